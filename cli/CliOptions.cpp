@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "cli/CliOptions.h"
+
+#include "platform/CodePage.h"
+
+namespace gq {
+
+const char* CliUsage() {
+  return R"(Usage: glyphquilt-cli [OPTION]... [PICTURE]
+Writes the typographic mosaic of PICTURE (default: the built-in picture).
+
+  -p, --picture FILE     the picture (same as PICTURE)
+  -t, --text FILE        the text (default: the built-in text)
+  -o, --output FILE      the document to write (default: output.htm)
+      --levels TEXT      Different Font Sizes (default 12)
+      --min-size TEXT    Minimum Font Size (default 3)
+      --max-size TEXT    Maximum Font Size (default 15)
+      --base-extra TEXT  Additional Base Font Size (default 0)
+      --random-extra TEXT  Additional Random Font Size (default 0)
+      --grid-size TEXT   Mosaic Grid Size (default 6)
+      --font NAME        font of the document (default Verdana)
+      --case MODE        none, upper or lower (default none)
+      --skip-spaces      ignore space characters
+      --open             open the document on the desktop afterwards
+  -q, --quiet            no progress display
+  -h, --help             show this help
+      --version          show the version
+
+The number options take the text a box of the window would hold, kept as
+typed (spaces, sign, "$" or "0x" prefix). Exit status: 0 on success, 1 when
+the run fails, 2 for a usage error.
+)";
+}
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args) {
+  CliOptions o;
+  struct Setting {
+    const char* name;
+    std::string* target;
+  };
+  const Setting settings[] = {
+      {"--levels", &o.Job.Texts.Levels},         {"--min-size", &o.Job.Texts.MinSize},
+      {"--max-size", &o.Job.Texts.MaxSize},      {"--base-extra", &o.Job.Texts.BaseExtra},
+      {"--random-extra", &o.Job.Texts.RandomExtra}, {"--grid-size", &o.Job.Texts.GridSize},
+  };
+  bool only_operands = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string name = a;
+    std::optional<std::string> inline_value;
+    if (!only_operands && a.rfind("--", 0) == 0) {
+      auto eq = a.find('=');
+      if (eq != std::string::npos) {
+        name = a.substr(0, eq);
+        inline_value = a.substr(eq + 1);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
+      return args[++i];
+    };
+    auto flag = [&]() {
+      if (inline_value) throw UsageError{"option '" + name + "' takes no value"};
+    };
+
+    if (only_operands || a.empty() || a[0] != '-' || a == "-") {
+      if (o.Picture) throw UsageError{"only one picture may be given"};
+      o.Picture = a;
+      continue;
+    }
+    if (a == "--") {
+      only_operands = true;
+      continue;
+    }
+    bool matched = false;
+    for (const Setting& s : settings) {
+      if (name == s.name) {
+        *s.target = Utf8ToCp1252(value());
+        matched = true;
+      }
+    }
+    if (matched) continue;
+    if (name == "-p" || name == "--picture") {
+      if (o.Picture) throw UsageError{"only one picture may be given"};
+      o.Picture = value();
+    } else if (name == "-t" || name == "--text") {
+      o.Text = value();
+    } else if (name == "-o" || name == "--output") {
+      o.Job.OutputPath = value();
+    } else if (name == "--font") {
+      o.Job.FontName = Utf8ToCp1252(value());
+    } else if (name == "--case") {
+      std::string m = value();
+      if (m == "none") {
+        o.Job.Case = CaseMode::None;
+      } else if (m == "upper") {
+        o.Job.Case = CaseMode::Upper;
+      } else if (m == "lower") {
+        o.Job.Case = CaseMode::Lower;
+      } else {
+        throw UsageError{"--case takes none, upper or lower, not '" + m + "'"};
+      }
+    } else if (name == "--skip-spaces") {
+      flag();
+      o.Job.SkipSpaces = true;
+    } else if (name == "--open") {
+      flag();
+      o.Open = true;
+    } else if (name == "-q" || name == "--quiet") {
+      flag();
+      o.Quiet = true;
+    } else if (name == "-h" || name == "--help") {
+      flag();
+      o.Help = true;
+    } else if (name == "--version") {
+      flag();
+      o.Version = true;
+    } else {
+      throw UsageError{"unknown option '" + name + "'"};
+    }
+  }
+  return o;
+}
+
+}  // namespace gq

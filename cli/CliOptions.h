@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/GenerateMosaic.h"
+
+namespace gq {
+
+struct CliOptions {
+  MosaicJob Job;                       // texts and font already in the 8-bit code page
+  std::optional<std::string> Picture;  // none: the built-in picture
+  std::optional<std::string> Text;     // none: the built-in text
+  bool Open = false;
+  bool Quiet = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+// Parses the arguments after the program name; raises UsageError.
+CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+struct UsageError {
+  std::string message;
+};
+
+const char* CliUsage();
+
+}  // namespace gq

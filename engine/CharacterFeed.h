@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/MosaicSettings.h"
+#include "engine/TextLines.h"
+
+namespace gq {
+
+// Walks the text in reading order, one byte per call: every line trimmed of
+// the bytes <= 32 at both ends, blank lines skipped, nothing for a line break,
+// and from the first non-blank line again when the text is used up.
+class CharacterFeed {
+ public:
+  void Reset();
+  // Raises EEmptyText when the text has no non-blank line.
+  char NextChar(const TextLines& lines, CaseMode case_mode, bool skip_spaces);
+
+  std::int64_t LineIndex() const { return line_index_; }
+  std::int64_t CharPos() const { return char_pos_; }
+
+ private:
+  const std::string& Trimmed(const TextLines& lines, std::int64_t i);
+  char NextRaw(const TextLines& lines);
+
+  std::int64_t line_index_ = 0;
+  std::int64_t char_pos_ = 0;
+  // The trimmed text of one line; the text does not change during a run,
+  // and Reset forgets it.
+  const TextLines* cached_lines_ = nullptr;
+  std::int64_t cached_index_ = -1;
+  std::string cached_;
+};
+
+// Removes every leading and trailing byte whose code is 32 or less.
+std::string_view TrimLine(std::string_view line);
+
+// True when some line holds a byte above 32.
+bool HasNonBlankLine(const TextLines& lines);
+
+}  // namespace gq

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+namespace gq {
+
+// The source picture as a generation run reads it: 8-bit gray values, one
+// byte per pixel, 0 black and 255 white, row 0 at the top.
+class GrayPicture {
+ public:
+  virtual ~GrayPicture() = default;
+  // Called once by a run before it reads the size: the moment the held
+  // picture is taken as a bitmap.
+  virtual void TakeAsBitmap() {}
+  virtual std::int32_t Width() const = 0;
+  virtual std::int32_t Height() const = 0;
+  // Width() gray values of row y (0 <= y < Height()), valid until the next call.
+  virtual const std::uint8_t* Row(std::int32_t y) = 0;
+};
+
+}  // namespace gq

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/MosaicSettings.h"
+
+namespace gq {
+
+// The outcome of the size rule for one gray value.
+struct CellSize {
+  enum class Error : std::uint8_t { None, ZeroDivide, InvalidOp, Overflow };
+  Error error = Error::None;
+  bool emits = false;     // size > 0
+  std::int32_t size = 0;  // without the random part
+  std::int64_t half = 0;  // round(size / 2), ties to even
+};
+
+// Applies the rule to gray value v in 80-bit extended precision:
+// level = round(v / 255 * Levels), depth = Levels - level,
+// step = round(depth * (|MaxSize - MinSize| / Levels)) as 32 bits,
+// size = step (+ MinSize when step > 0) + BaseExtra.
+// Floating-point faults are reported in the result, never trapped.
+CellSize ComputeCellSize(int v, std::int32_t levels, std::int32_t min_size, std::int32_t max_size,
+                         std::int32_t base_extra);
+
+// The rule for all 256 gray values of one run's settings.
+class SizeTable {
+ public:
+  explicit SizeTable(const MosaicSettings& s);
+  const CellSize& operator[](std::uint8_t v) const { return cells_[v]; }
+
+ private:
+  std::array<CellSize, 256> cells_;
+};
+
+// Raises the error of a cell (EZeroDivide, EInvalidOp, EOverflow).
+[[noreturn]] void RaiseCellError(CellSize::Error error);
+
+}  // namespace gq

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Bitmap.h"
+
+#include <cstring>
+
+namespace gq {
+
+Bitmap::Palette Bitmap::GrayPalette() {
+  Palette p;
+  for (int i = 0; i < 256; ++i) {
+    auto v = static_cast<std::uint8_t>(i);
+    p[i] = {v, v, v};
+  }
+  return p;
+}
+
+Bitmap Bitmap::Indexed(std::int32_t width, std::int32_t height, const Palette& palette) {
+  Bitmap bmp;
+  bmp.width_ = width;
+  bmp.height_ = height;
+  bmp.format_ = Format::Indexed8;
+  bmp.palette_ = palette;
+  bmp.gray_ = true;
+  for (int i = 0; i < 256; ++i) {
+    const Rgb& c = palette[i];
+    bmp.gray_lut_[i] = GrayOf(c.r, c.g, c.b);
+    if (c.r != i || c.g != i || c.b != i) bmp.gray_ = false;
+  }
+  std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  bmp.pixels_.reset(new std::uint8_t[n ? n : 1]());
+  return bmp;
+}
+
+Bitmap Bitmap::Rgb24(std::int32_t width, std::int32_t height) {
+  Bitmap bmp;
+  bmp.width_ = width;
+  bmp.height_ = height;
+  bmp.format_ = Format::Rgb24;
+  bmp.gray_ = false;
+  std::size_t n = std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  bmp.pixels_.reset(new std::uint8_t[n ? n : 1]());
+  return bmp;
+}
+
+void Bitmap::GrayRow(std::int32_t y, std::uint8_t* out) const {
+  const std::uint8_t* row = ScanLine(y);
+  if (format_ == Format::Rgb24) {
+    for (std::int32_t x = 0; x < width_; ++x, row += 3) out[x] = GrayOf(row[0], row[1], row[2]);
+  } else if (gray_) {
+    std::memcpy(out, row, static_cast<std::size_t>(width_));
+  } else {
+    for (std::int32_t x = 0; x < width_; ++x) out[x] = gray_lut_[row[x]];
+  }
+}
+
+void Bitmap::RgbRow(std::int32_t y, std::uint8_t* out) const {
+  const std::uint8_t* row = ScanLine(y);
+  if (format_ == Format::Rgb24) {
+    std::memcpy(out, row, Stride());
+    return;
+  }
+  for (std::int32_t x = 0; x < width_; ++x) {
+    const Rgb& c = palette_[row[x]];
+    out[3 * x] = c.r;
+    out[3 * x + 1] = c.g;
+    out[3 * x + 2] = c.b;
+  }
+}
+
+}  // namespace gq

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ByteSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+void ByteSource::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (ReadAt(offset, buffer, n) != n) throw EReadError();
+}
+
+std::vector<std::uint8_t> ByteSource::ReadAll() {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Size()));
+  bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (offset >= bytes_.size()) return 0;
+  std::size_t avail = bytes_.size() - static_cast<std::size_t>(offset);
+  if (n > avail) n = avail;
+  std::memcpy(buffer, bytes_.data() + offset, n);
+  return n;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(path, ec);
+  return ec ? path : abs.lexically_normal().string();
+}
+
+FileSource::FileSource(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    errno = EISDIR;
+  }
+  if (fd < 0) {
+    int err = errno;
+    throw EFOpenError(Format(msg::kCannotOpen, {AbsolutePath(path), SystemReason(err)}));
+  }
+  fd_ = fd;
+  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  std::size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < n) {
+    ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError();
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+}  // namespace gq

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Picture.h"
+
+#include <algorithm>
+
+#include "platform/BitmapReader.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  return s;
+}
+
+}  // namespace
+
+GraphicKinds& GraphicKinds::Instance() {
+  static GraphicKinds kinds;
+  return kinds;
+}
+
+GraphicKinds::GraphicKinds() {
+  kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src) -> std::unique_ptr<Graphic> {
+                      return std::make_unique<BitmapGraphic>(ReadBitmap(src));
+                    }});
+}
+
+void GraphicKinds::Register(GraphicKind kind) {
+  kind.extension = Lower(kind.extension);
+  for (auto& k : kinds_) {
+    if (k.extension == kind.extension) {
+      k = std::move(kind);
+      return;
+    }
+  }
+  kinds_.push_back(std::move(kind));
+}
+
+const GraphicKind* GraphicKinds::Find(const std::string& extension) const {
+  std::string ext = Lower(extension);
+  for (const auto& k : kinds_) {
+    if (k.extension == ext) return &k;
+  }
+  return nullptr;
+}
+
+std::string FileExtension(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot + 1);
+}
+
+Picture::Picture() : graphic_(std::make_unique<BitmapGraphic>(Bitmap())) {}
+
+void Picture::LoadFromFile(const std::string& path) {
+  std::string ext = FileExtension(path);
+  const GraphicKind* kind = GraphicKinds::Instance().Find(ext);
+  if (!kind) throw EInvalidGraphic(Format(msg::kUnknownExtension, {ext}));
+  FileSource source(path);
+  graphic_ = kind->reader(source);
+}
+
+void Picture::Assign(std::unique_ptr<Graphic> graphic) { graphic_ = std::move(graphic); }
+
+}  // namespace gq

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/ByteSource.h"
+
+namespace gq {
+
+// One picture of some kind, as read from a file.
+class Graphic {
+ public:
+  virtual ~Graphic() = default;
+  // The registered extension of the kind, lower case ("bmp", "jpg", ...).
+  virtual std::string Kind() const = 0;
+  // What the picture box shows.
+  virtual std::shared_ptr<const Bitmap> Display() const = 0;
+  // The picture as a generation run takes it; may decode afresh (a JPEG
+  // picture gives its grayscale decoding here).
+  virtual std::shared_ptr<const Bitmap> AsBitmap() const = 0;
+};
+
+// A picture that is a bitmap through and through.
+class BitmapGraphic : public Graphic {
+ public:
+  explicit BitmapGraphic(Bitmap bitmap, std::string kind = "bmp")
+      : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))), kind_(std::move(kind)) {}
+  std::string Kind() const override { return kind_; }
+  std::shared_ptr<const Bitmap> Display() const override { return bitmap_; }
+  std::shared_ptr<const Bitmap> AsBitmap() const override { return bitmap_; }
+
+ private:
+  std::shared_ptr<const Bitmap> bitmap_;
+  std::string kind_;
+};
+
+// Reads one kind of picture from its bytes; raises the kind's messages.
+using GraphicReader = std::function<std::unique_ptr<Graphic>(ByteSource&)>;
+
+struct GraphicKind {
+  std::string extension;  // lower case, without the dot
+  std::string description;
+  GraphicReader reader;
+};
+
+// The kinds known by file extension. Bitmaps ("bmp") are always known; the
+// other readers register themselves when the library starts.
+class GraphicKinds {
+ public:
+  static GraphicKinds& Instance();
+  void Register(GraphicKind kind);
+  // The kind for an extension compared without regard to case, or nullptr.
+  const GraphicKind* Find(const std::string& extension) const;
+  const std::vector<GraphicKind>& All() const { return kinds_; }
+
+ private:
+  GraphicKinds();
+  std::vector<GraphicKind> kinds_;
+};
+
+// The picture container: holds one graphic (initially an empty bitmap) and
+// replaces it by loading a file, keeping the old one when loading fails.
+class Picture {
+ public:
+  Picture();
+  // Chooses the kind by the file's extension; raises
+  // "Unbekannte Bilddateierweiterung (.ext)" for an unknown one and the
+  // reader's message when reading fails.
+  void LoadFromFile(const std::string& path);
+  void Assign(std::unique_ptr<Graphic> graphic);
+  const Graphic& GetGraphic() const { return *graphic_; }
+
+ private:
+  std::unique_ptr<Graphic> graphic_;
+};
+
+// The extension of a file name without the dot, as written ("" for none).
+std::string FileExtension(const std::string& path);
+
+}  // namespace gq

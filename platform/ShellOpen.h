@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace gq {
+
+inline constexpr int kShowNormal = 5;
+
+// What the program asks the desktop to open: a document or a web address.
+struct ShellRequest {
+  const void* owner = nullptr;  // the window asking, or none
+  std::string verb = "open";
+  std::string file;
+  std::optional<std::string> parameters;  // "" for the main window's requests, none for the dialog's
+  std::optional<std::string> directory;   // never set by the program
+  int show = kShowNormal;
+
+  friend bool operator==(const ShellRequest&, const ShellRequest&) = default;
+};
+
+// Hands requests to the desktop. The result of a request is not examined.
+class ShellOpener {
+ public:
+  virtual ~ShellOpener() = default;
+  virtual void Open(const ShellRequest& request) = 0;
+};
+
+// Starts "xdg-open" with the file or address as its single argument: no
+// shell and no command line are involved, so no name can run a command.
+// A relative file name is made absolute first.
+class DesktopOpener : public ShellOpener {
+ public:
+  void Open(const ShellRequest& request) override;
+};
+
+ShellOpener& DefaultShellOpener();
+
+}  // namespace gq

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gq {
+
+// Sequential text-file output: the file is created, or emptied when it
+// exists, and written through a fixed buffer that is flushed when full and on
+// Close. Lines end in CR LF. Every failed create, write or close raises
+// EInOutError with the input/output code of the failure.
+class TextFileWriter {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  TextFileWriter();
+  ~TextFileWriter();  // closes quietly, if still open
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  void Create(const std::string& path);
+  void Write(std::string_view bytes);
+  void WriteLine(std::string_view bytes);
+  // Room for writing up to n bytes straight into the buffer (n <= kBufferSize);
+  // Commit(n) then marks them written.
+  char* Reserve(std::size_t n);
+  void Commit(std::size_t n) { used_ += n; }
+  void Close();
+  // Closes after a failure elsewhere: writes out what is buffered as far as
+  // it can, never raises, and keeps the file on disk.
+  void CloseQuietly() noexcept;
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  void Flush();
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace gq

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "sources/TextSource.h"
+
+#include <cstring>
+
+#include "platform/ByteSource.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+const std::string& InitialText() {
+  static const std::string text =
+      "Generate a text mosaic from a bitmap picture and \r\n"
+      "a text of your choice. Unlike ASCII-Art programs, \r\n"
+      "this software uses the font size to represent \r\n"
+      "different luminance levels. This way, you can use \r\n"
+      "any text as source: combine the declaration of \r\n"
+      "independence and a photo of a bald eagle. The \r\n"
+      "Glyphquilt Generator saves the result as HTML file \r\n"
+      "that you can open with any up to date browser.";
+  return text;
+}
+
+std::string TextFromFileBytes(std::string_view bytes) {
+  std::size_t zero = bytes.find('\0');
+  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+
+  std::string decoded;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, 3) == kMark) {
+    decoded = Utf8ToCp1252(bytes.substr(3));
+  } else {
+    bool high = false;
+    for (char c : bytes) high |= static_cast<unsigned char>(c) >= 128;
+    decoded = high && IsValidUtf8(bytes) ? Utf8ToCp1252(bytes) : std::string(bytes);
+  }
+
+  std::string out;
+  out.reserve(decoded.size() + decoded.size() / 16);
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    char c = decoded[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < decoded.size() && decoded[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string LoadTextFile(const std::string& path) {
+  try {
+    FileSource file(path);
+    std::vector<std::uint8_t> bytes = file.ReadAll();
+    return TextFromFileBytes(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const Exception&) {
+    throw Exception(msg::kTextLoadError);
+  } catch (const std::bad_alloc&) {
+    throw Exception(msg::kTextLoadError);
+  }
+}
+
+StringTextLines::StringTextLines(std::string text) { SetText(std::move(text)); }
+
+void StringTextLines::SetText(std::string text) {
+  text_ = std::move(text);
+  starts_.clear();
+  ends_.clear();
+  std::size_t start = 0;
+  while (start < text_.size()) {
+    std::size_t brk = text_.find("\r\n", start);
+    if (brk == std::string::npos) {
+      starts_.push_back(start);
+      ends_.push_back(text_.size());
+      break;
+    }
+    starts_.push_back(start);
+    ends_.push_back(brk);
+    start = brk + 2;
+  }
+}
+
+std::string_view StringTextLines::LineView(std::int64_t i) const {
+  if (i < 0 || i >= Count()) return {};
+  auto k = static_cast<std::size_t>(i);
+  return std::string_view(text_).substr(starts_[k], ends_[k] - starts_[k]);
+}
+
+std::string StringTextLines::Line(std::int64_t i) const { return std::string(LineView(i)); }
+
+}  // namespace gq

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// Doubles and small helpers shared by the test programs.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/GrayPicture.h"
+#include "engine/Progress.h"
+#include "platform/ShellOpen.h"
+
+namespace gq::test {
+
+class RecordingOpener : public ShellOpener {
+ public:
+  void Open(const ShellRequest& request) override { requests.push_back(request); }
+  std::vector<ShellRequest> requests;
+};
+
+class RecordingProgress : public ProgressSink {
+ public:
+  void SetMaximum(std::int32_t m) override { events.push_back("max " + std::to_string(m)); }
+  void SetPosition(std::int32_t p) override { events.push_back("pos " + std::to_string(p)); }
+  std::vector<std::string> events;
+};
+
+// A gray picture given row by row.
+class RowsPicture : public GrayPicture {
+ public:
+  explicit RowsPicture(std::vector<std::vector<std::uint8_t>> rows) : rows_(std::move(rows)) {}
+  std::int32_t Width() const override {
+    return rows_.empty() ? 0 : static_cast<std::int32_t>(rows_[0].size());
+  }
+  std::int32_t Height() const override { return static_cast<std::int32_t>(rows_.size()); }
+  const std::uint8_t* Row(std::int32_t y) override { return rows_[y].data(); }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> rows_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A fresh directory removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "gqtest.XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Splits a document into its lines, each without its CR LF.
+inline std::vector<std::string> DocumentLines(const std::string& doc) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < doc.size()) {
+    std::size_t e = doc.find("\r\n", start);
+    if (e == std::string::npos) e = doc.size();
+    lines.push_back(doc.substr(start, e - start));
+    start = e + 2;
+  }
+  return lines;
+}
+
+}  // namespace gq::test

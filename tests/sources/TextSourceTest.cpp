@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "sources/TextSource.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+namespace {
+
+TEST(TextSource, FileBytesBecomeTheBoxText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb", "a\r\nb"},
+      {"a\rb\r\r\n", "a\r\nb\r\n\r\n"},
+      {"a\n\rb", "a\r\n\r\nb"},
+      {std::string("ab\0cd", 5), "ab"},
+      {"caf\xE9", "caf\xE9"},                 // not UTF-8: taken as it stands
+      {"caf\xC3\xA9", "caf\xE9"},             // UTF-8
+      {"\xEF\xBB\xBFplain", "plain"},         // the mark is dropped
+      {"\xEF\xBB\xBF\xE4\xB8\xAD!", "?!"},    // a character the code page lacks
+      {"\xC3\xA9 but \xE9", "\xC3\xA9 but \xE9"},  // invalid UTF-8: bytes as they are
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(TextFromFileBytes(in), out) << in;
+}
+
+TEST(TextSource, LinesOfTheText) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"", {}},
+      {"\r\n", {""}},
+  };
+  for (const auto& [text, lines] : cases) {
+    StringTextLines t(text);
+    ASSERT_EQ(t.Count(), static_cast<std::int64_t>(lines.size())) << text;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(t.Line(i), lines[i]);
+    EXPECT_EQ(t.Line(t.Count()), "");
+  }
+  std::string long_line(100000, 'q');
+  EXPECT_EQ(StringTextLines(long_line).Line(0).size(), 100000u);  // never cut short
+}
+
+TEST(TextSource, LoneLineFeedsFeedLikeCrLf) {
+  test::TempDir dir;
+  test::WriteFile(dir / "lf.txt", "one\ntwo\n");
+  test::WriteFile(dir / "crlf.txt", "one\r\ntwo\r\n");
+  EXPECT_EQ(LoadTextFile(dir / "lf.txt"), LoadTextFile(dir / "crlf.txt"));
+  EXPECT_EQ(StringTextLines(LoadTextFile(dir / "lf.txt")).Count(), 2);
+}
+
+TEST(TextSource, UnreadableFileGivesTheLoadMessage) {
+  test::TempDir dir;
+  for (std::string path : {dir / "missing.txt", dir.path().string()}) {
+    try {
+      LoadTextFile(path);
+      ADD_FAILURE() << path;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Fehler beim Laden der Datei!");
+    }
+  }
+}
+
+TEST(TextSource, InitialText) {
+  StringTextLines t(InitialText());
+  ASSERT_EQ(t.Count(), 8);
+  EXPECT_EQ(t.Line(0), "Generate a text mosaic from a bitmap picture and ");
+  EXPECT_EQ(t.Line(7), "that you can open with any up to date browser.");
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(t.Line(i).back(), ' ');
+}
+
+}  // namespace
+}  // namespace gq
