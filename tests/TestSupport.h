@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,33 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A folder that even root may not write into: chattr +i where the file
+// system allows it, else a plain read-only mode when not running as root.
+class LockedDir {
+ public:
+  explicit LockedDir(const std::filesystem::path& p) : path_(p) {
+    std::filesystem::create_directory(p);
+    std::string cmd = "chattr +i '" + p.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) == 0) {
+      immutable_ = true;
+    } else if (::geteuid() != 0) {
+      std::filesystem::permissions(p, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec);
+      locked_by_mode_ = true;
+    }
+  }
+  ~LockedDir() {
+    if (immutable_) (void)std::system(("chattr -i '" + path_.string() + "'").c_str());
+    if (locked_by_mode_) std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+  }
+  bool Locked() const { return immutable_ || locked_by_mode_; }
+
+ private:
+  std::filesystem::path path_;
+  bool immutable_ = false;
+  bool locked_by_mode_ = false;
 };
 
 // Splits a document into its lines, each without its CR LF.

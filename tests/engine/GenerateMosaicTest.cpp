@@ -205,6 +205,43 @@ TEST_F(GenerateMosaicTest, LevelsZeroFailsAfterTheHeaderLines) {
   EXPECT_EQ(progress.events.size(), 4u);
 }
 
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
+  RowsPicture pic = Example();
+  std::filesystem::create_directory(dir.path() / "taken");
+  std::filesystem::create_directory(dir.path() / "taken" / "output.htm");
+  test::LockedDir locked(dir.path() / "locked");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {dir / "missing/output.htm", "Datei nicht gefunden"},
+      {dir / "taken/output.htm", "Dateizugriff verweigert"},
+      {"/dev/full", "E/A-Fehler 112"},
+  };
+  if (locked.Locked()) cases.push_back({dir / "locked/output.htm", "Dateizugriff verweigert"});
+  const int before = OpenDescriptors();
+  StringTextLines lines("Hi there");
+  for (const auto& [path, message] : cases) {
+    job.OutputPath = path;
+    try {
+      GenerateMosaic(job, pic, lines, feed, random, progress, opener);
+      ADD_FAILURE() << path;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), message) << path;
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << path;
+    EXPECT_TRUE(opener.requests.empty()) << path;
+    // The next run, into a folder that can be written, works.
+    job.OutputPath = dir / "output.htm";
+    GenerateMosaic(job, pic, lines, feed, random, progress, opener);
+    EXPECT_EQ(ReadFile(job.OutputPath).size(), 726u);
+    opener.requests.clear();
+  }
+}
+
 TEST_F(GenerateMosaicTest, EmptyTextStopsBeforeTheDocument) {
   RowsPicture pic = Example();
   job.OutputPath = dir / "output.htm";
