@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The document of the built-in picture, rendered by a real browser, shows
+// the picture: its darkness on a coarse grid follows the picture's, and the
+// page holds one element per cell line written.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "engine/GenerateMosaic.h"
+#include "sources/PictureSource.h"
+#include "sources/TextSource.h"
+
+namespace gq {
+namespace {
+
+constexpr int kGrid = 6;   // the initial grid pitch
+constexpr int kBlock = 15;  // picture pixels per side of a grid block
+
+std::string Chromium(const test::TempDir& dir, const std::string& what) {
+  return "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+         "--disable-background-networking --disable-component-update --disable-sync "
+         "--hide-scrollbars --user-data-dir='" + (dir / "profile") + "' " + what +
+         " 'file://" + (dir / "output.htm") + "' 2>/dev/null";
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= a.size();
+  mb /= b.size();
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+TEST(Browser, RenderedDocumentShowsThePicture) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
+  test::TempDir dir;
+  PictureSource picture;
+  StringTextLines text(InitialText());
+  CharacterFeed feed;
+  RandomGenerator random;
+  NoProgress progress;
+  test::RecordingOpener opener;
+  MosaicJob job;
+  job.OutputPath = dir / "output.htm";
+  GenerateMosaic(job, picture, text, feed, random, progress, opener);
+  const std::size_t cell_lines = test::DocumentLines(test::ReadFile(job.OutputPath)).size() - 3;
+
+  // Every cell line became one element of the page.
+  ASSERT_EQ(std::system((Chromium(dir, "--dump-dom") + " > '" + (dir / "dom.html") + "'").c_str()),
+            0);
+  const std::string dom = test::ReadFile(dir / "dom.html");
+  std::size_t elements = 0;
+  for (std::size_t at = dom.find("<div"); at != std::string::npos; at = dom.find("<div", at + 1)) {
+    ++elements;
+  }
+  EXPECT_EQ(elements, cell_lines);
+
+  const int w = picture.Width(), h = picture.Height();
+  const int page_w = kGrid * (w + 4), page_h = kGrid * (h + 4);
+  const std::string size = "--window-size=" + std::to_string(page_w) + "," + std::to_string(page_h);
+  ASSERT_EQ(std::system(Chromium(dir, size + " --screenshot='" + (dir / "shot.png") + "'").c_str()),
+            0);
+  QImage shot(QString::fromStdString(dir / "shot.png"));
+  ASSERT_FALSE(shot.isNull());
+  shot = shot.convertToFormat(QImage::Format_Grayscale8);
+
+  std::vector<double> picture_dark, page_dark;
+  for (int by = 0; by + kBlock <= h; by += kBlock) {
+    for (int bx = 0; bx + kBlock <= w; bx += kBlock) {
+      double p = 0, s = 0;
+      for (int y = by; y < by + kBlock; ++y) {
+        const std::uint8_t* row = picture.Row(y);
+        for (int x = bx; x < bx + kBlock; ++x) p += 255 - row[x];
+      }
+      // Each pixel's cell is centred on its anchor, two pitches in.
+      const int x0 = kGrid * (2 + bx), y0 = kGrid * (2 + by);
+      for (int y = y0; y < y0 + kGrid * kBlock && y < shot.height(); ++y) {
+        const uchar* line = shot.constScanLine(y);
+        for (int x = x0; x < x0 + kGrid * kBlock && x < shot.width(); ++x) s += 255 - line[x];
+      }
+      picture_dark.push_back(p);
+      page_dark.push_back(s);
+    }
+  }
+  const double r = Correlation(picture_dark, page_dark);
+  std::printf("blocks %zu, correlation %.3f\n", picture_dark.size(), r);
+  EXPECT_GT(r, 0.8);
+}
+
+}  // namespace
+}  // namespace gq
