@@ -57,7 +57,7 @@ char CharacterFeed::NextRaw(const TextLines& lines) {
   return Trimmed(lines, line_index_)[static_cast<std::size_t>(char_pos_ - 1)];
 }
 
-char CharacterFeed::NextChar(const TextLines& lines, CaseMode case_mode, bool skip_spaces) {
+char CharacterFeed::NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces) {
   for (;;) {
     char c = NextRaw(lines);
     if (case_mode == CaseMode::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

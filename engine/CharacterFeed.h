@@ -17,12 +17,21 @@ class CharacterFeed {
  public:
   void Reset();
   // Raises EEmptyText when the text has no non-blank line.
-  char NextChar(const TextLines& lines, CaseMode case_mode, bool skip_spaces);
+  char NextChar(const TextLines& lines, CaseMode case_mode, bool skip_spaces) {
+    // Within the cached line, with nothing to transform, a character is one
+    // step; everything else takes the full walk.
+    if (case_mode == CaseMode::None && !skip_spaces && cached_lines_ == &lines &&
+        cached_index_ == line_index_ && char_pos_ < static_cast<std::int64_t>(cached_.size())) {
+      return cached_[static_cast<std::size_t>(char_pos_++)];
+    }
+    return NextCharSlow(lines, case_mode, skip_spaces);
+  }
 
   std::int64_t LineIndex() const { return line_index_; }
   std::int64_t CharPos() const { return char_pos_; }
 
  private:
+  char NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces);
   const std::string& Trimmed(const TextLines& lines, std::int64_t i);
   char NextRaw(const TextLines& lines);
 

@@ -42,11 +42,6 @@ void TextFileWriter::Flush() {
   used_ = 0;
 }
 
-char* TextFileWriter::Reserve(std::size_t n) {
-  if (used_ + n > kBufferSize) Flush();
-  return buffer_.get() + used_;
-}
-
 void TextFileWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == kBufferSize) Flush();

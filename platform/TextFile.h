@@ -26,7 +26,10 @@ class TextFileWriter {
   void WriteLine(std::string_view bytes);
   // Room for writing up to n bytes straight into the buffer (n <= kBufferSize);
   // Commit(n) then marks them written.
-  char* Reserve(std::size_t n);
+  char* Reserve(std::size_t n) {
+    if (used_ + n > kBufferSize) Flush();
+    return buffer_.get() + used_;
+  }
   void Commit(std::size_t n) { used_ += n; }
   void Close();
   // Closes after a failure elsewhere: writes out what is buffered as far as

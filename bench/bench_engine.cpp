@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// Times generation runs on large pictures against writing the same number of
+// bytes with one large write, and reports how much memory a run adds.
+//
+//   bench_engine [megapixels]   (default 12)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GenerateMosaic.h"
+#include "platform/TextFile.h"
+#include "sources/TextSource.h"
+
+namespace {
+
+class FlatPicture : public gq::GrayPicture {
+ public:
+  FlatPicture(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> pixels)
+      : w_(w), h_(h), pixels_(std::move(pixels)) {}
+  std::int32_t Width() const override { return w_; }
+  std::int32_t Height() const override { return h_; }
+  const std::uint8_t* Row(std::int32_t y) override { return pixels_.data() + std::size_t(y) * w_; }
+
+ private:
+  std::int32_t w_, h_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+class NullOpener : public gq::ShellOpener {
+ public:
+  void Open(const gq::ShellRequest&) override {}
+};
+
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// The same bytes through a buffer of the writer's size, without formatting.
+double ChunkedWrite(const std::string& path, std::size_t bytes) {
+  std::vector<char> chunk(gq::TextFileWriter::kBufferSize, 'x');
+  auto start = std::chrono::steady_clock::now();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (std::size_t done = 0; done < bytes;) {
+    ssize_t n = ::write(fd, chunk.data(), std::min(chunk.size(), bytes - done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+double OneLargeWrite(const std::string& path, std::size_t bytes) {
+  std::unique_ptr<char[]> buffer(new char[bytes]);
+  for (std::size_t i = 0; i < bytes; i += 4096) buffer[i] = 'x';  // touch it before timing
+  auto start = std::chrono::steady_clock::now();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::write(fd, buffer.get() + done, bytes - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+void Measure(const char* name, FlatPicture& picture, const std::string& dir) {
+  gq::StringTextLines text(gq::InitialText());
+  gq::CharacterFeed feed;
+  gq::RandomGenerator random;
+  gq::NoProgress progress;
+  NullOpener opener;
+  gq::MosaicJob job;
+  job.OutputPath = dir + "/output.htm";
+  job.Texts.RandomExtra = "3";
+
+  double best_run = 1e9, best_write = 1e9, best_chunked = 1e9;
+  long added_kib = 0;
+  std::uintmax_t bytes = 0;
+  for (int round = 0; round < 5; ++round) {
+    // The baseline goes first from the second round on, so that neither
+    // side always meets the page cache in the state the other left.
+    if (round > 0) {
+      best_write = std::min(best_write, OneLargeWrite(dir + "/baseline.bin", bytes));
+      std::filesystem::remove(dir + "/baseline.bin");
+    }
+    ResetPeak();
+    const long before = PeakKiB();
+    auto start = std::chrono::steady_clock::now();
+    gq::GenerateMosaic(job, picture, text, feed, random, progress, opener);
+    best_run = std::min(best_run, Seconds(std::chrono::steady_clock::now() - start));
+    added_kib = std::max(added_kib, PeakKiB() - before);
+    bytes = std::filesystem::file_size(job.OutputPath);
+    std::filesystem::remove(job.OutputPath);
+    if (round == 0) {
+      best_write = std::min(best_write, OneLargeWrite(dir + "/baseline.bin", bytes));
+      std::filesystem::remove(dir + "/baseline.bin");
+    }
+    best_chunked = std::min(best_chunked, ChunkedWrite(dir + "/chunked.bin", bytes));
+    std::filesystem::remove(dir + "/chunked.bin");
+  }
+  std::printf("%-6s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
+              "the bytes in writer-sized chunks %.3f s; "
+              "memory added by the run %ld KiB (picture %zu KiB)\n",
+              name, bytes / 1e6, best_run, best_write, best_run / best_write, best_chunked, added_kib,
+              static_cast<std::size_t>(picture.Width()) * picture.Height() / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double megapixels = argc > 1 ? std::atof(argv[1]) : 12.0;
+  const auto w = static_cast<std::int32_t>(std::sqrt(megapixels * 1e6 * 4 / 3));
+  const auto h = static_cast<std::int32_t>(megapixels * 1e6 / w);
+  std::string dir = (std::filesystem::temp_directory_path() / "gq-bench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) return 1;
+
+  std::mt19937 rng(1);
+  std::vector<std::uint8_t> dark(std::size_t(w) * h), mixed(std::size_t(w) * h);
+  for (auto& v : dark) v = static_cast<std::uint8_t>(rng() % 200);
+  for (auto& v : mixed) v = rng() % 2 ? 255 : static_cast<std::uint8_t>(rng() % 255);
+  std::printf("pictures of %d x %d (%.1f megapixels)\n", w, h, double(w) * h / 1e6);
+  FlatPicture dark_picture(w, h, std::move(dark));
+  FlatPicture mixed_picture(w, h, std::move(mixed));
+  Measure("dark", dark_picture, dir);
+  Measure("mixed", mixed_picture, dir);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
