@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/ByteSource.h"
@@ -9,16 +11,34 @@
 
 namespace gq {
 
+// What a JPEG file may cost before it is refused.
+struct JpegLimits {
+  std::uint64_t max_pixels = kMaxPixels;
+  // Each scan of a progressive file costs a pass over the whole picture; a
+  // file with thousands of tiny scans would keep the decoder busy for ever.
+  int max_scans = 1000;
+};
+
 // Decodes a JPEG file through libjpeg. Rgb: the colours as shown (Rgb24).
 // Gray: libjpeg's own grayscale output (Indexed8 with the gray ramp), the
 // same values "djpeg -grayscale" writes. A file libjpeg cannot decode
 // raises EInvalidGraphic with a message starting "JPEG-Fehler" and carrying
 // libjpeg's reason; a truncated file reads as far as libjpeg can.
-Bitmap ReadJpegRgb(ByteSource& source);
-Bitmap ReadJpegGray(ByteSource& source);
+//
+// CMYK and YCCK files, which libjpeg cannot turn into RGB or gray, are
+// converted here as viewers show them (Adobe's inverted CMYK); their gray
+// values are those of the converted colours.
+Bitmap ReadJpegRgb(ByteSource& source, const JpegLimits& limits = {});
+Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits = {});
 
-// The graphic of the kinds "jpg" and "jpeg": shown in colour, taken by a run
-// as its grayscale decoding.
-std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source);
+// The graphic of the kinds "jpg" and "jpeg": keeps the file's bytes, shown in
+// colour, taken by a run as its grayscale decoding.
+std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = "jpg");
+
+namespace msg {
+inline constexpr const char* kJpegError = "JPEG-Fehler: %s";
+inline constexpr const char* kJpegTooLarge = "Das Bild ist zu groß (%d × %d Pixel)";
+inline constexpr const char* kJpegTooManyScans = "Die Datei hat mehr als %d Scans";
+}  // namespace msg
 
 }  // namespace gq

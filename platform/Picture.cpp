@@ -5,6 +5,8 @@
 
 #include "platform/BitmapReader.h"
 #include "platform/Exceptions.h"
+#include "platform/JpegReader.h"
+#include "platform/MetafileReader.h"
 
 namespace gq {
 
@@ -27,6 +29,12 @@ GraphicKinds::GraphicKinds() {
   kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src) -> std::unique_ptr<Graphic> {
                       return std::make_unique<BitmapGraphic>(ReadBitmap(src));
                     }});
+  for (const char* ext : {"jpg", "jpeg"}) {
+    kinds_.push_back(
+        {ext, "JPEG-Grafikdatei", [ext](ByteSource& src) { return ReadJpegGraphic(src, ext); }});
+  }
+  kinds_.push_back({"wmf", "Metadateien", ReadMetafile});
+  kinds_.push_back({"emf", "Erweiterte Metadateien", ReadMetafile});
 }
 
 void GraphicKinds::Register(GraphicKind kind) {

@@ -86,6 +86,21 @@ TEST(Cli, FailuresAndUsage) {
   EXPECT_EQ(RunCli(dir, "--version >/dev/null").status, 0);
 }
 
+TEST(Cli, ProgressOnlyOnATerminal) {
+  TempDir dir;
+  // script(1) gives the tool a terminal; without one it stays quiet.
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
+  auto on_terminal = [&](const std::string& args) {
+    std::string cmd = "cd '" + dir.path().string() + "' && script -qec \"'" GQ_CLI "' " + args +
+                      "\" /dev/null > terminal.txt";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return ReadFile(dir.path() / "terminal.txt");
+  };
+  EXPECT_NE(on_terminal("").find("100%"), std::string::npos);
+  EXPECT_EQ(on_terminal("-q").find('%'), std::string::npos);
+  EXPECT_EQ(RunCli(dir, "").err.find('%'), std::string::npos);
+}
+
 TEST(Cli, ExistingDocumentSurvivesAnEarlyFailure) {
   TempDir dir;
   WriteFile(dir / "output.htm", "old");

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+#include "platform/JpegReader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+namespace {
+
+enum class Output { Rgb, Gray };
+
+// Everything one decoding touches. libjpeg reports a fatal error by calling
+// error_exit, which long-jumps back into Decode; nothing in Decode's frame
+// or in the frames it jumps over may need a destructor, so the job holds
+// only plain data and the bitmap lives with the caller.
+struct DecodeJob {
+  jpeg_error_mgr err;
+  std::jmp_buf jump;
+  jpeg_progress_mgr progress;
+  jpeg_decompress_struct cinfo;
+  const unsigned char* data = nullptr;
+  unsigned long size = 0;
+  Output output = Output::Rgb;
+  JpegLimits limits;
+  Bitmap* out = nullptr;
+  bool out_of_memory = false;
+  // The reason when decoding failed, empty when it succeeded.
+  char reason[JMSG_LENGTH_MAX + 64] = {};
+};
+
+DecodeJob& JobOf(j_common_ptr cinfo) { return *static_cast<DecodeJob*>(cinfo->client_data); }
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  DecodeJob& job = JobOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, job.reason);
+  std::longjmp(job.jump, 1);
+}
+
+// Warnings (a truncated file, corrupt data that libjpeg skips) are not shown:
+// the picture reads as far as libjpeg gets.
+void OutputMessage(j_common_ptr) {}
+
+// Called by libjpeg between the pieces of input it consumes.
+void ProgressMonitor(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  DecodeJob& job = JobOf(cinfo);
+  if (job.cinfo.input_scan_number > job.limits.max_scans) {
+    std::snprintf(job.reason, sizeof job.reason, msg::kJpegTooManyScans, job.limits.max_scans);
+    std::longjmp(job.jump, 1);
+  }
+}
+
+bool Allocate(DecodeJob& job, JDIMENSION width, JDIMENSION height) noexcept {
+  try {
+    auto w = static_cast<std::int32_t>(width);
+    auto h = static_cast<std::int32_t>(height);
+    *job.out = job.output == Output::Gray ? Bitmap::Indexed(w, h, Bitmap::GrayPalette())
+                                          : Bitmap::Rgb24(w, h);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void SetReason(DecodeJob& job, const std::string& reason) noexcept {
+  std::snprintf(job.reason, sizeof job.reason, "%s", reason.c_str());
+}
+
+// Adobe's CMYK, as Photoshop writes it and viewers read it, stores every
+// channel inverted (255 = no ink), so each colour channel times K is the
+// visible value.
+void CmykRow(const JSAMPLE* cmyk, JDIMENSION width, Output output, std::uint8_t* out) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
+    const unsigned k = cmyk[3];
+    const auto r = static_cast<std::uint8_t>((cmyk[0] * k + 127) / 255);
+    const auto g = static_cast<std::uint8_t>((cmyk[1] * k + 127) / 255);
+    const auto b = static_cast<std::uint8_t>((cmyk[2] * k + 127) / 255);
+    if (output == Output::Gray) {
+      out[x] = GrayOf(r, g, b);
+    } else {
+      out[3 * x] = r;
+      out[3 * x + 1] = g;
+      out[3 * x + 2] = b;
+    }
+  }
+}
+
+// Decodes job.data into *job.out; on failure job.reason says why. Every
+// path, also the long jumps, ends in jpeg_destroy_decompress.
+void Decode(DecodeJob& job) {
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  cinfo.err = jpeg_std_error(&job.err);
+  cinfo.client_data = &job;
+  job.err.error_exit = ErrorExit;
+  job.err.output_message = OutputMessage;
+  if (setjmp(job.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return;
+  }
+  jpeg_create_decompress(&cinfo);
+  job.progress.progress_monitor = ProgressMonitor;
+  cinfo.progress = &job.progress;
+  jpeg_mem_src(&cinfo, job.data, job.size);
+  jpeg_read_header(&cinfo, TRUE);
+
+  const std::uint64_t pixels = std::uint64_t{cinfo.image_width} * cinfo.image_height;
+  if (pixels > job.limits.max_pixels) {
+    SetReason(job, Format(msg::kJpegTooLarge,
+                          {std::to_string(cinfo.image_width), std::to_string(cinfo.image_height)}));
+    jpeg_destroy_decompress(&cinfo);
+    return;
+  }
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else {
+    cinfo.out_color_space = job.output == Output::Gray ? JCS_GRAYSCALE : JCS_RGB;
+  }
+  jpeg_start_decompress(&cinfo);
+
+  if (!Allocate(job, cinfo.output_width, cinfo.output_height)) {
+    job.out_of_memory = true;
+    jpeg_destroy_decompress(&cinfo);
+    return;
+  }
+  // CMYK rows pass through a buffer of libjpeg's, freed by the destroy.
+  JSAMPARRAY buffer = nullptr;
+  if (cmyk) {
+    buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                        cinfo.output_width * 4, 1);
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    std::uint8_t* line = job.out->ScanLine(static_cast<std::int32_t>(cinfo.output_scanline));
+    if (cmyk) {
+      jpeg_read_scanlines(&cinfo, buffer, 1);
+      CmykRow(buffer[0], cinfo.output_width, job.output, line);
+    } else {
+      JSAMPROW row = line;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+  }
+  // Whatever follows the last row (trailing garbage, a missing end marker)
+  // does not matter to the picture, so the decoding is not finished, only
+  // ended.
+  jpeg_destroy_decompress(&cinfo);
+}
+
+Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
+  std::vector<std::uint8_t> bytes = source.ReadAll();
+  Bitmap bitmap;
+  auto job = std::make_unique<DecodeJob>();
+  job->data = bytes.data();
+  job->size = static_cast<unsigned long>(bytes.size());
+  job->output = output;
+  job->limits = limits;
+  job->out = &bitmap;
+  Decode(*job);
+  if (job->out_of_memory) throw std::bad_alloc();
+  if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kJpegError, {job->reason}));
+  return bitmap;
+}
+
+class JpegGraphic : public Graphic {
+ public:
+  JpegGraphic(std::vector<std::uint8_t> bytes, std::string kind)
+      : bytes_(std::move(bytes)), kind_(std::move(kind)) {
+    MemorySource source(bytes_);
+    display_ = std::make_shared<const Bitmap>(ReadJpeg(source, Output::Rgb, {}));
+  }
+  std::string Kind() const override { return kind_; }
+  std::shared_ptr<const Bitmap> Display() const override { return display_; }
+  std::shared_ptr<const Bitmap> AsBitmap() const override {
+    MemorySource source(bytes_);
+    return std::make_shared<const Bitmap>(ReadJpeg(source, Output::Gray, {}));
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::string kind_;
+  std::shared_ptr<const Bitmap> display_;
+};
+
+}  // namespace
+
+Bitmap ReadJpegRgb(ByteSource& source, const JpegLimits& limits) {
+  return ReadJpeg(source, Output::Rgb, limits);
+}
+
+Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits) {
+  return ReadJpeg(source, Output::Gray, limits);
+}
+
+std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind) {
+  return std::make_unique<JpegGraphic>(source.ReadAll(), std::move(kind));
+}
+
+}  // namespace gq

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "platform/MetafileReader.h"
+
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+std::unique_ptr<Graphic> ReadMetafile(ByteSource&) {
+  throw EInvalidGraphic(msg::kMetafileUnsupported);
+}
+
+}  // namespace gq

@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: MIT
+#include "platform/JpegReader.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Exceptions.h"
+#include "platform/MetafileReader.h"
+#include "platform/Picture.h"
+#include "sources/PictureSource.h"
+
+namespace gq {
+namespace {
+
+const std::string kDir = std::string(GQ_TEST_DATA) + "/jpeg/";
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> Fixture(const std::string& name) {
+  std::string bytes = test::ReadFile(kDir + name);
+  if (bytes.empty() && name.find("empty") == std::string::npos) {
+    ADD_FAILURE() << "missing or empty fixture " << name;
+  }
+  return Bytes(bytes);
+}
+
+// A binary PGM or PPM file as djpeg writes it; a PGM's values are spread to
+// R = G = B when rgb is asked for.
+struct Pnm {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+Pnm ReadPnm(const std::string& name, bool rgb) {
+  std::string bytes = test::ReadFile(kDir + name);
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  Pnm pnm;
+  in >> magic >> pnm.width >> pnm.height >> maxval;
+  in.get();
+  EXPECT_TRUE(magic == "P5" || magic == "P6") << name;
+  EXPECT_EQ(maxval, 255) << name;
+  const int channels = magic == "P6" ? 3 : 1;
+  std::string data = bytes.substr(static_cast<std::size_t>(in.tellg()));
+  EXPECT_EQ(data.size(), std::size_t(pnm.width) * pnm.height * channels) << name;
+  if (channels == 1 && rgb) {
+    for (unsigned char v : data) pnm.pixels.insert(pnm.pixels.end(), {v, v, v});
+  } else {
+    pnm.pixels.assign(data.begin(), data.end());
+  }
+  return pnm;
+}
+
+std::vector<std::uint8_t> PixelsOf(const Bitmap& bmp) {
+  std::vector<std::uint8_t> out;
+  for (std::int32_t y = 0; y < bmp.Height(); ++y) {
+    const std::uint8_t* row = bmp.ScanLine(y);
+    out.insert(out.end(), row, row + bmp.Stride());
+  }
+  return out;
+}
+
+void ExpectSame(const Bitmap& bmp, const Pnm& ref, const std::string& what) {
+  ASSERT_EQ(bmp.Width(), ref.width) << what;
+  ASSERT_EQ(bmp.Height(), ref.height) << what;
+  EXPECT_TRUE(PixelsOf(bmp) == ref.pixels) << what << " differs from djpeg's decoding";
+}
+
+Bitmap Gray(const std::vector<std::uint8_t>& bytes, const JpegLimits& limits = {}) {
+  MemorySource source(bytes);
+  return ReadJpegGray(source, limits);
+}
+
+Bitmap Color(const std::vector<std::uint8_t>& bytes, const JpegLimits& limits = {}) {
+  MemorySource source(bytes);
+  return ReadJpegRgb(source, limits);
+}
+
+// The message both decodings raise, or "" when both read the file.
+std::string Refusal(const std::vector<std::uint8_t>& bytes, const JpegLimits& limits = {}) {
+  std::string messages[2];
+  for (int i = 0; i < 2; ++i) {
+    try {
+      i == 0 ? Gray(bytes, limits) : Color(bytes, limits);
+    } catch (const EInvalidGraphic& e) {
+      messages[i] = e.Message();
+    }
+  }
+  EXPECT_EQ(messages[0], messages[1]);
+  return messages[0];
+}
+
+// Decodable files: ours made by cjpeg, and the library's own test pictures.
+const char* const kDecodable[] = {
+    "testorig",         "testimgari",    "testimgint",
+    "own-baseline",     "own-444",       "own-gray",
+    "own-progressive",  "own-arith",     "own-arith-progressive",
+    "own-restart",      "own-truncated", "own-truncated-progressive",
+    "own-corrupt-data",
+};
+
+TEST(JpegReader, DecodesExactlyAsDjpeg) {
+  for (const char* name : kDecodable) {
+    SCOPED_TRACE(name);
+    auto bytes = Fixture(std::string(name) + ".jpg");
+    Bitmap gray = Gray(bytes);
+    EXPECT_TRUE(gray.IsGray());
+    ExpectSame(gray, ReadPnm(std::string(name) + ".gray.pgm", false), "grayscale");
+    Bitmap color = Color(bytes);
+    EXPECT_EQ(color.PixelFormat(), Bitmap::Format::Rgb24);
+    ExpectSame(color, ReadPnm(std::string(name) + ".color.pnm", true), "colour");
+  }
+}
+
+TEST(JpegReader, RefusesWhatLibjpegCannotDecodeWithItsReason) {
+  for (const char* name : {"bad-not-jpeg", "bad-empty", "bad-no-image", "bad-zero-width",
+                           "bad-precision", "bad-huffman"}) {
+    SCOPED_TRACE(name);
+    std::string reason = test::ReadFile(kDir + name + ".err");
+    ASSERT_FALSE(reason.empty());
+    if (reason.back() == '\n') reason.pop_back();
+    EXPECT_EQ(Refusal(Fixture(std::string(name) + ".jpg")), "JPEG-Fehler: " + reason);
+  }
+  EXPECT_EQ(Refusal(Fixture("bad-not-jpeg.jpg")),
+            "JPEG-Fehler: Not a JPEG file: starts with 0x42 0x4d");
+}
+
+// The offset of the first segment with this marker (the byte after 0xFF).
+std::size_t Segment(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker) {
+  std::size_t i = 2;
+  while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
+    if (jpeg[i + 1] == marker) return i;
+    i += 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  }
+  ADD_FAILURE() << "no marker " << int(marker);
+  return 0;
+}
+
+TEST(JpegReader, PixelCapIsCheckedRightAfterTheHeader) {
+  auto bytes = Fixture("own-baseline.jpg");  // 67 x 45
+  struct Case {
+    std::uint16_t width, height;
+    std::uint64_t cap;
+    std::string refusal;
+  } cases[] = {
+      {67, 45, kMaxPixels, ""},
+      {67, 45, 67 * 45, ""},
+      {67, 45, 67 * 45 - 1, "JPEG-Fehler: Das Bild ist zu groß (67 × 45 Pixel)"},
+      // Fits libjpeg's own limit but not ours; would need gigabytes.
+      {65500, 65500, kMaxPixels, "JPEG-Fehler: Das Bild ist zu groß (65500 × 65500 Pixel)"},
+      {16384, 16385, kMaxPixels, "JPEG-Fehler: Das Bild ist zu groß (16384 × 16385 Pixel)"},
+  };
+  const std::size_t sof = Segment(bytes, 0xC0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    auto patched = bytes;
+    patched[sof + 5] = c.height >> 8;
+    patched[sof + 6] = c.height & 0xFF;
+    patched[sof + 7] = c.width >> 8;
+    patched[sof + 8] = c.width & 0xFF;
+    EXPECT_EQ(Refusal(patched, {c.cap, 1000}), c.refusal);
+  }
+}
+
+// A progressive file whose last scan is repeated: libjpeg only warns about
+// such a progression and would decode every copy.
+std::vector<std::uint8_t> WithRepeatedLastScan(int copies, int* scans) {
+  auto bytes = Fixture("own-progressive.jpg");
+  std::size_t last_sos = 0;
+  *scans = 0;
+  for (std::size_t i = Segment(bytes, 0xDA); i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+      last_sos = i;
+      ++*scans;
+    }
+  }
+  const std::size_t eoi = bytes.size() - 2;
+  EXPECT_EQ(bytes[eoi], 0xFF);
+  EXPECT_EQ(bytes[eoi + 1], 0xD9);
+  std::vector<std::uint8_t> scan(bytes.begin() + last_sos, bytes.begin() + eoi);
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + eoi);
+  for (int i = 0; i < copies; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  *scans += copies;
+  return out;
+}
+
+TEST(JpegReader, LimitsTheNumberOfProgressiveScans) {
+  int scans = 0;
+  auto plain = WithRepeatedLastScan(0, &scans);
+  ASSERT_GT(scans, 2);
+  EXPECT_EQ(Refusal(plain, {kMaxPixels, scans}), "");
+  EXPECT_EQ(Refusal(plain, {kMaxPixels, scans - 1}),
+            "JPEG-Fehler: Die Datei hat mehr als " + std::to_string(scans - 1) + " Scans");
+
+  auto many = WithRepeatedLastScan(1500, &scans);
+  EXPECT_EQ(Refusal(many), "JPEG-Fehler: Die Datei hat mehr als 1000 Scans");
+  // The same file within a higher limit decodes: it is the count that stops it.
+  EXPECT_EQ(Refusal(many, {kMaxPixels, scans}), "");
+}
+
+// A 16 x 16 four-colour JPEG written in CMYK or YCCK with Adobe's inverted
+// channels (255 = no ink), as Photoshop writes them.
+struct Ink {
+  std::uint8_t c, m, y, k;
+  Rgb shown;
+};
+const Ink kInks[4] = {
+    {0, 0, 0, 0, {255, 255, 255}},    // no ink
+    {255, 0, 0, 0, {0, 255, 255}},    // full cyan
+    {0, 0, 0, 255, {0, 0, 0}},        // full black
+    {0, 128, 255, 64, {191, 95, 0}},  // orange, darkened by a quarter
+};
+
+std::vector<std::uint8_t> CmykJpeg(J_COLOR_SPACE space) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = 16;
+  cinfo.image_height = 16;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, space);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(16 * 4);
+  while (cinfo.next_scanline < 16) {
+    for (int x = 0; x < 16; ++x) {
+      const Ink& ink = kInks[(cinfo.next_scanline / 8) * 2 + x / 8];
+      std::uint8_t stored[4] = {ink.c, ink.m, ink.y, ink.k};
+      for (int i = 0; i < 4; ++i) row[4 * x + i] = 255 - stored[i];
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&cinfo, &p, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(JpegReader, CmykAndYcckAreShownAsViewersShowThem) {
+  for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+    SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
+    auto bytes = CmykJpeg(space);
+    Bitmap color = Color(bytes);
+    Bitmap gray = Gray(bytes);
+    ASSERT_EQ(color.Width(), 16);
+    ASSERT_EQ(gray.Height(), 16);
+    EXPECT_TRUE(gray.IsGray());
+    for (int q = 0; q < 4; ++q) {
+      // The middle of each quadrant, away from the blocks' edges.
+      const int x = (q % 2) * 8 + 4, y = (q / 2) * 8 + 4;
+      const Rgb& want = kInks[q].shown;
+      const std::uint8_t* rgb = color.ScanLine(y) + 3 * x;
+      EXPECT_NEAR(rgb[0], want.r, 3) << "quadrant " << q;
+      EXPECT_NEAR(rgb[1], want.g, 3) << "quadrant " << q;
+      EXPECT_NEAR(rgb[2], want.b, 3) << "quadrant " << q;
+      EXPECT_NEAR(gray.ScanLine(y)[x], GrayOf(want.r, want.g, want.b), 3) << "quadrant " << q;
+    }
+  }
+}
+
+TEST(JpegReader, KindsAreRegisteredUnderTheirDescriptions) {
+  struct Case {
+    const char* ext;
+    const char* description;
+  } cases[] = {{"jpg", "JPEG-Grafikdatei"}, {"JPEG", "JPEG-Grafikdatei"}};
+  for (const Case& c : cases) {
+    const GraphicKind* kind = GraphicKinds::Instance().Find(c.ext);
+    ASSERT_NE(kind, nullptr) << c.ext;
+    EXPECT_EQ(kind->description, c.description);
+  }
+  EXPECT_NE(GraphicKinds::Instance().Find("wmf"), nullptr);
+  EXPECT_NE(GraphicKinds::Instance().Find("emf"), nullptr);
+}
+
+TEST(JpegReader, LoadsThroughThePictureByItsExtensionInAnyCase) {
+  test::TempDir dir;
+  const std::string file = test::ReadFile(kDir + "testorig.jpg");
+  const Pnm gray_ref = ReadPnm("testorig.gray.pgm", false);
+  const Pnm color_ref = ReadPnm("testorig.color.pnm", true);
+  for (const char* name : {"photo.JPG", "photo.jpeg", "photo.Jpg"}) {
+    SCOPED_TRACE(name);
+    test::WriteFile(dir / name, file);
+    Picture picture;
+    picture.LoadFromFile(dir / name);
+    const Graphic& g = picture.GetGraphic();
+    EXPECT_EQ(g.Kind(), std::string(name).find("jpeg") != std::string::npos ? "jpeg" : "jpg");
+    ExpectSame(*g.Display(), color_ref, "display");
+    ExpectSame(*g.AsBitmap(), gray_ref, "as bitmap");
+  }
+}
+
+TEST(JpegReader, PictureSourceRunsOnTheGrayDecodingAndKeepsShowingColour) {
+  test::TempDir dir;
+  test::WriteFile(dir / "photo.jpg", test::ReadFile(kDir + "own-progressive.jpg"));
+  PictureSource source;
+  source.LoadFromFile(dir / "photo.jpg");
+  source.TakeAsBitmap();
+  const Pnm gray_ref = ReadPnm("own-progressive.gray.pgm", false);
+  ASSERT_EQ(source.Width(), gray_ref.width);
+  ASSERT_EQ(source.Height(), gray_ref.height);
+  std::vector<std::uint8_t> rows;
+  for (std::int32_t y = 0; y < source.Height(); ++y) {
+    const std::uint8_t* row = source.Row(y);
+    rows.insert(rows.end(), row, row + source.Width());
+  }
+  EXPECT_TRUE(rows == gray_ref.pixels);
+  ExpectSame(*source.Display(), ReadPnm("own-progressive.color.pnm", true), "display after run");
+}
+
+TEST(JpegReader, FailedLoadsKeepTheHeldPicture) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string message;
+  } cases[] = {
+      {"broken.jpg", test::ReadFile(kDir + "bad-huffman.jpg"),
+       "JPEG-Fehler: Bogus Huffman table definition"},
+      {"empty.jpeg", "", "JPEG-Fehler: Empty input file"},
+      {"drawing.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0'),
+       msg::kMetafileUnsupported},
+      {"drawing.EMF", std::string(88, '\1'), msg::kMetafileUnsupported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(dir / c.name, c.content);
+    PictureSource source;
+    auto before = source.Display();
+    try {
+      source.LoadFromFile(dir / c.name);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(source.Display(), before);
+  }
+}
+
+}  // namespace
+}  // namespace gq
