@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// Bitmap files, and the bytes handed to every picture kind but JPEG (which
+// has its own target): each reader either refuses the bytes with one of our
+// exceptions or gives a picture whose every row can be read.
+#include <string>
+#include <vector>
+
+#include "FuzzTarget.h"
+#include "platform/BitmapReader.h"
+#include "platform/Exceptions.h"
+#include "platform/Picture.h"
+
+namespace {
+
+void ReadEveryRow(const gq::Bitmap& bmp) {
+  FUZZ_CHECK(bmp.Width() >= 0 && bmp.Height() >= 0);
+  FUZZ_CHECK(std::uint64_t(bmp.Width()) * std::uint64_t(bmp.Height()) <= gq::kMaxPixels);
+  std::vector<std::uint8_t> gray(static_cast<std::size_t>(bmp.Width()));
+  std::vector<std::uint8_t> rgb(3 * gray.size());
+  for (std::int32_t y = 0; y < bmp.Height(); ++y) {
+    bmp.GrayRow(y, gray.data());
+    bmp.RgbRow(y, rgb.data());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> bytes(data, size);
+  try {
+    gq::MemorySource source(bytes);
+    ReadEveryRow(gq::ReadBitmap(source));
+  } catch (const gq::Exception&) {
+  }
+  for (const gq::GraphicKind& kind : gq::GraphicKinds::Instance().All()) {
+    if (kind.extension == "jpg" || kind.extension == "jpeg") continue;
+    try {
+      gq::MemorySource source(bytes);
+      std::unique_ptr<gq::Graphic> graphic = kind.reader(source);
+      FUZZ_CHECK(graphic != nullptr);
+      ReadEveryRow(*graphic->Display());
+      ReadEveryRow(*graphic->AsBitmap());
+    } catch (const gq::Exception&) {
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,3 @@
+# SPDX-License-Identifier: MIT
+# The fuzz targets: <name>_fuzzer.cpp with its seeds in corpus/<name>/.
+set(glyphquilt_fuzz_targets bitmap jpeg text int_convert)
