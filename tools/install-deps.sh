@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that are missing for building (and, with
-# "test", for testing) Glyphquilt. Runs apt-get as root or through sudo.
+# "test", for testing; "fuzz", for fuzzing; "fixtures", for remaking test
+# files) Glyphquilt. Runs apt-get as root or through sudo.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev)
 if [[ ${1:-} == test ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
-             libjpeg-turbo-progs appstream desktop-file-utils e2fsprogs fonts-dejavu-core)
+             appstream desktop-file-utils e2fsprogs fonts-dejavu-core)
+elif [[ ${1:-} == fuzz ]]; then
+  # The libFuzzer targets (fuzz/CMakeLists.txt).
+  packages+=(clang libclang-rt-14-dev)
+elif [[ ${1:-} == fixtures ]]; then
+  # Remaking the JPEG test files and the fuzz seeds (tools/make-jpeg-fixtures.sh,
+  # fuzz/make-corpus.sh); the tests themselves only read the committed files.
+  packages+=(libjpeg-turbo-progs python3)
 fi
 
 missing=()
