@@ -2,8 +2,8 @@
 #include "platform/BitmapReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <vector>
 
 #include "platform/Exceptions.h"
 
@@ -20,67 +20,368 @@ std::int32_t S32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p
 [[noreturn]] void Invalid() { throw EInvalidGraphic(msg::kInvalidBitmap); }
 
 constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kMaxInfoHeaderSize = 124;
+constexpr std::uint64_t kBlockSize = 1u << 20;
+
+enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+
+// a + b * c; a result beyond 64 bits makes the file invalid.
+std::uint64_t MulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+  std::uint64_t product = 0, sum = 0;
+  if (__builtin_mul_overflow(b, c, &product) || __builtin_add_overflow(a, product, &sum)) {
+    Invalid();
+  }
+  return sum;
+}
+
+// One colour channel of a bit-field pixel, scaled to 0..255 with rounding.
+// A zero mask gives 0; a mask wider than 8 bits is scaled down the same way.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask = 0)
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), max_(mask >> shift_) {}
+  std::uint8_t operator()(std::uint32_t pixel) const {
+    if (max_ == 0) return 0;
+    std::uint64_t c = (pixel & mask_) >> shift_;
+    return static_cast<std::uint8_t>((c * 255 + max_ / 2) / max_);
+  }
+
+ private:
+  std::uint32_t mask_;
+  int shift_;
+  std::uint32_t max_;
+};
+
+// The fields of an info header that decoding needs, all checked.
+struct Header {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // of the picture, without an icon's mask
+  bool top_down = false;
+  std::uint32_t bits = 0;
+  std::uint32_t compression = kRgb;
+  std::uint32_t masks[4] = {};  // red, green, blue, alpha
+  std::uint64_t palette_at = 0;
+  std::uint32_t palette_entries = 0;  // entries the file declares
+  std::uint32_t entry_size = 4;
+  std::uint64_t stride = 0;
+};
+
+bool KnownHeaderSize(std::uint32_t size) {
+  switch (size) {
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Header ReadHeader(ByteSource& source, const DibPlace& place) {
+  std::uint8_t ih[kMaxInfoHeaderSize] = {};
+  source.ReadExact(place.header, ih, 4);
+  const std::uint32_t size = U32(ih);
+  if (!KnownHeaderSize(size)) Invalid();
+  source.ReadExact(place.header, ih, size);
+
+  Header h;
+  std::int64_t width = 0, height = 0;
+  std::uint32_t planes = 0, colors_used = 0;
+  if (size == 12) {  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+    width = U16(ih + 4);
+    height = U16(ih + 6);
+    planes = U16(ih + 8);
+    h.bits = U16(ih + 10);
+    h.entry_size = 3;
+  } else {  // the OS/2 2.x header of 16 bytes ends after the depth
+    width = S32(ih + 4);
+    height = S32(ih + 8);
+    planes = U16(ih + 12);
+    h.bits = U16(ih + 14);
+    h.compression = U32(ih + 16);
+    colors_used = U32(ih + 32);
+  }
+  const bool os2 = size == 16 || size == 64;  // there 3 is Huffman and 4 RLE24
+
+  if (planes != 1) Invalid();
+  switch (h.bits) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      Invalid();
+  }
+  std::uint64_t mask_bytes = 0;
+  switch (h.compression) {
+    case kRgb:
+      break;
+    case kRle8:
+    case kRle4:
+      if (h.bits != (h.compression == kRle8 ? 8u : 4u)) Invalid();
+      break;
+    case kBitFields:
+    case kAlphaBitFields:
+      if (os2 || (h.bits != 16 && h.bits != 32)) Invalid();
+      if (size >= 52) {
+        for (int i = 0; i < (size >= 56 ? 4 : 3); ++i) h.masks[i] = U32(ih + 40 + 4 * i);
+      } else {
+        mask_bytes = h.compression == kBitFields ? 12 : 16;
+        std::uint8_t m[16] = {};
+        source.ReadExact(place.header + size, m, mask_bytes);
+        for (int i = 0; i < 4; ++i) h.masks[i] = U32(m + 4 * i);
+      }
+      break;
+    default:  // JPEG, PNG, Huffman, RLE24, ...
+      Invalid();
+  }
+  if (h.compression == kRgb && h.bits == 16) {
+    h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
+  } else if (h.compression == kRgb && h.bits == 32) {
+    h.masks[0] = 0xFF0000, h.masks[1] = 0xFF00, h.masks[2] = 0xFF, h.masks[3] = 0xFF000000;
+  }
+
+  if (width <= 0 || height == 0 || height == INT32_MIN) Invalid();
+  h.top_down = height < 0;
+  if (h.top_down) height = -height;
+  if ((h.compression == kRle8 || h.compression == kRle4) && h.top_down) Invalid();
+  if (place.icon) {
+    if (h.top_down || height % 2 != 0) Invalid();
+    height /= 2;
+  }
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
+    Invalid();
+  }
+  h.width = static_cast<std::int32_t>(width);
+  h.height = static_cast<std::int32_t>(height);
+  h.stride = (static_cast<std::uint64_t>(width) * h.bits + 31) / 32 * 4;
+
+  // A colour table beyond 256 entries cannot be addressed; deeper pixels use none.
+  if (h.bits <= 8 && colors_used > 256) Invalid();
+  h.palette_entries = colors_used ? colors_used : h.bits <= 8 ? 1u << h.bits : 0;
+  h.palette_at = place.header + size + mask_bytes;
+  return h;
+}
+
+Bitmap::Palette ReadPalette(ByteSource& source, const Header& h, std::uint32_t entries) {
+  Bitmap::Palette palette{};  // entries the file lacks are black
+  std::vector<std::uint8_t> raw(std::size_t{h.entry_size} * entries);
+  source.ReadExact(h.palette_at, raw.data(), raw.size());
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::uint8_t* e = raw.data() + std::size_t{h.entry_size} * i;
+    palette[i] = {e[2], e[1], e[0]};
+  }
+  return palette;
+}
+
+// Turns one stored row into a row of the bitmap (and of the alpha plane).
+class RowConverter {
+ public:
+  RowConverter(const Header& h, Bitmap& bmp, std::uint8_t* alpha)
+      : h_(h), bmp_(bmp), alpha_(alpha) {
+    for (int i = 0; i < 4; ++i) channels_[i] = Channel(h.masks[i]);
+    plain32_ = h.bits == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF;
+  }
+
+  void operator()(const std::uint8_t* in, std::int32_t y) const {
+    std::uint8_t* out = bmp_.ScanLine(y);
+    const std::int32_t w = h_.width;
+    switch (h_.bits) {
+      case 1:
+      case 2:
+      case 4: {
+        const unsigned bits = h_.bits, per_byte = 8 / bits, top = 8 - bits;
+        const unsigned mask = (1u << bits) - 1;
+        for (std::int32_t x = 0; x < w; ++x) {
+          out[x] = (in[x / per_byte] >> (top - (x % per_byte) * bits)) & mask;
+        }
+        break;
+      }
+      case 8:
+        std::memcpy(out, in, static_cast<std::size_t>(w));
+        break;
+      case 24:
+        for (std::int32_t x = 0; x < w; ++x, in += 3, out += 3) {
+          out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        }
+        break;
+      case 16:
+        for (std::int32_t x = 0; x < w; ++x, in += 2, out += 3) Split(U16(in), out);
+        break;
+      case 32: {
+        std::uint8_t* a = alpha_ ? alpha_ + static_cast<std::size_t>(y) * w : nullptr;
+        for (std::int32_t x = 0; x < w; ++x, in += 4, out += 3) {
+          const std::uint32_t v = U32(in);
+          if (plain32_) {
+            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+          } else {
+            Split(v, out);
+          }
+          if (a) a[x] = channels_[3](v);
+        }
+        break;
+      }
+    }
+  }
+
+ private:
+  void Split(std::uint32_t v, std::uint8_t* out) const {
+    out[0] = channels_[0](v), out[1] = channels_[1](v), out[2] = channels_[2](v);
+  }
+
+  const Header& h_;
+  Bitmap& bmp_;
+  std::uint8_t* alpha_;
+  Channel channels_[4];
+  bool plain32_ = false;
+};
+
+// Uncompressed rows, read in blocks so that narrow pictures need few reads.
+// Rows the file lacks stay 0; a row cut short reads as 0 from the cut on.
+void ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_offset,
+              const RowConverter& convert) {
+  const std::uint64_t file_size = source.Size();
+  const std::uint64_t rows_per_block =
+      std::clamp<std::uint64_t>(kBlockSize / h.stride, 1, static_cast<std::uint64_t>(h.height));
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(rows_per_block * h.stride));
+  for (std::uint64_t first = 0; first < std::uint64_t(h.height); first += rows_per_block) {
+    const std::uint64_t rows = std::min<std::uint64_t>(rows_per_block, h.height - first);
+    const std::uint64_t offset = MulAdd(pixel_offset, first, h.stride);
+    const std::size_t want = static_cast<std::size_t>(rows * h.stride);
+    const std::size_t got = offset < file_size ? source.ReadAt(offset, block.data(), want) : 0;
+    if (got == 0) break;
+    std::memset(block.data() + got, 0, want - got);
+    for (std::uint64_t r = 0; r < rows && r * h.stride < got; ++r) {
+      const auto stored = static_cast<std::int32_t>(first + r);
+      convert(block.data() + r * h.stride, h.top_down ? stored : h.height - 1 - stored);
+    }
+  }
+}
+
+// Sequential reads through a buffer, for the RLE stream.
+class ByteStream {
+ public:
+  ByteStream(ByteSource& source, std::uint64_t offset)
+      : source_(source),
+        offset_(offset),
+        buffer_(offset < source.Size() ? std::min<std::uint64_t>(source.Size() - offset, 64 * 1024)
+                                       : 0) {}
+  bool Next(std::uint8_t& byte) {
+    if (at_ == len_) {
+      len_ = offset_ < source_.Size() ? source_.ReadAt(offset_, buffer_.data(), buffer_.size()) : 0;
+      offset_ += len_;
+      at_ = 0;
+      if (len_ == 0) return false;
+    }
+    byte = buffer_[at_++];
+    return true;
+  }
+
+ private:
+  ByteSource& source_;
+  std::uint64_t offset_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0, len_ = 0;
+};
+
+// RLE8 and RLE4, rows stored bottom-up. Runs and deltas that leave the row or
+// the picture are clipped; pixels the stream skips keep index 0; the stream
+// ends at the end-of-bitmap code or at the end of the file.
+void ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bitmap& bmp) {
+  ByteStream in(source, pixel_offset);
+  const bool rle4 = h.compression == kRle4;
+  const std::int64_t w = h.width, ht = h.height;
+  std::int64_t x = 0, r = 0;  // r counts stored rows, the bottom one first
+  // Puts pixel values at x onward in the current row, dropping those past its end.
+  auto put = [&](std::uint8_t value) {
+    if (x < w && r < ht) bmp.ScanLine(static_cast<std::int32_t>(ht - 1 - r))[x] = value;
+    x = std::min(x + 1, w);
+  };
+  std::uint8_t a = 0, b = 0;
+  while (r < ht && in.Next(a) && in.Next(b)) {
+    if (a > 0) {  // a run of a pixels
+      for (unsigned i = 0; i < a; ++i) put(rle4 ? (i % 2 ? b & 0x0F : b >> 4) : b);
+    } else if (b == 0) {  // end of row
+      x = 0;
+      ++r;
+    } else if (b == 1) {  // end of bitmap
+      break;
+    } else if (b == 2) {  // delta
+      std::uint8_t dx = 0, dy = 0;
+      if (!in.Next(dx) || !in.Next(dy)) break;
+      x = std::min(x + dx, w);
+      r = std::min(r + dy, ht);
+    } else {  // b literal pixels, padded to a whole 16-bit word
+      const unsigned bytes = rle4 ? (b + 1u) / 2 : b;
+      std::uint8_t v = 0;
+      for (unsigned i = 0; i < bytes; ++i) {
+        if (!in.Next(v)) return;
+        if (rle4) {
+          put(v >> 4);
+          if (2 * i + 1 < b) put(v & 0x0F);
+        } else {
+          put(v);
+        }
+      }
+      if (bytes % 2 && !in.Next(v)) return;
+    }
+  }
+}
 
 }  // namespace
 
+Dib ReadDib(ByteSource& source, const DibPlace& place) {
+  const Header h = ReadHeader(source, place);
+
+  std::uint32_t entries = h.bits <= 8 ? h.palette_entries : 0;
+  std::uint64_t pixel_offset = 0;
+  if (place.pixels) {
+    // The colour table ends where the pixel data begins.
+    if (*place.pixels < h.palette_at) Invalid();
+    entries = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(entries, (*place.pixels - h.palette_at) / h.entry_size));
+    pixel_offset = *place.pixels;
+  } else {
+    pixel_offset = MulAdd(h.palette_at, h.palette_entries, h.entry_size);
+  }
+
+  Dib dib;
+  dib.bits = h.bits;
+  dib.compressed = h.compression == kRle8 || h.compression == kRle4;
+  dib.pixel_end = MulAdd(pixel_offset, h.stride, static_cast<std::uint64_t>(h.height));
+  dib.bitmap = h.bits <= 8 ? Bitmap::Indexed(h.width, h.height, ReadPalette(source, h, entries))
+                           : Bitmap::Rgb24(h.width, h.height);
+  if (place.want_alpha && h.bits == 32) {
+    dib.alpha.assign(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height), 0);
+  }
+  if (dib.compressed) {
+    ReadRle(source, h, pixel_offset, dib.bitmap);
+  } else {
+    ReadRows(source, h, pixel_offset,
+             RowConverter(h, dib.bitmap, dib.alpha.empty() ? nullptr : dib.alpha.data()));
+  }
+  return dib;
+}
+
 Bitmap ReadBitmap(ByteSource& source) {
-  const std::uint64_t file_size = source.Size();
-  if (file_size == 0) return Bitmap();
-
-  std::uint8_t fh[kFileHeaderSize + 4];
-  source.ReadExact(0, fh, sizeof fh);
-  if (fh[0] != 'B' || fh[1] != 'M') Invalid();
-  const std::uint32_t pixel_offset = U32(fh + 10);
-  const std::uint32_t header_size = U32(fh + 14);
-  if (header_size != 40) Invalid();
-
-  std::uint8_t ih[40];
-  source.ReadExact(kFileHeaderSize, ih, sizeof ih);
-  const std::int32_t width = S32(ih + 4);
-  const std::int32_t raw_height = S32(ih + 8);
-  const std::uint32_t planes = U16(ih + 12);
-  const std::uint32_t bit_count = U16(ih + 14);
-  const std::uint32_t compression = U32(ih + 16);
-  const std::uint32_t colors_used = U32(ih + 32);
-
-  // Every field is checked before anything is allocated.
-  if (planes != 1 || bit_count != 8 || compression != 0) Invalid();
-  if (width <= 0 || raw_height == 0 || raw_height == INT32_MIN) Invalid();
-  const bool top_down = raw_height < 0;
-  const std::int32_t height = top_down ? -raw_height : raw_height;
-  const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-  if (pixels > kMaxPixels) Invalid();
-  if (colors_used > 256) Invalid();
-  const std::uint32_t palette_entries = colors_used ? colors_used : 256;
-
-  std::vector<std::uint8_t> raw_palette(std::size_t{4} * palette_entries);
-  source.ReadExact(kFileHeaderSize + header_size, raw_palette.data(), raw_palette.size());
-  Bitmap::Palette palette{};
-  for (std::uint32_t i = 0; i < palette_entries; ++i) {
-    palette[i] = {raw_palette[4 * i + 2], raw_palette[4 * i + 1], raw_palette[4 * i]};
-  }
-
-  Bitmap bmp = Bitmap::Indexed(width, height, palette);
-  const std::uint64_t stride = (std::uint64_t(width) + 3) / 4 * 4;
-
-  // Rows are read in blocks so that narrow pictures need few reads; rows the
-  // file lacks stay 0.
-  const std::uint64_t rows_per_block = std::max<std::uint64_t>(1, (1u << 20) / stride);
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(rows_per_block * stride));
-  for (std::uint64_t first = 0; first < std::uint64_t(height); first += rows_per_block) {
-    std::uint64_t rows = std::min<std::uint64_t>(rows_per_block, height - first);
-    std::uint64_t offset = pixel_offset + first * stride;
-    std::size_t got = offset < file_size ? source.ReadAt(offset, block.data(), rows * stride) : 0;
-    for (std::uint64_t r = 0; r < rows; ++r) {
-      std::uint64_t start = r * stride;
-      if (start >= got) break;
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(width, got - start));
-      std::int32_t stored = static_cast<std::int32_t>(first + r);
-      std::int32_t y = top_down ? stored : height - 1 - stored;
-      std::memcpy(bmp.ScanLine(y), block.data() + start, n);
-    }
-  }
-  return bmp;
+  if (source.Size() == 0) return Bitmap();
+  std::uint8_t fh[kFileHeaderSize];
+  const std::size_t got = source.ReadAt(0, fh, sizeof fh);
+  if (got >= 2 && (fh[0] != 'B' || fh[1] != 'M')) Invalid();
+  if (got < sizeof fh) throw EReadError();
+  DibPlace place;
+  place.header = kFileHeaderSize;
+  place.pixels = U32(fh + 10);
+  return ReadDib(source, place).bitmap;
 }
 
 }  // namespace gq

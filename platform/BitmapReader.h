@@ -1,15 +1,51 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "platform/Bitmap.h"
 #include "platform/ByteSource.h"
 
 namespace gq {
 
-// Reads a Windows bitmap file. An empty (0-byte) source is an empty bitmap.
-// Raises EInvalidGraphic "Bitmap ist ungültig" for a file that is not a
-// bitmap we read, EReadError "Stream-Lesefehler" for one shorter than its
-// headers or colour table. Pixel data cut short reads as 0.
+// Reads a Windows bitmap file: info headers of 12 and 16/64 (OS/2), 40, 52,
+// 56, 108 and 124 bytes; 1, 2, 4, 8, 16, 24 and 32 bits per pixel;
+// uncompressed, RLE8, RLE4 and bit fields. Depths up to 8 bits give an
+// Indexed8 bitmap (palette entries the file lacks are black), deeper ones
+// Rgb24. An empty (0-byte) source is an empty bitmap. Raises EInvalidGraphic
+// "Bitmap ist ungültig" for a file that is not a bitmap we read, EReadError
+// "Stream-Lesefehler" for one shorter than its headers or colour table.
+// Pixel data cut short reads as 0, as do the pixels an RLE stream skips.
 Bitmap ReadBitmap(ByteSource& source);
+
+// Where a device-independent bitmap (info header, masks, colour table,
+// pixels) lies in a source; its data ends with the source.
+struct DibPlace {
+  std::uint64_t header = 0;  // first byte of the info header
+  // First byte of the pixel data as a file header gives it; without one the
+  // pixels follow the colour table.
+  std::optional<std::uint64_t> pixels;
+  // The stored height counts the picture twice: an icon's colour image
+  // followed by its AND mask.
+  bool icon = false;
+  // Also deliver the alpha channel of 32-bit pixels.
+  bool want_alpha = false;
+};
+
+struct Dib {
+  Bitmap bitmap;
+  std::uint32_t bits = 0;
+  bool compressed = false;  // RLE8 or RLE4
+  // First byte after the uncompressed pixel data: an icon's AND mask.
+  std::uint64_t pixel_end = 0;
+  // With want_alpha and 32 bits per pixel: one alpha byte per pixel, rows
+  // top first (empty otherwise).
+  std::vector<std::uint8_t> alpha;
+};
+
+// Decodes the bitmap at place, with the messages of ReadBitmap.
+Dib ReadDib(ByteSource& source, const DibPlace& place);
 
 }  // namespace gq

@@ -5,6 +5,7 @@
 
 #include "platform/BitmapReader.h"
 #include "platform/Exceptions.h"
+#include "platform/IconReader.h"
 #include "platform/JpegReader.h"
 #include "platform/MetafileReader.h"
 
@@ -29,6 +30,7 @@ GraphicKinds::GraphicKinds() {
   kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src) -> std::unique_ptr<Graphic> {
                       return std::make_unique<BitmapGraphic>(ReadBitmap(src));
                     }});
+  kinds_.push_back({"ico", "Symbole", ReadIconGraphic});
   for (const char* ext : {"jpg", "jpeg"}) {
     kinds_.push_back(
         {ext, "JPEG-Grafikdatei", [ext](ByteSource& src) { return ReadJpegGraphic(src, ext); }});

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "BitmapFixtures.h"
 #include "TestSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/Picture.h"
@@ -12,13 +13,10 @@
 namespace gq {
 namespace {
 
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
+using test::Bytes;
+using test::DibSpec;
+using test::Put16;
+using test::Put32;
 
 // An uncompressed 8-bit bitmap; rows given top first.
 std::vector<std::uint8_t> Bmp8(const std::vector<std::vector<std::uint8_t>>& rows, bool top_down,
@@ -123,7 +121,9 @@ TEST(BitmapReader, BadFilesAreRefusedWithTheirMessage) {
     }
     return b;
   };
-  auto cut = [&](std::size_t n) { return std::vector<std::uint8_t>(good.begin(), good.begin() + n); };
+  auto cut = [&](std::size_t n) {
+    return std::vector<std::uint8_t>(good.begin(), good.begin() + n);
+  };
   EXPECT_EQ(ErrorOf(patched(0, 0x4D42 ^ 0x0101, false)), "Bitmap ist ungültig");
   EXPECT_EQ(ErrorOf(cut(10)), "Stream-Lesefehler");
   EXPECT_EQ(ErrorOf(cut(40)), "Stream-Lesefehler");
@@ -132,7 +132,7 @@ TEST(BitmapReader, BadFilesAreRefusedWithTheirMessage) {
   EXPECT_EQ(ErrorOf(patched(18, 0x80000000u)), "Bitmap ist ungültig");
   EXPECT_EQ(ErrorOf(patched(22, 0)), "Bitmap ist ungültig");
   EXPECT_EQ(ErrorOf(patched(26, 2, false)), "Bitmap ist ungültig");  // planes
-  EXPECT_EQ(ErrorOf(patched(46, 257)), "Bitmap ist ungültig");        // colours used
+  EXPECT_EQ(ErrorOf(patched(46, 257)), "Bitmap ist ungültig");       // colours used
   // More than 2^28 pixels, refused before anything is allocated.
   auto huge = patched(18, 1 << 15);
   Put32(huge, 22, (1 << 13) + 1);
@@ -165,6 +165,291 @@ TEST(Picture, KindIsChosenByExtension) {
   }
   // The held picture survives the failures.
   EXPECT_EQ(pic.GetGraphic().AsBitmap()->Height(), 2);
+}
+
+// --- Every depth, header and compression, on pictures built in code ---
+
+using Rows = std::vector<std::vector<std::uint32_t>>;
+using RgbRows = std::vector<std::vector<Rgb>>;
+
+RgbRows RgbRowsOf(const Bitmap& bmp) {
+  RgbRows rows(bmp.Height());
+  std::vector<std::uint8_t> row(3 * bmp.Width());
+  for (int y = 0; y < bmp.Height(); ++y) {
+    bmp.RgbRow(y, row.data());
+    for (int x = 0; x < bmp.Width(); ++x)
+      rows[y].push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+  }
+  return rows;
+}
+
+const std::vector<Rgb> kPal = {{10, 20, 30}, {200, 100, 50}, {0, 0, 255}, {255, 255, 255}};
+constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+DibSpec Spec(std::uint32_t header_size, std::uint32_t bits, const Rows& rows, bool top_down = false,
+             std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {},
+             std::vector<Rgb> palette = {}) {
+  DibSpec s;
+  s.header_size = header_size;
+  s.width = static_cast<std::int32_t>(rows[0].size());
+  s.height = static_cast<std::int32_t>(rows.size()) * (top_down ? -1 : 1);
+  s.bits = bits;
+  s.compression = compression;
+  s.masks = std::move(masks);
+  s.palette = std::move(palette);
+  s.pixels = test::PackRows(bits, rows, top_down);
+  return s;
+}
+
+struct DepthCase {
+  const char* name;
+  DibSpec spec;
+  Bitmap::Format format;
+  RgbRows expected;  // top row first
+};
+
+TEST(BitmapReader, EveryDepthAndHeaderGivesTheColoursShown) {
+  const Rows indices = {{1, 0, 1}, {3, 2, 0}};
+  const RgbRows by_palette = {{kPal[1], kPal[0], kPal[1]}, {kPal[3], kPal[2], kPal[0]}};
+  const RgbRows two_colours = {{kPal[1], kPal[0], kPal[1]}, {kPal[1], kPal[0], kPal[0]}};
+  const Rows rgb = {{0xFF0000, 0x00FF00, 0x102030}, {0x0000FF, 0xFFFFFF, 0x000000}};
+  const RgbRows rgb_shown = {{{255, 0, 0}, {0, 255, 0}, {16, 32, 48}},
+                             {{0, 0, 255}, kWhite, kBlack}};
+  const std::vector<std::uint32_t> rgb32_masks = {0xFF0000, 0xFF00, 0xFF};
+  const DepthCase cases[] = {
+      {"1 bit", Spec(40, 1, {{1, 0, 1}, {1, 0, 0}}, false, 0, {}, {kPal[0], kPal[1]}),
+       Bitmap::Format::Indexed8, two_colours},
+      {"2 bits", Spec(40, 2, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8, by_palette},
+      {"4 bits top-down", Spec(40, 4, indices, true, 0, {}, kPal), Bitmap::Format::Indexed8,
+       by_palette},
+      {"8 bits", Spec(40, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8, by_palette},
+      {"OS/2 1.x, 3-byte palette entries", Spec(12, 8, indices, false, 0, {}, kPal),
+       Bitmap::Format::Indexed8, by_palette},
+      {"OS/2 1.x, 1 bit", Spec(12, 1, {{1, 0, 1}, {1, 0, 0}}, false, 0, {}, {kPal[0], kPal[1]}),
+       Bitmap::Format::Indexed8, two_colours},
+      {"OS/2 2.x, 16 bytes", Spec(16, 4, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
+       by_palette},
+      {"OS/2 2.x, 64 bytes", Spec(64, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
+       by_palette},
+      {"version 4 header", Spec(108, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
+       by_palette},
+      {"24 bits", Spec(40, 24, rgb), Bitmap::Format::Rgb24, rgb_shown},
+      {"24 bits top-down, version 5 header", Spec(124, 24, rgb, true), Bitmap::Format::Rgb24,
+       rgb_shown},
+      {"32 bits, alpha ignored",
+       Spec(40, 32, {{0xFFFF0000, 0x0000FF00, 0x80102030}, {0x000000FF, 0x12FFFFFF, 0xFF000000}}),
+       Bitmap::Format::Rgb24, rgb_shown},
+      {"32 bits, bit fields after the header", Spec(40, 32, rgb, false, 3, rgb32_masks),
+       Bitmap::Format::Rgb24, rgb_shown},
+      {"32 bits, bit fields in a 52-byte header, top-down", Spec(52, 32, rgb, true, 3, rgb32_masks),
+       Bitmap::Format::Rgb24, rgb_shown},
+      // Channels wider than 8 bits scale down: 512 of 1023 is 128.
+      {"32 bits, 10-10-10 in a version 4 header",
+       Spec(108, 32, {{(1023u << 20) | (512u << 10) | 1u}}, false, 3,
+            {0x3FF00000, 0x000FFC00, 0x000003FF}),
+       Bitmap::Format::Rgb24,
+       {{{255, 128, 0}}}},
+      {"32 bits, alpha bit fields after the header",
+       Spec(40, 32, {{0x11223344}}, false, 6, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
+       Bitmap::Format::Rgb24,
+       {{{0x11, 0x22, 0x33}}}},
+      // 5 bits: c x 255 / 31 rounded, so 1 is 8 and 16 is 132.
+      {"16 bits, 5-5-5",
+       Spec(40, 16, {{0x7FFF, 0x7C00, 0x0001, 0x4210}}),
+       Bitmap::Format::Rgb24,
+       {{kWhite, {255, 0, 0}, {0, 0, 8}, {132, 132, 132}}}},
+      {"16 bits, 5-6-5 bit fields",
+       Spec(40, 16, {{0x0020, 0xFFFF, 0x8000}}, false, 3, {0xF800, 0x07E0, 0x001F}),
+       Bitmap::Format::Rgb24,
+       {{{0, 4, 0}, kWhite, {132, 0, 0}}}},
+      {"16 bits, 4-4-4-4 in a 56-byte header, alpha ignored",
+       Spec(56, 16, {{0xF123, 0x0FFF}}, false, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}),
+       Bitmap::Format::Rgb24,
+       {{{17, 34, 51}, kWhite}}},
+      {"16 bits, a zero mask gives 0",
+       Spec(40, 16, {{0x1234}}, false, 3, {0xFF00, 0x00FF, 0}),
+       Bitmap::Format::Rgb24,
+       {{{0x12, 0x34, 0}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap bmp = Read(test::BmpFile(c.spec));
+    EXPECT_EQ(bmp.PixelFormat(), c.format);
+    EXPECT_EQ(RgbRowsOf(bmp), c.expected);
+  }
+}
+
+TEST(BitmapReader, PaletteShorterLongerOrCutByThePixelOffset) {
+  // Two entries for 4 bits: indices beyond them read as black.
+  auto short_pal = Spec(40, 4, {{0, 1, 9, 15}}, false, 0, {}, {kPal[1], kPal[2]});
+  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(short_pal))),
+            (RgbRows{{kPal[1], kPal[2], kBlack, kBlack}}));
+
+  // Four entries for 1 bit: the pixels start after all four.
+  auto long_pal = Spec(40, 1, {{1, 0}}, false, 0, {}, kPal);
+  const Bitmap bmp = Read(test::BmpFile(long_pal));
+  EXPECT_EQ(RgbRowsOf(bmp), (RgbRows{{kPal[1], kPal[0]}}));
+  EXPECT_EQ(bmp.Colors()[3], kPal[3]);
+
+  // 256 entries implied, but the pixel data begins after two of them.
+  auto cut = Spec(40, 8, {{0, 1, 2, 3}}, false, 0, {}, {kPal[0], kPal[1]});
+  cut.colors_used = 0;
+  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(cut))), (RgbRows{{kPal[0], kPal[1], kBlack, kBlack}}));
+
+  // A deeper picture uses no palette, however long its count.
+  auto deep = Spec(40, 24, {{0x102030}});
+  deep.colors_used = 300;
+  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(deep))), (RgbRows{{{16, 32, 48}}}));
+
+  // Pixel data further on than the colour table ends.
+  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(short_pal, 200))),
+            (RgbRows{{kPal[1], kPal[2], kBlack, kBlack}}));
+}
+
+TEST(BitmapReader, DeepPixelDataCutShortReadsAsBlack) {
+  auto bytes = test::BmpFile(Spec(40, 24, {{0xFFFFFF}, {0xFFFFFF}, {0xFFFFFF}}));
+  bytes.resize(bytes.size() - 4 - 2);  // the top row and the red of the middle one
+  EXPECT_EQ(RgbRowsOf(Read(bytes)), (RgbRows{{kBlack}, {{0, 255, 255}}, {kWhite}}));
+}
+
+struct RleCase {
+  const char* name;
+  std::uint32_t compression;
+  Bytes stream;
+  std::vector<std::vector<std::uint8_t>> expected;  // indices, top row first
+};
+
+TEST(BitmapReader, RleRunsDeltasAndClipping) {
+  std::vector<Rgb> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back({std::uint8_t(10 + i), 0, 0});
+  const RleCase cases[] = {
+      {"runs and row ends",
+       1,
+       {2, 5, 2, 6, 0, 0, 4, 7, 0, 0, 1, 1, 0, 1},
+       {{1, 0, 0, 0}, {7, 7, 7, 7}, {5, 5, 6, 6}}},
+      {"a run past the row end is clipped, not wrapped",
+       1,
+       {6, 3, 0, 0, 1, 4, 0, 1},
+       {{0, 0, 0, 0}, {4, 0, 0, 0}, {3, 3, 3, 3}}},
+      {"literal pixels padded to a word",
+       1,
+       {0, 3, 1, 2, 3, 0, 1, 9, 0, 1},
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 2, 3, 9}}},
+      {"literal pixels past the row end",
+       1,
+       {0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 1, 6, 0, 1},
+       {{0, 0, 0, 0}, {6, 0, 0, 0}, {1, 2, 3, 4}}},
+      {"a delta", 1, {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}, {{0, 0, 0, 0}, {0, 0, 0, 2}, {1, 0, 0, 0}}},
+      {"a delta past the row end",
+       1,
+       {0, 2, 9, 0, 1, 5, 0, 0, 1, 6, 0, 1},
+       {{0, 0, 0, 0}, {6, 0, 0, 0}, {0, 0, 0, 0}}},
+      {"a delta past the top",
+       1,
+       {1, 1, 0, 2, 0, 9, 1, 5, 0, 0, 1, 5, 0, 1},
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}}},
+      {"rows past the top",
+       1,
+       {0, 0, 0, 0, 0, 0, 0, 0, 4, 8, 0, 1},
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+      {"no end-of-bitmap code", 1, {2, 5, 3}, {{0, 0, 0, 0}, {0, 0, 0, 0}, {5, 5, 0, 0}}},
+      {"cut inside literal pixels", 1, {0, 4, 1, 2}, {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 2, 0, 0}}},
+      {"cut inside a delta", 1, {1, 3, 0, 2, 1}, {{0, 0, 0, 0}, {0, 0, 0, 0}, {3, 0, 0, 0}}},
+      {"RLE4 runs alternate the two nibbles",
+       2,
+       {3, 0x12, 0, 0, 4, 0x34, 0, 1},
+       {{0, 0, 0, 0}, {3, 4, 3, 4}, {1, 2, 1, 0}}},
+      {"RLE4 literal pixels",
+       2,
+       {0, 3, 0x56, 0x70, 1, 0x90, 0, 1},
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {5, 6, 7, 9}}},
+      {"RLE4 literal pixels padded and clipped",
+       2,
+       {0, 5, 0x12, 0x34, 0x56, 0, 0, 0, 1, 0xA0, 0, 1},
+       {{0, 0, 0, 0}, {10, 0, 0, 0}, {1, 2, 3, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DibSpec s;
+    s.width = 4;
+    s.height = 3;
+    s.bits = c.compression == 1 ? 8 : 4;
+    s.compression = c.compression;
+    s.palette = palette;
+    s.pixels = c.stream;
+    const Bitmap bmp = Read(test::BmpFile(s));
+    ASSERT_EQ(bmp.PixelFormat(), Bitmap::Format::Indexed8);
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < bmp.Height(); ++y) {
+      rows.emplace_back(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.Width());
+    }
+    EXPECT_EQ(rows, c.expected);
+  }
+}
+
+TEST(BitmapReader, VariantsWeDoNotReadAreRefused) {
+  const Rows two = {{1, 0}, {0, 1}};
+  auto with = [&](DibSpec s, auto change) {
+    change(s);
+    return test::BmpFile(s);
+  };
+  const DibSpec base = Spec(40, 8, two, false, 0, {}, kPal);
+  const DibSpec deep = Spec(40, 32, two);
+  const DibSpec huge_os2 = [] {
+    DibSpec s;
+    s.header_size = 12;
+    s.width = s.height = 65535;  // beyond the pixel cap
+    s.bits = 1;
+    return s;
+  }();
+  auto cut_at = [](Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* message;
+  } cases[] = {
+      {"header of 20 bytes", with(base, [](DibSpec& s) { s.header_size = 20; }),
+       "Bitmap ist ungültig"},
+      {"header of 128 bytes", with(base, [](DibSpec& s) { s.header_size = 128; }),
+       "Bitmap ist ungültig"},
+      {"0 bits", with(base, [](DibSpec& s) { s.bits = 0; }), "Bitmap ist ungültig"},
+      {"3 bits", with(base, [](DibSpec& s) { s.bits = 3; }), "Bitmap ist ungültig"},
+      {"64 bits", with(deep, [](DibSpec& s) { s.bits = 64; }), "Bitmap ist ungültig"},
+      {"JPEG inside", with(deep, [](DibSpec& s) { s.compression = 4; }), "Bitmap ist ungültig"},
+      {"PNG inside", with(deep, [](DibSpec& s) { s.compression = 5; }), "Bitmap ist ungültig"},
+      {"compression 7", with(base, [](DibSpec& s) { s.compression = 7; }), "Bitmap ist ungültig"},
+      {"bit fields at 8 bits", with(base, [](DibSpec& s) { s.compression = 3; }),
+       "Bitmap ist ungültig"},
+      {"bit fields at 24 bits",
+       with(Spec(40, 24, two),
+            [](DibSpec& s) {
+              s.compression = 3, s.masks = {1, 2, 4};
+            }),
+       "Bitmap ist ungültig"},
+      {"OS/2 Huffman", with(Spec(64, 1, two, false, 3, {}, kPal), [](DibSpec&) {}),
+       "Bitmap ist ungültig"},
+      {"OS/2 RLE24", with(Spec(64, 24, two, false, 4), [](DibSpec&) {}), "Bitmap ist ungültig"},
+      {"RLE8 at 4 bits", with(Spec(40, 4, two, false, 1, {}, kPal), [](DibSpec&) {}),
+       "Bitmap ist ungültig"},
+      {"RLE4 at 8 bits", with(base, [](DibSpec& s) { s.compression = 2; }), "Bitmap ist ungültig"},
+      {"RLE top-down", with(base, [](DibSpec& s) { s.compression = 1, s.height = -2; }),
+       "Bitmap ist ungültig"},
+      {"pixels inside the headers", test::BmpFile(base, 50), "Bitmap ist ungültig"},
+      {"OS/2 1.x beyond the pixel cap", test::BmpFile(huge_os2), "Bitmap ist ungültig"},
+      {"cut inside the info header", cut_at(test::BmpFile(Spec(124, 24, two)), 14 + 100),
+       "Stream-Lesefehler"},
+      {"cut inside the masks", cut_at(test::BmpFile(Spec(40, 32, two, false, 3, {1, 2, 4})), 60),
+       "Stream-Lesefehler"},
+      {"cut inside a 3-byte colour table",
+       cut_at(test::BmpFile(Spec(12, 8, two, false, 0, {}, kPal)), 30), "Stream-Lesefehler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.file), c.message);
+  }
 }
 
 }  // namespace

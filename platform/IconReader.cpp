@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "platform/IconReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/BitmapReader.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+namespace {
+
+std::uint32_t U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+[[noreturn]] void Broken() { throw EInvalidGraphic(msg::kInvalidIcon); }
+
+constexpr std::size_t kDirHeaderSize = 6;
+constexpr std::size_t kDirEntrySize = 16;
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The bytes of one image inside the icon file, as a source of its own.
+class SliceSource : public ByteSource {
+ public:
+  SliceSource(ByteSource& source, std::uint64_t offset, std::uint64_t size)
+      : source_(source), offset_(offset), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= size_) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    return source_.ReadAt(offset_ + offset, buffer, n);
+  }
+
+ private:
+  ByteSource& source_;
+  std::uint64_t offset_;
+  std::uint64_t size_;
+};
+
+struct Entry {
+  std::uint64_t pixels = 0;  // width x height as the directory gives them
+  std::uint32_t bits = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// The colour image over white wherever `transparent` says so (0..255, 255
+// fully transparent).
+Bitmap OverWhite(const Bitmap& image, const std::vector<std::uint8_t>& transparent) {
+  const std::int32_t w = image.Width(), h = image.Height();
+  Bitmap out = Bitmap::Rgb24(w, h);
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = out.ScanLine(y);
+    image.RgbRow(y, row);
+    const std::uint8_t* t = transparent.data() + static_cast<std::size_t>(y) * w;
+    for (std::int32_t x = 0; x < 3 * w; ++x) {
+      const unsigned a = t[x / 3];
+      row[x] = static_cast<std::uint8_t>((row[x] * (255 - a) + 255 * a + 127) / 255);
+    }
+  }
+  return out;
+}
+
+Bitmap ReadImage(ByteSource& image) {
+  DibPlace place;
+  place.icon = true;
+  place.want_alpha = true;
+  Dib dib = ReadDib(image, place);
+  if (dib.compressed) Broken();
+  const Bitmap& colors = dib.bitmap;
+  const std::int32_t w = colors.Width(), h = colors.Height();
+  std::vector<std::uint8_t> transparent(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+
+  if (std::any_of(dib.alpha.begin(), dib.alpha.end(), [](std::uint8_t a) { return a != 0; })) {
+    // A 32-bit image with an alpha channel: the channel decides, the AND mask
+    // is only its rough copy for older systems.
+    for (std::size_t i = 0; i < transparent.size(); ++i) transparent[i] = 255 - dib.alpha[i];
+  } else {
+    // The AND mask: one bit per pixel, rows bottom-up like the colour image;
+    // 1 is transparent. A mask cut short reads as opaque.
+    const std::uint64_t stride = (static_cast<std::uint64_t>(w) + 31) / 32 * 4;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
+    for (std::int32_t stored = 0; stored < h; ++stored) {
+      const std::uint64_t at = dib.pixel_end + stored * stride;
+      const std::size_t got = at < image.Size() ? image.ReadAt(at, row.data(), row.size()) : 0;
+      if (got == 0) break;
+      std::memset(row.data() + got, 0, row.size() - got);
+      std::uint8_t* t = transparent.data() + static_cast<std::size_t>(h - 1 - stored) * w;
+      for (std::int32_t x = 0; x < w; ++x) t[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+    }
+  }
+  if (std::all_of(transparent.begin(), transparent.end(), [](std::uint8_t t) { return t == 0; })) {
+    return std::move(dib.bitmap);
+  }
+  return OverWhite(colors, transparent);
+}
+
+}  // namespace
+
+Bitmap ReadIcon(ByteSource& source) {
+  const std::uint64_t file_size = source.Size();
+  std::uint8_t dir[kDirHeaderSize];
+  if (source.ReadAt(0, dir, sizeof dir) != sizeof dir) Broken();
+  const std::uint32_t count = U16(dir + 4);
+  if (U16(dir) != 0 || U16(dir + 2) != 1 || count == 0) Broken();
+  std::vector<std::uint8_t> entries(kDirEntrySize * count);
+  if (source.ReadAt(kDirHeaderSize, entries.data(), entries.size()) != entries.size()) Broken();
+
+  Entry best;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* e = entries.data() + kDirEntrySize * i;
+    Entry entry;
+    entry.pixels = std::uint64_t{e[0] ? e[0] : 256u} * (e[1] ? e[1] : 256u);
+    entry.bits = U16(e + 6);
+    entry.size = U32(e + 8);
+    entry.offset = U32(e + 12);
+    if (i == 0 || entry.pixels > best.pixels ||
+        (entry.pixels == best.pixels && entry.bits > best.bits)) {
+      best = entry;
+    }
+  }
+  if (best.offset >= file_size || best.size == 0) Broken();
+  // An image whose stated size runs past the file reads as far as the file goes.
+  SliceSource image(source, best.offset, std::min(best.size, file_size - best.offset));
+
+  std::uint8_t signature[sizeof kPngSignature] = {};
+  image.ReadAt(0, signature, sizeof signature);
+  if (std::memcmp(signature, kPngSignature, sizeof signature) == 0) {
+    throw EInvalidGraphic(msg::kPngIcon);
+  }
+  try {
+    return ReadImage(image);
+  } catch (const EInvalidGraphic&) {
+    Broken();
+  } catch (const EReadError&) {
+    Broken();
+  }
+}
+
+std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source) {
+  return std::make_unique<BitmapGraphic>(ReadIcon(source), "ico");
+}
+
+}  // namespace gq

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/ByteSource.h"
+#include "platform/Picture.h"
+
+namespace gq {
+
+namespace msg {
+inline constexpr const char* kInvalidIcon = "Symbol ist ungültig";
+inline constexpr const char* kPngIcon = "Symbol ist ungültig: PNG-Symbole werden nicht gelesen";
+}  // namespace msg
+
+// Reads the largest image of an icon file ("ico"), the one with the most
+// pixels, the deeper one of two that size. Pixels its AND mask or, at 32 bits
+// per pixel, its alpha channel makes transparent are shown over white: such
+// an icon becomes Rgb24, one without transparency keeps its palette form.
+// Raises EInvalidGraphic "Symbol ist ungültig" for a broken icon (an empty
+// file included), and the PNG message when the largest image is a PNG one.
+Bitmap ReadIcon(ByteSource& source);
+
+// The graphic of the kind "ico".
+std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source);
+
+}  // namespace gq

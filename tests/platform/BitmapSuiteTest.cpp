@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: MIT
+// The files of the BMP Suite: the good ones read as their reference pictures
+// show them; the questionable and the bad ones read, read partly or are
+// refused with their message, and none allocates more than its picture needs.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/BitmapReader.h"
+#include "platform/Exceptions.h"
+
+// The bytes held through operator new, and their peak, for the allocation
+// bound below.
+namespace {
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+void* Allocate(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  std::size_t live = g_live += malloc_usable_size(p);
+  std::size_t peak = g_peak;
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+void Release(void* p) noexcept {
+  if (!p) return;
+  g_live -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace gq {
+namespace {
+
+const std::string kSuite = std::string(GQ_TEST_DATA) + "/bmpsuite/";
+
+// A binary PPM (P6) or PGM (P5) file as the conversion script writes it.
+struct Pnm {
+  int width = 0, height = 0, channels = 0;
+  std::string data;
+};
+
+Pnm ReadPnm(const std::string& path) {
+  const std::string bytes = test::ReadFile(path);
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  Pnm pnm;
+  in >> magic >> pnm.width >> pnm.height >> maxval;
+  in.get();
+  pnm.channels = magic == "P6" ? 3 : 1;
+  pnm.data = bytes.substr(static_cast<std::size_t>(in.tellg()));
+  EXPECT_EQ(maxval, 255) << path;
+  EXPECT_EQ(pnm.data.size(), std::size_t(pnm.width) * pnm.height * pnm.channels) << path;
+  return pnm;
+}
+
+struct SuiteFile {
+  const char* file;  // under tests/data/bmpsuite
+  Bitmap::Format format = Bitmap::Format::Indexed8;
+  std::int32_t width = 0, height = 0;
+  const char* reference = nullptr;  // the reference picture it matches
+  std::int32_t bottom_rows = 0;     // only this many rows from the bottom match (0: all)
+  const char* message = nullptr;    // refused with this message
+};
+
+void PrintTo(const SuiteFile& f, std::ostream* os) { *os << f.file; }
+
+SuiteFile Paletted(const char* file, std::int32_t w, std::int32_t h,
+                   const char* reference = nullptr, std::int32_t bottom_rows = 0) {
+  return {file, Bitmap::Format::Indexed8, w, h, reference, bottom_rows};
+}
+SuiteFile Colour(const char* file, std::int32_t w, std::int32_t h, const char* reference) {
+  return {file, Bitmap::Format::Rgb24, w, h, reference};
+}
+SuiteFile Refused(const char* file, const char* message) {
+  return {file, Bitmap::Format::Indexed8, 0, 0, nullptr, 0, message};
+}
+
+const SuiteFile kSuiteFiles[] = {
+    Paletted("g/pal1.bmp", 127, 64, "pal1"),
+    Paletted("g/pal1bg.bmp", 127, 64, "pal1bg"),
+    Paletted("g/pal1wb.bmp", 127, 64, "pal1"),
+    Paletted("g/pal4.bmp", 127, 64, "pal4"),
+    Paletted("g/pal4gs.bmp", 127, 64, "pal4gs"),
+    Paletted("g/pal4rle.bmp", 127, 64, "pal4"),
+    Paletted("g/pal8-0.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8gs.bmp", 127, 64, "pal8gs"),
+    Paletted("g/pal8nonsquare.bmp", 127, 32, "pal8nonsquare-e"),
+    Paletted("g/pal8os2.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8rle.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8topdown.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8v4.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8v5.bmp", 127, 64, "pal8"),
+    Paletted("g/pal8w124.bmp", 124, 61, "pal8w124"),
+    Paletted("g/pal8w125.bmp", 125, 62, "pal8w125"),
+    Paletted("g/pal8w126.bmp", 126, 63, "pal8w126"),
+    Colour("g/rgb16-565.bmp", 127, 64, "rgb16-565"),
+    Colour("g/rgb16-565pal.bmp", 127, 64, "rgb16-565"),
+    Colour("g/rgb16.bmp", 127, 64, "rgb16"),
+    Colour("g/rgb16bfdef.bmp", 127, 64, "rgb16"),
+    Colour("g/rgb24.bmp", 127, 64, "rgb24"),
+    Colour("g/rgb24pal.bmp", 127, 64, "rgb24"),
+    Colour("g/rgb32.bmp", 127, 64, "rgb24"),
+    Colour("g/rgb32bf.bmp", 127, 64, "rgb24"),
+    Colour("g/rgb32bfdef.bmp", 127, 64, "rgb24"),
+
+    Refused("q/pal1huffmsb.bmp", "Bitmap ist ungültig"),  // Huffman 1D
+    Paletted("q/pal1p1.bmp", 127, 64, "pal1p1"),
+    Paletted("q/pal2.bmp", 127, 64, "pal2"),
+    Paletted("q/pal2color.bmp", 127, 64, "pal2color"),
+    Paletted("q/pal4rlecut.bmp", 127, 64, "pal4rlecut-0"),
+    Paletted("q/pal4rletrns.bmp", 127, 64, "pal4rletrns-0"),
+    Paletted("q/pal8offs.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2-hs.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2-sz.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2sp.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2v2-16.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2v2-40sz.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2v2-sz.bmp", 127, 64, "pal8"),
+    Paletted("q/pal8os2v2.bmp", 127, 64, "pal8"),
+    Refused("q/pal8oversizepal.bmp", "Bitmap ist ungültig"),  // 300 colours
+    Paletted("q/pal8rlecut.bmp", 127, 64, "pal8rlecut-0"),
+    Paletted("q/pal8rletrns.bmp", 127, 64, "pal8rletrns-0"),
+    Colour("q/rgb16-231.bmp", 127, 64, "rgb16-231"),
+    Colour("q/rgb16-3103.bmp", 127, 64, "rgb16-3103"),
+    Colour("q/rgb16faketrns.bmp", 127, 64, "rgb16faketrns"),
+    Refused("q/rgb24jpeg.bmp", "Bitmap ist ungültig"),
+    Colour("q/rgb24largepal.bmp", 127, 64, "rgb24"),
+    Colour("q/rgb24lprof.bmp", 127, 64, "rgb24"),
+    Refused("q/rgb24png.bmp", "Bitmap ist ungültig"),
+    Refused("q/rgb24rle24.bmp", "Bitmap ist ungültig"),
+    Colour("q/rgb32-111110.bmp", 127, 64, "rgb24"),
+    Colour("q/rgb32-7187.bmp", 127, 64, "rgb32-7187"),
+    Colour("q/rgb32-xbgr.bmp", 127, 64, "rgb24"),
+    Colour("q/rgb32fakealpha.bmp", 127, 64, "rgb24"),
+    Colour("q/rgb32h52.bmp", 127, 64, "rgb24"),
+    Colour("q/rgba16-1924.bmp", 127, 64, "rgba16-1924"),
+    Colour("q/rgba16-4444.bmp", 127, 64, "rgba16-4444"),
+    Colour("q/rgba16-5551.bmp", 127, 64, "rgba16-5551"),
+    Colour("q/rgba32-1.bmp", 127, 64, "rgba32"),
+    Colour("q/rgba32-1010102.bmp", 127, 64, "rgba32-1010102"),
+    Colour("q/rgba32-2.bmp", 127, 64, "rgba32"),
+    Colour("q/rgba32-61754.bmp", 127, 64, "rgba32-61754"),
+    Colour("q/rgba32-81284.bmp", 127, 64, "rgba32-81284"),
+    Colour("q/rgba32abf.bmp", 127, 64, "rgba32"),
+    Colour("q/rgba32h56.bmp", 127, 64, "rgba32"),
+    Refused("q/rgba64.bmp", "Bitmap ist ungültig"),
+
+    Refused("b/badbitcount.bmp", "Bitmap ist ungültig"),
+    Paletted("b/badbitssize.bmp", 127, 64, "pal1"),  // the image size field is not needed
+    Paletted("b/baddens1.bmp", 127, 64, "pal1"),
+    Paletted("b/baddens2.bmp", 127, 64, "pal1"),
+    Paletted("b/badfilesize.bmp", 127, 64, "pal1"),
+    Refused("b/badheadersize.bmp", "Bitmap ist ungültig"),
+    Refused("b/badpalettesize.bmp", "Bitmap ist ungültig"),
+    Refused("b/badplanes.bmp", "Bitmap ist ungültig"),
+    Paletted("b/badrle.bmp", 127, 64),  // runs past the rows, clipped
+    Paletted("b/badrle4.bmp", 127, 64),
+    Paletted("b/badrle4bis.bmp", 127, 64),
+    Paletted("b/badrle4ter.bmp", 127, 64),
+    Paletted("b/badrlebis.bmp", 127, 64, "pal8rletrns-0", 21),
+    Paletted("b/badrleter.bmp", 127, 64, "pal8rletrns-0", 21),
+    Refused("b/badwidth.bmp", "Bitmap ist ungültig"),
+    Paletted("b/pal8badindex.bmp", 127, 64),
+    Refused("b/reallybig.bmp", "Bitmap ist ungültig"),
+    Colour("b/rgb16-880.bmp", 127, 64, "rgb16-880"),
+    Refused("b/rletopdown.bmp", "Bitmap ist ungültig"),
+    Paletted("b/shortfile.bmp", 127, 64, "pal1", 13),  // the rows the file holds
+};
+
+class BitmapSuite : public ::testing::TestWithParam<SuiteFile> {};
+
+// Each row of the bitmap against the reference: colours and gray values within
+// the tolerance, pixels the reference shows fully transparent left out.
+void ExpectMatches(const Bitmap& bmp, const SuiteFile& f) {
+  const Pnm ref = ReadPnm(kSuite + "reference-ppm/" + f.reference + ".ppm");
+  const std::string alpha_path = kSuite + "reference-ppm/" + f.reference + ".alpha.pgm";
+  const Pnm alpha = std::filesystem::exists(alpha_path) ? ReadPnm(alpha_path) : Pnm{};
+  ASSERT_EQ(ref.width, bmp.Width());
+  ASSERT_EQ(ref.height, bmp.Height());
+  // Paletted pictures match exactly; deeper channels may round differently.
+  const int tolerance = bmp.PixelFormat() == Bitmap::Format::Indexed8 ? 0 : 3;
+  const std::int32_t w = bmp.Width(), h = bmp.Height();
+  std::vector<std::uint8_t> rgb(3 * w), gray(w);
+  int worst_rgb = 0, worst_gray = 0;
+  for (std::int32_t y = f.bottom_rows ? h - f.bottom_rows : 0; y < h; ++y) {
+    bmp.RgbRow(y, rgb.data());
+    bmp.GrayRow(y, gray.data());
+    for (std::int32_t x = 0; x < w; ++x) {
+      const std::size_t i = std::size_t(y) * w + x;
+      if (!alpha.data.empty() && alpha.data[i] == 0) continue;
+      const auto* c = reinterpret_cast<const std::uint8_t*>(ref.data.data() + 3 * i);
+      for (int k = 0; k < 3; ++k) worst_rgb = std::max(worst_rgb, std::abs(rgb[3 * x + k] - c[k]));
+      worst_gray = std::max(worst_gray, std::abs(gray[x] - GrayOf(c[0], c[1], c[2])));
+    }
+  }
+  EXPECT_LE(worst_rgb, tolerance);
+  EXPECT_LE(worst_gray, tolerance);
+}
+
+TEST_P(BitmapSuite, ReadsPartlyOrIsRefused) {
+  const SuiteFile& f = GetParam();
+  FileSource source(kSuite + f.file);
+  const std::size_t before = g_live;
+  g_peak = before;
+  std::string error;
+  Bitmap bmp;
+  try {
+    bmp = ReadBitmap(source);
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  // Nothing beyond the picture, its stored rows and a buffer is allocated,
+  // whatever the headers claim.
+  const std::size_t pixels = std::size_t(bmp.Width()) * bmp.Height();
+  EXPECT_LE(g_peak - before, 8 * pixels + 128 * 1024);
+
+  if (f.message) {
+    EXPECT_EQ(error, f.message);
+    return;
+  }
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(bmp.Width(), f.width);
+  EXPECT_EQ(bmp.Height(), f.height);
+  EXPECT_EQ(bmp.PixelFormat(), f.format);
+  if (f.reference) ExpectMatches(bmp, f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BitmapSuite, ::testing::ValuesIn(kSuiteFiles),
+                         [](const ::testing::TestParamInfo<SuiteFile>& info) {
+                           std::string name = info.param.file;
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
+                           return name;
+                         });
+
+TEST(BitmapSuite, EveryFileHasItsOutcome) {
+  std::set<std::string> listed;
+  for (const auto& f : kSuiteFiles) listed.insert(f.file);
+  for (const char* dir : {"g", "q", "b"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(kSuite + dir)) {
+      const std::string name = std::string(dir) + "/" + entry.path().filename().string();
+      EXPECT_TRUE(listed.count(name)) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gq
