@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <map>
+
+#include "UiSupport.h"
+#include "platform/qt/QtConvert.h"
+#include "sources/PictureSource.h"
+#include "sources/TextSource.h"
+
+namespace gq {
+namespace {
+
+constexpr int kNoTab = -1;
+
+struct Control {
+  const char* name;
+  const char* kind;  // the Qt class standing in for the platform's control
+  int left, top, width, height;
+  const char* text;  // caption or initial text; nullptr where the content is checked apart
+  int tab;
+  bool bold = false;
+};
+
+const Control kControls[] = {
+    {"Button2", "QPushButton", 8, 7, 75, 25, "Load Pic...", 3},
+    {"Label5", "QLabel", 88, 13, 243, 13, "<-- Pic has to be a 8-bit, grayscale BMP !!!", kNoTab,
+     true},
+    {"Button3", "QPushButton", 343, 8, 75, 25, "Load Text...", 4},
+    {"Label10", "QLabel", 424, 13, 181, 13, "<-- Text has to be a plain text!!!", kNoTab, true},
+    {"Image1", "gq::PictureBox", 8, 40, 321, 241, nullptr, kNoTab},
+    {"Memo1", "QPlainTextEdit", 343, 40, 322, 241, nullptr, 0},
+    {"Button4", "QPushButton", 8, 298, 209, 25, "Choose Font...", 13},
+    {"Label6", "QLabel", 232, 304, 92, 13, "--> Chosen font:", kNoTab, true},
+    {"Edit5", "QLineEdit", 343, 300, 321, 21, "Verdana", 14},
+    {"RadioButton3", "QRadioButton", 346, 360, 207, 17, "do not transform characters", 11},
+    {"Label2", "QLabel", 24, 366, 131, 13, "Different Font Sizes (2-255):", kNoTab},
+    {"Edit2", "QLineEdit", 250, 362, 33, 21, "12", 6},
+    {"RadioButton1", "QRadioButton", 346, 384, 207, 17, "transform characters to UPPER CASE", 9},
+    {"Label1", "QLabel", 24, 393, 112, 13, "Minimum Font Size (>0):", kNoTab},
+    {"Edit1", "QLineEdit", 250, 386, 33, 21, "3", 2},
+    {"RadioButton2", "QRadioButton", 346, 408, 191, 17, "transform characters to lower case", 10},
+    {"Label4", "QLabel", 24, 417, 197, 13, "Maximum Font Size (>Minimum Font Size):", kNoTab},
+    {"Edit6", "QLineEdit", 250, 411, 33, 21, "15", 15},
+    {"CheckBox1", "QCheckBox", 346, 434, 145, 17, "Ignore space characters", 5},
+    {"Label9", "QLabel", 24, 460, 169, 13, "Additional Base Font Size (optional):", kNoTab},
+    {"Edit7", "QLineEdit", 250, 455, 33, 21, "0", 16},
+    {"Label8", "QLabel", 24, 484, 185, 13, "Additional Random Font Size (optional):", kNoTab},
+    {"Edit4", "QLineEdit", 250, 479, 33, 21, "0", 8},
+    {"Label3", "QLabel", 24, 511, 103, 13, "Mosaic Grid Size (>0):", kNoTab},
+    {"Edit3", "QLineEdit", 250, 505, 33, 21, "6", 7},
+    {"Label7", "QLabel", 24, 541, 233, 13, "No range or type checking - be careful!!!", kNoTab,
+     true},
+    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 1},
+    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 12},
+    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 18},
+    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 17},
+};
+
+class ControlsTest : public ::testing::Test, public test::WindowFixture {};
+
+QString TextOf(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  return {};
+}
+
+TEST_F(ControlsTest, EveryControlAsTheWindowTableGivesIt) {
+  // The members by name, to check that each is the widget of its name.
+  const std::map<std::string, QWidget*> members = {
+      {"Button1", form.Button1},
+      {"Button2", form.Button2},
+      {"Button3", form.Button3},
+      {"Button4", form.Button4},
+      {"Button5", form.Button5},
+      {"Button6", form.Button6},
+      {"Label1", form.Label1},
+      {"Label2", form.Label2},
+      {"Label3", form.Label3},
+      {"Label4", form.Label4},
+      {"Label5", form.Label5},
+      {"Label6", form.Label6},
+      {"Label7", form.Label7},
+      {"Label8", form.Label8},
+      {"Label9", form.Label9},
+      {"Label10", form.Label10},
+      {"Edit1", form.Edit1},
+      {"Edit2", form.Edit2},
+      {"Edit3", form.Edit3},
+      {"Edit4", form.Edit4},
+      {"Edit5", form.Edit5},
+      {"Edit6", form.Edit6},
+      {"Edit7", form.Edit7},
+      {"Image1", form.Image1},
+      {"Memo1", form.Memo1},
+      {"RadioButton1", form.RadioButton1},
+      {"RadioButton2", form.RadioButton2},
+      {"RadioButton3", form.RadioButton3},
+      {"CheckBox1", form.CheckBox1},
+      {"ProgressBar1", form.ProgressBar1},
+  };
+  ASSERT_EQ(members.size(), std::size(kControls));
+
+  std::map<int, QWidget*> by_tab;
+  for (const Control& c : kControls) {
+    SCOPED_TRACE(c.name);
+    auto* w = form.findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w, members.at(c.name));
+    EXPECT_STREQ(w->metaObject()->className(), c.kind);
+    EXPECT_EQ(w->geometry(), QRect(c.left, c.top, c.width, c.height));
+    if (c.text) {
+      EXPECT_EQ(TextOf(w).toStdString(), c.text);
+    }
+    EXPECT_EQ(w->font().bold(), c.bold);
+    if (c.tab != kNoTab) by_tab[c.tab] = w;
+    // Labels, the picture box and the progress bar are no tab stops.
+    const bool tab_stop = c.tab != kNoTab && w != form.ProgressBar1;
+    EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, tab_stop);
+  }
+
+  // The tab order: the focus chain meets the controls in the order of their
+  // places 0 to 18.
+  ASSERT_EQ(by_tab.size(), 19u);
+  std::vector<QWidget*> expected;
+  for (const auto& [tab, w] : by_tab) expected.push_back(w);
+  std::vector<QWidget*> chain;
+  QWidget* w = form.Memo1;
+  do {
+    if (std::find(expected.begin(), expected.end(), w) != expected.end() &&
+        std::find(chain.begin(), chain.end(), w) == chain.end())
+      chain.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != form.Memo1);
+  EXPECT_EQ(chain, expected);
+}
+
+TEST_F(ControlsTest, InitialContentAndStates) {
+  EXPECT_EQ(form.Memo1->toPlainText(), TextFromCp1252(InitialText()));
+  EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(form.Memo1->font().family(), "Verdana");
+  EXPECT_EQ(form.Memo1->font().pointSize(), 8);
+
+  PictureSource sample;
+  EXPECT_EQ(form.Image1->Image(), ToQImage(*sample.Display()));
+  EXPECT_EQ(form.Image1->Image().size(), QSize(300, 189));
+
+  EXPECT_TRUE(form.Edit5->isReadOnly());
+  EXPECT_NE(form.Edit5->palette().color(QPalette::Base),
+            form.Edit1->palette().color(QPalette::Base));
+  for (QLineEdit* e : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit6, form.Edit7})
+    EXPECT_FALSE(e->isReadOnly());
+
+  EXPECT_TRUE(form.RadioButton3->isChecked());
+  EXPECT_FALSE(form.RadioButton1->isChecked());
+  EXPECT_FALSE(form.RadioButton2->isChecked());
+  EXPECT_FALSE(form.CheckBox1->isChecked());
+  QButtonGroup* group = form.RadioButton1->group();
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(group->exclusive());
+  EXPECT_EQ(form.RadioButton2->group(), group);
+  EXPECT_EQ(form.RadioButton3->group(), group);
+  form.RadioButton1->click();
+  EXPECT_FALSE(form.RadioButton3->isChecked());
+
+  EXPECT_EQ(form.ProgressBar1->value(), 0);
+  EXPECT_FALSE(form.ProgressBar1->isTextVisible());
+}
+
+TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {
+  EXPECT_EQ(form.objectName(), "Form1");
+  EXPECT_EQ(form.windowTitle(), "Glyphquilt Generator 1.10 [typographic mosaics]");
+  // The offscreen platform draws a thin frame; the client leaves it room.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.frameGeometry().size(), QSize(684, 658));
+  const QSize frame = form.frameGeometry().size() - form.geometry().size();
+  EXPECT_EQ(form.size(), QSize(684, 658) - frame);
+  const QPoint screen_centre = form.screen()->availableGeometry().center();
+  EXPECT_LE((form.frameGeometry().center() - screen_centre).manhattanLength(), 1);
+  EXPECT_EQ(application.Title(), "Glyphquilt-Generator 1.10");
+}
+
+}  // namespace
+}  // namespace gq

@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <functional>
+
+#include "UiSupport.h"
+#include "platform/Exceptions.h"
+#include "platform/qt/QtConvert.h"
+#include "sources/PictureSource.h"
+#include "sources/TextSource.h"
+#include "ui/WebAddresses.h"
+
+namespace gq {
+namespace {
+
+using test::ReadFile;
+using test::WindowFixture;
+using test::WriteFile;
+
+namespace fs = std::filesystem;
+
+// What the engine alone writes for a job, a picture and a text, with a fresh
+// feed; the generator is the caller's, so a sequence of runs can be followed.
+std::string EngineDocument(MosaicJob job, GrayPicture& picture, const std::string& text,
+                           RandomGenerator& random, const fs::path& where) {
+  StringTextLines lines(text);
+  CharacterFeed feed;
+  NoProgress progress;
+  test::RecordingOpener opener;
+  job.OutputPath = where.string();
+  GenerateMosaic(job, picture, lines, feed, random, progress, opener);
+  return ReadFile(where);
+}
+
+ShellRequest OpenRequest(const std::string& file) {
+  ShellRequest r;
+  r.file = file;
+  r.parameters = "";
+  return r;
+}
+
+class WindowTest : public ::testing::Test, public WindowFixture {
+ protected:
+  std::string Document() const { return ReadFile(cwd.dir.path() / kOutputFileName); }
+  fs::path Scratch(const std::string& name) const { return scratch.path() / name; }
+  test::TempDir scratch;
+};
+
+TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
+  // The initial text fits the box, so its display lines are its own lines.
+  const StringTextLines initial(InitialText());
+  const TextLines& memo = form.TextLinesOfMemo();
+  ASSERT_EQ(memo.Count(), initial.Count());
+  for (std::int64_t i = 0; i < initial.Count(); ++i) EXPECT_EQ(memo.Line(i), initial.Line(i));
+
+  form.Button1->click();
+  EXPECT_TRUE(reports.errors.empty());
+
+  PictureSource sample;
+  RandomGenerator fresh;
+  const std::string expected =
+      EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e"));
+  EXPECT_EQ(Document(), expected);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 9000);
+
+  ASSERT_EQ(opener.requests.size(), 1u);
+  EXPECT_EQ(opener.requests[0], OpenRequest(kOutputFileName));
+  EXPECT_EQ(form.ProgressBar1->maximum(), 189);
+  EXPECT_EQ(form.ProgressBar1->value(), 0);
+}
+
+TEST_F(WindowTest, SecondClickContinuesTheRandomSequence) {
+  form.Edit4->setText("10");
+  form.Button1->click();
+  const std::string first = Document();
+  form.Button1->click();
+  const std::string second = Document();
+
+  MosaicJob job;
+  job.Texts.RandomExtra = "10";
+  PictureSource sample;
+  RandomGenerator engine_random;
+  EXPECT_EQ(first, EngineDocument(job, sample, InitialText(), engine_random, Scratch("1")));
+  EXPECT_EQ(second, EngineDocument(job, sample, InitialText(), engine_random, Scratch("2")));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(random.State(), engine_random.State());
+}
+
+TEST_F(WindowTest, ControlsReachTheRun) {
+  form.Edit1->setText(" 4");
+  form.Edit6->setText("$10");
+  form.Edit2->setText("8");
+  form.Edit3->setText("5");
+  form.Edit7->setText("1");
+  form.Edit4->setText("0");
+  form.RadioButton1->click();
+  form.CheckBox1->click();
+  form.Memo1->setPlainText(QString::fromUtf8("Grüße, ça va?"));
+
+  const MosaicJob job = form.ReadJob();
+  EXPECT_EQ(job.Texts.MinSize, " 4");
+  EXPECT_EQ(job.Texts.MaxSize, "$10");
+  EXPECT_EQ(job.Texts.Levels, "8");
+  EXPECT_EQ(job.Texts.GridSize, "5");
+  EXPECT_EQ(job.Texts.BaseExtra, "1");
+  EXPECT_EQ(job.Texts.RandomExtra, "0");
+  EXPECT_EQ(job.Case, CaseMode::Upper);
+  EXPECT_TRUE(job.SkipSpaces);
+  EXPECT_EQ(job.FontName, "Verdana");
+
+  form.Button1->click();
+  ASSERT_TRUE(reports.errors.empty());
+  PictureSource sample;
+  RandomGenerator fresh;
+  EXPECT_EQ(Document(), EngineDocument(job, sample,
+                                       "Gr\xFC\xDF"
+                                       "e, \xE7"
+                                       "a va?",
+                                       fresh, Scratch("e")));
+
+  form.RadioButton2->click();
+  EXPECT_EQ(form.ReadJob().Case, CaseMode::Lower);
+  form.RadioButton3->click();
+  EXPECT_EQ(form.ReadJob().Case, CaseMode::None);
+}
+
+struct FailingRun {
+  const char* name;
+  std::function<void(TForm1&)> change;
+  std::string report;
+  bool header_written;
+};
+
+TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
+  const FailingRun cases[] = {
+      {"bad number", [](TForm1& f) { f.Edit3->setText("6 "); },
+       "'6 ' ist kein gültiger Integerwert.", false},
+      {"first bad number wins", [](TForm1& f) { f.Edit3->setText("x"), f.Edit1->setText("+-3"); },
+       "'+-3' ist kein gültiger Integerwert.", false},
+      {"no levels", [](TForm1& f) { f.Edit2->setText("0"); }, "Gleitkommadivision durch Null.",
+       true},
+      {"no levels, equal sizes", [](TForm1& f) { f.Edit2->setText("0"), f.Edit6->setText("3"); },
+       "Ungültige Gleitkommaoperation.", true},
+      {"empty text", [](TForm1& f) { f.Memo1->setPlainText(" \n\t"); }, ReportText(msg::kEmptyText),
+       false},
+  };
+  PictureSource sample;
+  RandomGenerator engine_random;
+  for (const FailingRun& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string saved_text = form.Memo1->toPlainText().toStdString();
+    fs::remove(cwd.dir.path() / kOutputFileName);
+    reports.errors.clear();
+    opener.requests.clear();
+
+    c.change(form);
+    form.Button1->click();
+    EXPECT_EQ(reports.errors, std::vector<std::string>{c.report});
+    EXPECT_TRUE(opener.requests.empty());
+    EXPECT_EQ(fs::exists(cwd.dir.path() / kOutputFileName), c.header_written);
+    if (c.header_written) {
+      EXPECT_EQ(test::DocumentLines(Document()).size(), 2u);
+    }
+
+    // Back to the initial values, the next run works.
+    form.Edit1->setText("3"), form.Edit2->setText("12"), form.Edit3->setText("6"),
+        form.Edit6->setText("15");
+    form.Memo1->setPlainText(QString::fromStdString(saved_text));
+    reports.errors.clear();
+    form.Button1->click();
+    EXPECT_TRUE(reports.errors.empty());
+    EXPECT_EQ(opener.requests.size(), 1u);
+    EXPECT_EQ(Document(),
+              EngineDocument(MosaicJob{}, sample, InitialText(), engine_random, Scratch("e")));
+  }
+}
+
+TEST_F(WindowTest, UnwritableFolderIsReportedAndTheNextRunWorks) {
+  const fs::path locked = cwd.dir.path() / "locked";
+  test::LockedDir lock(locked);
+  if (!lock.Locked()) GTEST_SKIP() << "no way to lock a folder here";
+  fs::current_path(locked);
+  form.Button1->click();
+  EXPECT_EQ(reports.errors, std::vector<std::string>{"Dateizugriff verweigert."});
+  EXPECT_TRUE(opener.requests.empty());
+
+  fs::current_path(cwd.dir.path());
+  reports.errors.clear();
+  form.Button1->click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_TRUE(fs::exists(cwd.dir.path() / kOutputFileName));
+  EXPECT_EQ(opener.requests.size(), 1u);
+}
+
+TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
+  fs::create_directories(Scratch("pictures"));
+  fs::create_directories(Scratch("texts"));
+  const std::vector<std::vector<std::uint8_t>> rows = {{0, 128, 255}, {64, 200, 32}};
+  WriteFile(Scratch("pictures") / "small.bmp", test::GrayBmp(rows));
+  // Windows-1252 bytes with lone LF line breaks and an accented letter.
+  WriteFile(Scratch("texts") / "words.txt", "H\xE9\nthere\n");
+
+  dialogs.pictures.push_back(QString::fromStdString((Scratch("pictures") / "small.bmp").string()));
+  form.Button2->click();
+  EXPECT_EQ(fs::current_path(), Scratch("pictures"));
+  EXPECT_EQ(form.Image1->Image().size(), QSize(3, 2));
+  EXPECT_EQ(form.Image1->Image().pixelColor(1, 0), QColor(128, 128, 128));
+
+  dialogs.texts.push_back(QString::fromStdString((Scratch("texts") / "words.txt").string()));
+  form.Button3->click();
+  EXPECT_EQ(fs::current_path(), Scratch("texts"));
+  EXPECT_EQ(form.Memo1->toPlainText(), QString::fromUtf8("Hé\nthere\n"));
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_TRUE(reports.messages.empty());
+
+  form.Button1->click();
+  ASSERT_TRUE(reports.errors.empty());
+  // Written in the folder of the file chosen last.
+  const std::string doc = ReadFile(Scratch("texts") / kOutputFileName);
+  test::RowsPicture picture(rows);
+  RandomGenerator fresh;
+  EXPECT_EQ(doc, EngineDocument(MosaicJob{}, picture, "H\xE9\r\nthere\r\n", fresh, Scratch("e")));
+  EXPECT_NE(doc.find(">\xE9</div>"), std::string::npos);
+  ASSERT_EQ(opener.requests.size(), 1u);
+  EXPECT_EQ(opener.requests[0].file, kOutputFileName);
+}
+
+TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
+  WriteFile(Scratch("text.bmp"), "no bitmap at all");
+  WriteFile(Scratch("short.bmp"), "BM\x36\x04");
+  WriteFile(Scratch("picture.gif"), "GIF89a");
+  const QImage before = form.Image1->Image();
+  ASSERT_FALSE(before.isNull());
+
+  struct Case {
+    std::optional<QString> answer;
+    std::string report;  // empty: nothing is reported
+  };
+  const std::string missing = Scratch("missing.bmp").string();
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {QString::fromStdString(Scratch("text.bmp").string()), "Bitmap ist ungültig."},
+      {QString::fromStdString(Scratch("short.bmp").string()), "Stream-Lesefehler."},
+      {QString::fromStdString(Scratch("picture.gif").string()),
+       "Unbekannte Bilddateierweiterung (.gif)"},
+      {QString::fromStdString(missing),
+       ReportText(Format(msg::kCannotOpen, {missing, SystemReason(ENOENT)}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    reports.errors.clear();
+    dialogs.pictures.push_back(c.answer);
+    form.Button2->click();
+    if (c.report.empty()) {
+      EXPECT_TRUE(reports.errors.empty());
+    } else {
+      EXPECT_EQ(reports.errors, std::vector<std::string>{c.report});
+    }
+    EXPECT_EQ(form.Image1->Image(), before);
+  }
+
+  reports.errors.clear();
+  form.Button1->click();
+  EXPECT_TRUE(reports.errors.empty());
+  PictureSource sample;
+  RandomGenerator fresh;
+  EXPECT_EQ(ReadFile(Scratch(kOutputFileName)),
+            EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e")));
+}
+
+TEST_F(WindowTest, FailedOrCancelledTextLoadKeepsTheText) {
+  const QString before = form.Memo1->toPlainText();
+  dialogs.texts.push_back(std::nullopt);
+  form.Button3->click();
+  EXPECT_TRUE(reports.messages.empty());
+
+  dialogs.texts.push_back(QString::fromStdString(Scratch("missing.txt").string()));
+  form.Button3->click();
+  EXPECT_EQ(reports.messages, std::vector<std::string>{"Fehler beim Laden der Datei!"});
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(form.Memo1->toPlainText(), before);
+}
+
+TEST_F(WindowTest, FontDialogCancelledStillRewritesTheFontName) {
+  const QFont before = form.Memo1->font();
+  form.Edit5->setText("stale");
+  form.Button4->click();
+  ASSERT_EQ(dialogs.font_requests.size(), 1u);
+  EXPECT_EQ(dialogs.font_requests[0], before);
+  EXPECT_EQ(form.Memo1->font(), before);
+  EXPECT_EQ(form.Edit5->text(), "Verdana");
+}
+
+TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
+  struct Case {
+    int weight;
+    bool italic;
+    bool bold;
+  };
+  const Case cases[] = {
+      {300, false, false}, {400, true, false}, {401, false, true}, {700, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weight);
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPointSize(14);
+    chosen.setWeight(QFont::Weight(c.weight));
+    chosen.setItalic(c.italic);
+    dialogs.fonts.push_back(chosen);
+    form.Button4->click();
+    const QFont now = form.Memo1->font();
+    EXPECT_EQ(now.family(), "DejaVu Serif");
+    EXPECT_EQ(now.pointSize(), 14);
+    EXPECT_EQ(now.bold(), c.bold);
+    EXPECT_EQ(now.italic(), c.italic);
+    EXPECT_EQ(form.Edit5->text(), "DejaVu Serif");
+  }
+  form.Button1->click();
+  EXPECT_NE(Document().find("; Font: DejaVu Serif)</title>"), std::string::npos);
+}
+
+TEST_F(WindowTest, LinksOpenTheirPages) {
+  form.Button5->click();
+  QTest::mouseDClick(form.Image1, Qt::LeftButton);
+  QTest::mouseDClick(form.Image1, Qt::RightButton);
+  EXPECT_EQ(opener.requests, (std::vector<ShellRequest>{OpenRequest(web::kDonationPage),
+                                                        OpenRequest(web::kProductPage)}));
+  EXPECT_NE(std::string(web::kDonationPage), web::kProductPage);
+}
+
+TEST_F(WindowTest, AboutShowsTheOneAboutDialog) {
+  form.Button6->click();  // none set yet: nothing happens
+  QWidget about;
+  form.SetConfig(&about);
+  form.Button6->click();
+  EXPECT_TRUE(about.isVisible());
+  about.hide();
+  form.Button6->click();
+  EXPECT_TRUE(about.isVisible());
+  EXPECT_TRUE(reports.errors.empty());
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+TEST_F(WindowTest, ProgressBarIsDrawnDuringTheRun) {
+  QCoreApplication::processEvents();
+  PaintCounter counter;
+  form.ProgressBar1->installEventFilter(&counter);
+  // The run never returns to the event loop, so every paint counted here
+  // was drawn while it ran.
+  form.Button1->click();
+  EXPECT_GT(counter.paints, 10);
+  EXPECT_EQ(form.ProgressBar1->value(), 0);
+
+  ProgressBarSink sink(*form.ProgressBar1);
+  sink.SetMaximum(0);
+  EXPECT_LT(form.ProgressBar1->minimum(), form.ProgressBar1->maximum());  // no busy indicator
+  sink.SetMaximum(7);
+  sink.SetPosition(6);
+  EXPECT_EQ(form.ProgressBar1->maximum(), 7);
+  EXPECT_EQ(form.ProgressBar1->value(), 6);
+}
+
+}  // namespace
+}  // namespace gq

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+#include <memory>
+
+#include "engine/CharacterFeed.h"
+#include "engine/GenerateMosaic.h"
+#include "engine/Progress.h"
+#include "engine/RandomGenerator.h"
+#include "platform/ShellOpen.h"
+#include "platform/qt/Application.h"
+#include "sources/PictureSource.h"
+#include "ui/MemoLines.h"
+#include "ui/PictureBox.h"
+#include "ui/WindowDialogs.h"
+
+namespace gq {
+
+// The caption of the main window.
+inline constexpr const char* kMainCaption = "Glyphquilt Generator 1.10 [typographic mosaics]";
+// Its outer size, frame included.
+inline constexpr int kMainWidth = 684;
+inline constexpr int kMainHeight = 658;
+
+// The window's progress bar as a run's progress display: drawn at once,
+// since a run blocks the event loop.
+class ProgressBarSink : public ProgressSink {
+ public:
+  explicit ProgressBarSink(QProgressBar& bar) : bar_(bar) {}
+  void SetMaximum(std::int32_t maximum) override;
+  void SetPosition(std::int32_t position) override;
+
+ private:
+  QProgressBar& bar_;
+};
+
+// The main window: the picture, the text, the font, the settings of a run,
+// its progress, and the links.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  TForm1(const Application& application, ShellOpener& opener, RandomGenerator& random,
+         WindowDialogs& dialogs, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The about dialog that "About..." shows; none until it is set.
+  void SetConfig(QWidget* config) { config_ = config; }
+
+  // The settings of a run as the controls hold them.
+  MosaicJob ReadJob() const;
+  const TextLines& TextLinesOfMemo() const { return *memo_lines_; }
+  PictureSource& Picture() { return picture_; }
+  const CharacterFeed& Feed() const { return feed_; }
+
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QPushButton* Button6;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label9;
+  QLabel* Label10;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QLineEdit* Edit4;
+  QLineEdit* Edit5;
+  QLineEdit* Edit6;
+  QLineEdit* Edit7;
+  PictureBox* Image1;
+  QPlainTextEdit* Memo1;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QRadioButton* RadioButton3;
+  QButtonGroup* RadioGroup;
+  QCheckBox* CheckBox1;
+  QProgressBar* ProgressBar1;
+
+ public slots:
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button6Click();
+  void Image1DblClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void WireHandlers();
+  // Connects a signal to a handler that runs through the application.
+  template <typename Sender, typename Signal>
+  void Wire(Sender* sender, Signal signal, void (TForm1::*handler)());
+
+  void RunMosaic();
+  void LoadPicture();
+  void LoadText();
+  void ChooseFont();
+  void OpenPage(const char* address);
+  void ShowPicture();
+  void Center();
+  void FitOuterSize();
+
+  const Application& application_;
+  ShellOpener& opener_;
+  RandomGenerator& random_;
+  WindowDialogs& dialogs_;
+  QWidget* config_ = nullptr;
+
+  PictureSource picture_;
+  CharacterFeed feed_;
+  std::unique_ptr<MemoLines> memo_lines_;
+  std::unique_ptr<ProgressBarSink> progress_;
+  bool shown_once_ = false;
+  bool outer_fitted_ = false;
+};
+
+}  // namespace gq

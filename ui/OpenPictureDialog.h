@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFileDialog>
+
+class QLabel;
+
+namespace gq {
+
+// Options shared by the window's file-open dialogs: Qt's own dialog (so it
+// can hold a preview), the one filter, the current directory, and any typed
+// name accepted.
+void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter);
+
+// The picture-open dialog: "Bitmaps (*.bmp)", with a pane that previews the
+// selected file as the picture box would show it.
+class OpenPictureDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  explicit OpenPictureDialog(QWidget* parent = nullptr);
+  QLabel* Preview() const { return preview_; }
+
+ private:
+  void ShowPreview(const QString& path);
+
+  QLabel* preview_;
+};
+
+// The picture of a file as the picture box would show it, fitted into the
+// given size with its proportions kept, or a null image when the file cannot
+// be read as a picture.
+QImage PreviewImage(const QString& path, QSize size);
+
+}  // namespace gq

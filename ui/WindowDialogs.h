@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace gq {
+
+// The main window's common dialogs. Each returns nothing when the user
+// cancels. Tests give the window canned answers instead.
+class WindowDialogs {
+ public:
+  virtual ~WindowDialogs() = default;
+  // The picture-open dialog "Bitmaps (*.bmp)" with a preview.
+  virtual std::optional<QString> OpenPictureFileName(QWidget* owner) = 0;
+  // The file-open dialog "Text file (*.txt)".
+  virtual std::optional<QString> OpenTextFileName(QWidget* owner) = 0;
+  // The font dialog, starting from the given font.
+  virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
+};
+
+// The real dialogs, shown modally. The file dialogs start in the current
+// directory and, like the text box, accept a typed name of a file that does
+// not exist (loading it then fails with its message).
+class StandardDialogs : public WindowDialogs {
+ public:
+  std::optional<QString> OpenPictureFileName(QWidget* owner) override;
+  std::optional<QString> OpenTextFileName(QWidget* owner) override;
+  std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
+};
+
+}  // namespace gq
