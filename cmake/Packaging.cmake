@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_VENDOR "The Glyphquilt developers")
 set(CPACK_PACKAGE_CONTACT "The Glyphquilt developers <developers@glyphquilt.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "typographic mosaics from a grayscale picture and a text")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Glyphquilt writes an HTML document in which every dark pixel of a grayscale\n picture becomes one character of a text on a square grid, larger the darker\n the pixel. It comes as a desktop program and as the command-line tool\n glyphquilt-cli.")
+    "Glyphquilt writes an HTML document in which every dark pixel of a grayscale\npicture becomes one character of a text on a square grid, larger the darker\nthe pixel. It comes as a desktop program and as the command-line tool\nglyphquilt-cli.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://glyphquilt.example/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
