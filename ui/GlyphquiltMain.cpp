@@ -11,6 +11,7 @@
 #include "platform/qt/MessageReports.h"
 #include "ui/Glyphquilt.h"
 #include "ui/WindowDialogs.h"
+#include "ui/_Config.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   gq::RandomGenerator random;  // the program's one generator, from 0
 
   gq::TForm1 form(application, gq::DefaultShellOpener(), random, dialogs);
+  gq::TConfig config(gq::DefaultShellOpener(), &form);  // the about dialog, hidden
+  form.SetConfig(&config);
   form.show();
 
   // For the start-up benchmark: end as soon as the window has been drawn.

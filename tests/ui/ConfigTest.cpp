@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -16,11 +18,13 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "TestSupport.h"
+#include "UiSupport.h"
 #include "ui/_Config.h"
 
 namespace gq {
@@ -267,6 +271,50 @@ TEST(Config, OkHidesAndTheLastPageStaysActive) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.t3);
   EXPECT_TRUE(opener.requests.empty());
+}
+
+// The main window with the about dialog wired in as the program does it.
+struct WindowWithConfig : test::WindowFixture {
+  WindowWithConfig() { form.SetConfig(&config); }
+  TConfig config{opener, &form};
+};
+
+int AboutDialogs() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<TConfig*>(w) != nullptr;
+  return n;
+}
+
+TEST(Config, AboutTwiceShowsTheOneDialog) {
+  WindowWithConfig f;
+  EXPECT_FALSE(f.config.isVisible());
+  QTest::mouseClick(f.form.Button6, Qt::LeftButton);
+  EXPECT_TRUE(f.config.isVisible());
+  QTest::mouseClick(f.form.Button6, Qt::LeftButton);
+  EXPECT_TRUE(f.config.isVisible());
+  EXPECT_EQ(AboutDialogs(), 1);
+}
+
+TEST(Config, MainWindowStaysUsableUntilOkHidesTheDialog) {
+  WindowWithConfig f;
+  QTest::mouseClick(f.form.Button6, Qt::LeftButton);
+  ASSERT_TRUE(f.config.isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // A whole run from the main window while the dialog is open.
+  QTest::mouseClick(f.form.RadioButton1, Qt::LeftButton);
+  EXPECT_TRUE(f.form.RadioButton1->isChecked());
+  QTest::mouseClick(f.form.Button1, Qt::LeftButton);
+  EXPECT_TRUE(f.reports.errors.empty());
+  EXPECT_TRUE(std::filesystem::exists("output.htm"));
+  ASSERT_EQ(f.opener.requests.size(), 1u);
+  EXPECT_EQ(f.opener.requests[0].owner, nullptr);
+  EXPECT_TRUE(f.config.isVisible());
+
+  QTest::mouseClick(f.config.Button9, Qt::LeftButton);
+  EXPECT_FALSE(f.config.isVisible());
+  EXPECT_TRUE(f.form.isVisible());
+  EXPECT_EQ(AboutDialogs(), 1);
 }
 
 }  // namespace
