@@ -355,7 +355,6 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
   }
 
   Dib dib;
-  dib.bits = h.bits;
   dib.compressed = h.compression == kRle8 || h.compression == kRle4;
   dib.pixel_end = MulAdd(pixel_offset, h.stride, static_cast<std::uint64_t>(h.height));
   dib.bitmap = h.bits <= 8 ? Bitmap::Indexed(h.width, h.height, ReadPalette(source, h, entries))

@@ -17,7 +17,8 @@ namespace gq {
 // Rgb24. An empty (0-byte) source is an empty bitmap. Raises EInvalidGraphic
 // "Bitmap ist ungültig" for a file that is not a bitmap we read, EReadError
 // "Stream-Lesefehler" for one shorter than its headers or colour table.
-// Pixel data cut short reads as 0, as do the pixels an RLE stream skips.
+// Pixel data cut short reads as 0 (index 0 for a paletted picture, black
+// for a deeper one); the pixels an RLE stream skips or leaves out are index 0.
 Bitmap ReadBitmap(ByteSource& source);
 
 // Where a device-independent bitmap (info header, masks, colour table,
@@ -36,7 +37,6 @@ struct DibPlace {
 
 struct Dib {
   Bitmap bitmap;
-  std::uint32_t bits = 0;
   bool compressed = false;  // RLE8 or RLE4
   // First byte after the uncompressed pixel data: an icon's AND mask.
   std::uint64_t pixel_end = 0;

@@ -107,6 +107,7 @@ Bitmap ReadIcon(ByteSource& source) {
   if (source.ReadAt(0, dir, sizeof dir) != sizeof dir) Broken();
   const std::uint32_t count = U16(dir + 4);
   if (U16(dir) != 0 || U16(dir + 2) != 1 || count == 0) Broken();
+  if (kDirHeaderSize + kDirEntrySize * count > file_size) Broken();  // before allocating
   std::vector<std::uint8_t> entries(kDirEntrySize * count);
   if (source.ReadAt(kDirHeaderSize, entries.data(), entries.size()) != entries.size()) Broken();
 
