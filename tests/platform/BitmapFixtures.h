@@ -51,7 +51,7 @@ inline Bytes PackRows(unsigned bits, const std::vector<std::vector<std::uint32_t
   return out;
 }
 
-struct DibSpec {
+struct DibFields {
   std::uint32_t header_size = 40;
   std::int32_t width = 1;
   std::int32_t height = 1;  // negative: rows stored top-down
@@ -64,7 +64,7 @@ struct DibSpec {
 };
 
 // Info header, masks and colour table: everything of a DIB before its pixels.
-inline Bytes DibHead(const DibSpec& s) {
+inline Bytes DibHead(const DibFields& s) {
   Bytes b(s.header_size);
   Put32(b, 0, s.header_size);
   const std::size_t entry = s.header_size == 12 ? 3 : 4;
@@ -98,7 +98,7 @@ inline Bytes DibHead(const DibSpec& s) {
   return b;
 }
 
-inline Bytes Dib(const DibSpec& s) {
+inline Bytes Dib(const DibFields& s) {
   Bytes b = DibHead(s);
   b.insert(b.end(), s.pixels.begin(), s.pixels.end());
   return b;
@@ -106,7 +106,7 @@ inline Bytes Dib(const DibSpec& s) {
 
 // A bitmap file: file header, the DIB's head, then its pixels at
 // pixel_offset (by default right after the colour table).
-inline Bytes BmpFile(const DibSpec& s, std::optional<std::uint32_t> pixel_offset = {}) {
+inline Bytes BmpFile(const DibFields& s, std::optional<std::uint32_t> pixel_offset = {}) {
   Bytes b(14);
   b[0] = 'B';
   b[1] = 'M';

@@ -14,7 +14,7 @@ namespace gq {
 namespace {
 
 using test::Bytes;
-using test::DibSpec;
+using test::DibFields;
 using test::Put16;
 using test::Put32;
 
@@ -186,10 +186,10 @@ RgbRows RgbRowsOf(const Bitmap& bmp) {
 const std::vector<Rgb> kPal = {{10, 20, 30}, {200, 100, 50}, {0, 0, 255}, {255, 255, 255}};
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
-DibSpec Spec(std::uint32_t header_size, std::uint32_t bits, const Rows& rows, bool top_down = false,
-             std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {},
-             std::vector<Rgb> palette = {}) {
-  DibSpec s;
+DibFields Fields(std::uint32_t header_size, std::uint32_t bits, const Rows& rows,
+                 bool top_down = false, std::uint32_t compression = 0,
+                 std::vector<std::uint32_t> masks = {}, std::vector<Rgb> palette = {}) {
+  DibFields s;
   s.header_size = header_size;
   s.width = static_cast<std::int32_t>(rows[0].size());
   s.height = static_cast<std::int32_t>(rows.size()) * (top_down ? -1 : 1);
@@ -203,7 +203,7 @@ DibSpec Spec(std::uint32_t header_size, std::uint32_t bits, const Rows& rows, bo
 
 struct DepthCase {
   const char* name;
-  DibSpec spec;
+  DibFields fields;
   Bitmap::Format format;
   RgbRows expected;  // top row first
 };
@@ -217,63 +217,63 @@ TEST(BitmapReader, EveryDepthAndHeaderGivesTheColoursShown) {
                              {{0, 0, 255}, kWhite, kBlack}};
   const std::vector<std::uint32_t> rgb32_masks = {0xFF0000, 0xFF00, 0xFF};
   const DepthCase cases[] = {
-      {"1 bit", Spec(40, 1, {{1, 0, 1}, {1, 0, 0}}, false, 0, {}, {kPal[0], kPal[1]}),
+      {"1 bit", Fields(40, 1, {{1, 0, 1}, {1, 0, 0}}, false, 0, {}, {kPal[0], kPal[1]}),
        Bitmap::Format::Indexed8, two_colours},
-      {"2 bits", Spec(40, 2, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8, by_palette},
-      {"4 bits top-down", Spec(40, 4, indices, true, 0, {}, kPal), Bitmap::Format::Indexed8,
+      {"2 bits", Fields(40, 2, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8, by_palette},
+      {"4 bits top-down", Fields(40, 4, indices, true, 0, {}, kPal), Bitmap::Format::Indexed8,
        by_palette},
-      {"8 bits", Spec(40, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8, by_palette},
-      {"OS/2 1.x, 3-byte palette entries", Spec(12, 8, indices, false, 0, {}, kPal),
+      {"8 bits", Fields(40, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8, by_palette},
+      {"OS/2 1.x, 3-byte palette entries", Fields(12, 8, indices, false, 0, {}, kPal),
        Bitmap::Format::Indexed8, by_palette},
-      {"OS/2 1.x, 1 bit", Spec(12, 1, {{1, 0, 1}, {1, 0, 0}}, false, 0, {}, {kPal[0], kPal[1]}),
+      {"OS/2 1.x, 1 bit", Fields(12, 1, {{1, 0, 1}, {1, 0, 0}}, false, 0, {}, {kPal[0], kPal[1]}),
        Bitmap::Format::Indexed8, two_colours},
-      {"OS/2 2.x, 16 bytes", Spec(16, 4, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
+      {"OS/2 2.x, 16 bytes", Fields(16, 4, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
        by_palette},
-      {"OS/2 2.x, 64 bytes", Spec(64, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
+      {"OS/2 2.x, 64 bytes", Fields(64, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
        by_palette},
-      {"version 4 header", Spec(108, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
+      {"version 4 header", Fields(108, 8, indices, false, 0, {}, kPal), Bitmap::Format::Indexed8,
        by_palette},
-      {"24 bits", Spec(40, 24, rgb), Bitmap::Format::Rgb24, rgb_shown},
-      {"24 bits top-down, version 5 header", Spec(124, 24, rgb, true), Bitmap::Format::Rgb24,
+      {"24 bits", Fields(40, 24, rgb), Bitmap::Format::Rgb24, rgb_shown},
+      {"24 bits top-down, version 5 header", Fields(124, 24, rgb, true), Bitmap::Format::Rgb24,
        rgb_shown},
       {"32 bits, alpha ignored",
-       Spec(40, 32, {{0xFFFF0000, 0x0000FF00, 0x80102030}, {0x000000FF, 0x12FFFFFF, 0xFF000000}}),
+       Fields(40, 32, {{0xFFFF0000, 0x0000FF00, 0x80102030}, {0x000000FF, 0x12FFFFFF, 0xFF000000}}),
        Bitmap::Format::Rgb24, rgb_shown},
-      {"32 bits, bit fields after the header", Spec(40, 32, rgb, false, 3, rgb32_masks),
+      {"32 bits, bit fields after the header", Fields(40, 32, rgb, false, 3, rgb32_masks),
        Bitmap::Format::Rgb24, rgb_shown},
-      {"32 bits, bit fields in a 52-byte header, top-down", Spec(52, 32, rgb, true, 3, rgb32_masks),
-       Bitmap::Format::Rgb24, rgb_shown},
+      {"32 bits, bit fields in a 52-byte header, top-down",
+       Fields(52, 32, rgb, true, 3, rgb32_masks), Bitmap::Format::Rgb24, rgb_shown},
       // Channels wider than 8 bits scale down: 512 of 1023 is 128.
       {"32 bits, 10-10-10 in a version 4 header",
-       Spec(108, 32, {{(1023u << 20) | (512u << 10) | 1u}}, false, 3,
-            {0x3FF00000, 0x000FFC00, 0x000003FF}),
+       Fields(108, 32, {{(1023u << 20) | (512u << 10) | 1u}}, false, 3,
+              {0x3FF00000, 0x000FFC00, 0x000003FF}),
        Bitmap::Format::Rgb24,
        {{{255, 128, 0}}}},
       {"32 bits, alpha bit fields after the header",
-       Spec(40, 32, {{0x11223344}}, false, 6, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
+       Fields(40, 32, {{0x11223344}}, false, 6, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
        Bitmap::Format::Rgb24,
        {{{0x11, 0x22, 0x33}}}},
       // 5 bits: c x 255 / 31 rounded, so 1 is 8 and 16 is 132.
       {"16 bits, 5-5-5",
-       Spec(40, 16, {{0x7FFF, 0x7C00, 0x0001, 0x4210}}),
+       Fields(40, 16, {{0x7FFF, 0x7C00, 0x0001, 0x4210}}),
        Bitmap::Format::Rgb24,
        {{kWhite, {255, 0, 0}, {0, 0, 8}, {132, 132, 132}}}},
       {"16 bits, 5-6-5 bit fields",
-       Spec(40, 16, {{0x0020, 0xFFFF, 0x8000}}, false, 3, {0xF800, 0x07E0, 0x001F}),
+       Fields(40, 16, {{0x0020, 0xFFFF, 0x8000}}, false, 3, {0xF800, 0x07E0, 0x001F}),
        Bitmap::Format::Rgb24,
        {{{0, 4, 0}, kWhite, {132, 0, 0}}}},
       {"16 bits, 4-4-4-4 in a 56-byte header, alpha ignored",
-       Spec(56, 16, {{0xF123, 0x0FFF}}, false, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}),
+       Fields(56, 16, {{0xF123, 0x0FFF}}, false, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}),
        Bitmap::Format::Rgb24,
        {{{17, 34, 51}, kWhite}}},
       {"16 bits, a zero mask gives 0",
-       Spec(40, 16, {{0x1234}}, false, 3, {0xFF00, 0x00FF, 0}),
+       Fields(40, 16, {{0x1234}}, false, 3, {0xFF00, 0x00FF, 0}),
        Bitmap::Format::Rgb24,
        {{{0x12, 0x34, 0}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bitmap bmp = Read(test::BmpFile(c.spec));
+    const Bitmap bmp = Read(test::BmpFile(c.fields));
     EXPECT_EQ(bmp.PixelFormat(), c.format);
     EXPECT_EQ(RgbRowsOf(bmp), c.expected);
   }
@@ -281,23 +281,23 @@ TEST(BitmapReader, EveryDepthAndHeaderGivesTheColoursShown) {
 
 TEST(BitmapReader, PaletteShorterLongerOrCutByThePixelOffset) {
   // Two entries for 4 bits: indices beyond them read as black.
-  auto short_pal = Spec(40, 4, {{0, 1, 9, 15}}, false, 0, {}, {kPal[1], kPal[2]});
+  auto short_pal = Fields(40, 4, {{0, 1, 9, 15}}, false, 0, {}, {kPal[1], kPal[2]});
   EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(short_pal))),
             (RgbRows{{kPal[1], kPal[2], kBlack, kBlack}}));
 
   // Four entries for 1 bit: the pixels start after all four.
-  auto long_pal = Spec(40, 1, {{1, 0}}, false, 0, {}, kPal);
+  auto long_pal = Fields(40, 1, {{1, 0}}, false, 0, {}, kPal);
   const Bitmap bmp = Read(test::BmpFile(long_pal));
   EXPECT_EQ(RgbRowsOf(bmp), (RgbRows{{kPal[1], kPal[0]}}));
   EXPECT_EQ(bmp.Colors()[3], kPal[3]);
 
   // 256 entries implied, but the pixel data begins after two of them.
-  auto cut = Spec(40, 8, {{0, 1, 2, 3}}, false, 0, {}, {kPal[0], kPal[1]});
+  auto cut = Fields(40, 8, {{0, 1, 2, 3}}, false, 0, {}, {kPal[0], kPal[1]});
   cut.colors_used = 0;
   EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(cut))), (RgbRows{{kPal[0], kPal[1], kBlack, kBlack}}));
 
   // A deeper picture uses no palette, however long its count.
-  auto deep = Spec(40, 24, {{0x102030}});
+  auto deep = Fields(40, 24, {{0x102030}});
   deep.colors_used = 300;
   EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(deep))), (RgbRows{{{16, 32, 48}}}));
 
@@ -307,7 +307,7 @@ TEST(BitmapReader, PaletteShorterLongerOrCutByThePixelOffset) {
 }
 
 TEST(BitmapReader, DeepPixelDataCutShortReadsAsBlack) {
-  auto bytes = test::BmpFile(Spec(40, 24, {{0xFFFFFF}, {0xFFFFFF}, {0xFFFFFF}}));
+  auto bytes = test::BmpFile(Fields(40, 24, {{0xFFFFFF}, {0xFFFFFF}, {0xFFFFFF}}));
   bytes.resize(bytes.size() - 4 - 2);  // the top row and the red of the middle one
   EXPECT_EQ(RgbRowsOf(Read(bytes)), (RgbRows{{kBlack}, {{0, 255, 255}}, {kWhite}}));
 }
@@ -370,7 +370,7 @@ TEST(BitmapReader, RleRunsDeltasAndClipping) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DibSpec s;
+    DibFields s;
     s.width = 4;
     s.height = 3;
     s.bits = c.compression == 1 ? 8 : 4;
@@ -389,14 +389,14 @@ TEST(BitmapReader, RleRunsDeltasAndClipping) {
 
 TEST(BitmapReader, VariantsWeDoNotReadAreRefused) {
   const Rows two = {{1, 0}, {0, 1}};
-  auto with = [&](DibSpec s, auto change) {
+  auto with = [&](DibFields s, auto change) {
     change(s);
     return test::BmpFile(s);
   };
-  const DibSpec base = Spec(40, 8, two, false, 0, {}, kPal);
-  const DibSpec deep = Spec(40, 32, two);
-  const DibSpec huge_os2 = [] {
-    DibSpec s;
+  const DibFields base = Fields(40, 8, two, false, 0, {}, kPal);
+  const DibFields deep = Fields(40, 32, two);
+  const DibFields huge_os2 = [] {
+    DibFields s;
     s.header_size = 12;
     s.width = s.height = 65535;  // beyond the pixel cap
     s.bits = 1;
@@ -411,40 +411,41 @@ TEST(BitmapReader, VariantsWeDoNotReadAreRefused) {
     Bytes file;
     const char* message;
   } cases[] = {
-      {"header of 20 bytes", with(base, [](DibSpec& s) { s.header_size = 20; }),
+      {"header of 20 bytes", with(base, [](DibFields& s) { s.header_size = 20; }),
        "Bitmap ist ungültig"},
-      {"header of 128 bytes", with(base, [](DibSpec& s) { s.header_size = 128; }),
+      {"header of 128 bytes", with(base, [](DibFields& s) { s.header_size = 128; }),
        "Bitmap ist ungültig"},
-      {"0 bits", with(base, [](DibSpec& s) { s.bits = 0; }), "Bitmap ist ungültig"},
-      {"3 bits", with(base, [](DibSpec& s) { s.bits = 3; }), "Bitmap ist ungültig"},
-      {"64 bits", with(deep, [](DibSpec& s) { s.bits = 64; }), "Bitmap ist ungültig"},
-      {"JPEG inside", with(deep, [](DibSpec& s) { s.compression = 4; }), "Bitmap ist ungültig"},
-      {"PNG inside", with(deep, [](DibSpec& s) { s.compression = 5; }), "Bitmap ist ungültig"},
-      {"compression 7", with(base, [](DibSpec& s) { s.compression = 7; }), "Bitmap ist ungültig"},
-      {"bit fields at 8 bits", with(base, [](DibSpec& s) { s.compression = 3; }),
+      {"0 bits", with(base, [](DibFields& s) { s.bits = 0; }), "Bitmap ist ungültig"},
+      {"3 bits", with(base, [](DibFields& s) { s.bits = 3; }), "Bitmap ist ungültig"},
+      {"64 bits", with(deep, [](DibFields& s) { s.bits = 64; }), "Bitmap ist ungültig"},
+      {"JPEG inside", with(deep, [](DibFields& s) { s.compression = 4; }), "Bitmap ist ungültig"},
+      {"PNG inside", with(deep, [](DibFields& s) { s.compression = 5; }), "Bitmap ist ungültig"},
+      {"compression 7", with(base, [](DibFields& s) { s.compression = 7; }), "Bitmap ist ungültig"},
+      {"bit fields at 8 bits", with(base, [](DibFields& s) { s.compression = 3; }),
        "Bitmap ist ungültig"},
       {"bit fields at 24 bits",
-       with(Spec(40, 24, two),
-            [](DibSpec& s) {
+       with(Fields(40, 24, two),
+            [](DibFields& s) {
               s.compression = 3, s.masks = {1, 2, 4};
             }),
        "Bitmap ist ungültig"},
-      {"OS/2 Huffman", with(Spec(64, 1, two, false, 3, {}, kPal), [](DibSpec&) {}),
+      {"OS/2 Huffman", with(Fields(64, 1, two, false, 3, {}, kPal), [](DibFields&) {}),
        "Bitmap ist ungültig"},
-      {"OS/2 RLE24", with(Spec(64, 24, two, false, 4), [](DibSpec&) {}), "Bitmap ist ungültig"},
-      {"RLE8 at 4 bits", with(Spec(40, 4, two, false, 1, {}, kPal), [](DibSpec&) {}),
+      {"OS/2 RLE24", with(Fields(64, 24, two, false, 4), [](DibFields&) {}), "Bitmap ist ungültig"},
+      {"RLE8 at 4 bits", with(Fields(40, 4, two, false, 1, {}, kPal), [](DibFields&) {}),
        "Bitmap ist ungültig"},
-      {"RLE4 at 8 bits", with(base, [](DibSpec& s) { s.compression = 2; }), "Bitmap ist ungültig"},
-      {"RLE top-down", with(base, [](DibSpec& s) { s.compression = 1, s.height = -2; }),
+      {"RLE4 at 8 bits", with(base, [](DibFields& s) { s.compression = 2; }),
+       "Bitmap ist ungültig"},
+      {"RLE top-down", with(base, [](DibFields& s) { s.compression = 1, s.height = -2; }),
        "Bitmap ist ungültig"},
       {"pixels inside the headers", test::BmpFile(base, 50), "Bitmap ist ungültig"},
       {"OS/2 1.x beyond the pixel cap", test::BmpFile(huge_os2), "Bitmap ist ungültig"},
-      {"cut inside the info header", cut_at(test::BmpFile(Spec(124, 24, two)), 14 + 100),
+      {"cut inside the info header", cut_at(test::BmpFile(Fields(124, 24, two)), 14 + 100),
        "Stream-Lesefehler"},
-      {"cut inside the masks", cut_at(test::BmpFile(Spec(40, 32, two, false, 3, {1, 2, 4})), 60),
+      {"cut inside the masks", cut_at(test::BmpFile(Fields(40, 32, two, false, 3, {1, 2, 4})), 60),
        "Stream-Lesefehler"},
       {"cut inside a 3-byte colour table",
-       cut_at(test::BmpFile(Spec(12, 8, two, false, 0, {}, kPal)), 30), "Stream-Lesefehler"},
+       cut_at(test::BmpFile(Fields(12, 8, two, false, 0, {}, kPal)), 30), "Stream-Lesefehler"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,7 @@ namespace gq {
 namespace {
 
 using test::Bytes;
-using test::DibSpec;
+using test::DibFields;
 using test::Put16;
 using test::Put32;
 using Rows = std::vector<std::vector<std::uint32_t>>;
@@ -31,7 +31,7 @@ struct IconImage {
 
 IconImage Image(std::uint32_t bits, const Rows& colours, const Rows& mask,
                 std::vector<Rgb> palette = {}) {
-  DibSpec s;
+  DibFields s;
   s.width = static_cast<std::int32_t>(colours[0].size());
   s.height = 2 * static_cast<std::int32_t>(colours.size());
   s.bits = bits;
