@@ -17,7 +17,12 @@ void ReadEveryRow(const gq::Bitmap& bmp) {
   FUZZ_CHECK(std::uint64_t(bmp.Width()) * std::uint64_t(bmp.Height()) <= gq::kMaxPixels);
   std::vector<std::uint8_t> gray(static_cast<std::size_t>(bmp.Width()));
   std::vector<std::uint8_t> rgb(3 * gray.size());
+  // A few header bytes can claim 2^28 pixels; converting every row of such a
+  // picture takes a second, so big ones are read at their first and last
+  // rows, where a buffer of the wrong size shows.
+  const bool every_row = std::uint64_t(bmp.Width()) * std::uint64_t(bmp.Height()) <= (1u << 20);
   for (std::int32_t y = 0; y < bmp.Height(); ++y) {
+    if (!every_row && y > 0 && y < bmp.Height() - 1) y = bmp.Height() - 1;
     bmp.GrayRow(y, gray.data());
     bmp.RgbRow(y, rgb.data());
   }
@@ -33,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const gq::Exception&) {
   }
   for (const gq::GraphicKind& kind : gq::GraphicKinds::Instance().All()) {
-    if (kind.extension == "jpg" || kind.extension == "jpeg") continue;
+    // "bmp" is ReadBitmap itself; JPEG files have their own target.
+    if (kind.extension == "bmp" || kind.extension == "jpg" || kind.extension == "jpeg") continue;
     try {
       gq::MemorySource source(bytes);
       std::unique_ptr<gq::Graphic> graphic = kind.reader(source);
