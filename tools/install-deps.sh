@@ -5,7 +5,9 @@
 # files) Glyphquilt. Runs apt-get as root or through sudo.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev)
+# "file" and dpkg-dev (with build-essential): "cpack -G DEB" finds the
+# package's dependencies with dpkg-shlibdeps.
+packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev file)
 if [[ ${1:-} == test ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core)
@@ -14,8 +16,9 @@ elif [[ ${1:-} == fuzz ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ ${1:-} == fixtures ]]; then
   # Remaking the JPEG test files and the fuzz seeds (tools/make-jpeg-fixtures.sh,
-  # fuzz/make-corpus.sh); the tests themselves only read the committed files.
-  packages+=(libjpeg-turbo-progs python3)
+  # fuzz/make-corpus.sh) and the pictures of resources/tools; the tests and
+  # the build only read the committed files.
+  packages+=(libjpeg-turbo-progs python3 imagemagick fonts-dejavu-core)
 fi
 
 missing=()
