@@ -77,7 +77,17 @@ void ProgressBarSink::SetMaximum(std::int32_t maximum) {
 }
 
 void ProgressBarSink::SetPosition(std::int32_t position) {
-  bar_.setValue(position);
+  position_ = position;
+  const Clock::time_point now = now_();
+  if (position < bar_.value() || !drawn_at_ || now - *drawn_at_ >= kFrame) Draw(now);
+}
+
+void ProgressBarSink::Flush() { Draw(now_()); }
+
+void ProgressBarSink::Draw(Clock::time_point now) {
+  drawn_at_ = now;
+  if (bar_.value() == position_) return;
+  bar_.setValue(position_);
   bar_.repaint();
 }
 
@@ -235,7 +245,13 @@ MosaicJob TForm1::ReadJob() const {
 }
 
 void TForm1::RunMosaic() {
-  GenerateMosaic(ReadJob(), picture_, *memo_lines_, feed_, random_, *progress_, opener_);
+  try {
+    GenerateMosaic(ReadJob(), picture_, *memo_lines_, feed_, random_, *progress_, opener_);
+  } catch (...) {
+    // A failed run leaves the bar where the run stopped.
+    progress_->Flush();
+    throw;
+  }
 }
 
 namespace {

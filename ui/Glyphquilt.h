@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/CharacterFeed.h"
 #include "engine/GenerateMosaic.h"
@@ -31,16 +34,31 @@ inline constexpr const char* kMainCaption = "Glyphquilt Generator 1.10 [typograp
 inline constexpr int kMainWidth = 684;
 inline constexpr int kMainHeight = 658;
 
-// The window's progress bar as a run's progress display: drawn at once,
-// since a run blocks the event loop.
+// The window's progress bar as a run's progress display. A run blocks the
+// event loop, so the bar is drawn at once when its position is set; a
+// screen shows no more than a few dozen frames a second, so forward steps
+// within one frame's time of the last drawing are only noted, and drawn with
+// the next step after that time (a step back, as at the end of a run, is
+// drawn at once).
 class ProgressBarSink : public ProgressSink {
  public:
-  explicit ProgressBarSink(QProgressBar& bar) : bar_(bar) {}
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kFrame = std::chrono::milliseconds(20);
+
+  explicit ProgressBarSink(QProgressBar& bar, std::function<Clock::time_point()> now = Clock::now)
+      : bar_(bar), now_(std::move(now)) {}
   void SetMaximum(std::int32_t maximum) override;
   void SetPosition(std::int32_t position) override;
+  // Draws the last position set, if the bar does not show it yet.
+  void Flush();
 
  private:
+  void Draw(Clock::time_point now);
+
   QProgressBar& bar_;
+  std::function<Clock::time_point()> now_;
+  std::int32_t position_ = 0;
+  std::optional<Clock::time_point> drawn_at_;
 };
 
 // The main window: the picture, the text, the font, the settings of a run,

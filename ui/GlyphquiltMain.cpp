@@ -2,6 +2,7 @@
 // The program's main block: the application object, the main window, the
 // event loop.
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("org.glyphquilt.Glyphquilt"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/glyphquilt.png")));
 
   gq::DialogReports reports;
   const gq::Application application(reports);

@@ -25,6 +25,7 @@ class PictureBox : public QWidget {
 
  private:
   QImage image_;
+  QImage shown_;  // image_ stretched to the box, in the painter's own format
 };
 
 }  // namespace gq

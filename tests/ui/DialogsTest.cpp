@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontComboBox>
-#include <QLayout>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QSpinBox>
 

@@ -346,7 +346,8 @@ TEST_F(WindowTest, AboutShowsTheOneAboutDialog) {
   EXPECT_TRUE(reports.errors.empty());
 }
 
-// Counts the paint events of a widget.
+// Counts the paint events of a widget; painted at once, they arrive without
+// a return to the event loop.
 class PaintCounter : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -356,23 +357,49 @@ class PaintCounter : public QObject {
   int paints = 0;
 };
 
-TEST_F(WindowTest, ProgressBarIsDrawnDuringTheRun) {
-  QCoreApplication::processEvents();
-  PaintCounter counter;
-  form.ProgressBar1->installEventFilter(&counter);
-  // The run never returns to the event loop, so every paint counted here
-  // was drawn while it ran.
+TEST_F(WindowTest, ProgressBarIsDrawnAtOnceAndAtMostOncePerFrame) {
   form.Button1->click();
-  EXPECT_GT(counter.paints, 10);
+  EXPECT_EQ(form.ProgressBar1->maximum(), 189);
   EXPECT_EQ(form.ProgressBar1->value(), 0);
 
-  ProgressBarSink sink(*form.ProgressBar1);
+  using Clock = ProgressBarSink::Clock;
+  Clock::time_point now{};
+  ProgressBarSink sink(*form.ProgressBar1, [&now] { return now; });
   sink.SetMaximum(0);
   EXPECT_LT(form.ProgressBar1->minimum(), form.ProgressBar1->maximum());  // no busy indicator
-  sink.SetMaximum(7);
-  sink.SetPosition(6);
-  EXPECT_EQ(form.ProgressBar1->maximum(), 7);
-  EXPECT_EQ(form.ProgressBar1->value(), 6);
+  sink.SetMaximum(100);
+  EXPECT_EQ(form.ProgressBar1->maximum(), 100);
+  QCoreApplication::processEvents();
+
+  PaintCounter counter;
+  form.ProgressBar1->installEventFilter(&counter);
+  struct Step {
+    int at_ms;
+    int position;  // -1: Flush
+    int shown;
+    bool drawn;  // painted before the call returned
+  };
+  const Step steps[] = {
+      {0, 0, 0, false},   // shows 0 already
+      {0, 1, 0, false},   // within the frame that began at 0 ms
+      {19, 2, 0, false},  //
+      {20, 3, 3, true},   // a frame later
+      {25, 4, 3, false},  //
+      {26, -1, 4, true},  // flushed, as after a failed run
+      {27, 0, 0, true},   // a step back is drawn at once
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.at_ms);
+    now = Clock::time_point{} + std::chrono::milliseconds(s.at_ms);
+    const int before = counter.paints;
+    if (s.position < 0) {
+      sink.Flush();
+    } else {
+      sink.SetPosition(s.position);
+    }
+    EXPECT_EQ(form.ProgressBar1->value(), s.shown);
+    EXPECT_EQ(counter.paints > before, s.drawn);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// Two ratios of the window against its baselines, measured in one run:
+//  - start-up: the program from process start until its window is drawn
+//    ("glyphquilt --bench-startup"), against a bare Qt window program;
+//  - a run on the built-in picture through the window ("Generate
+//    Glyphquilt!" with the real progress bar), against the engine alone.
+//
+//   bench_window [repetitions]   (default 15)
+//
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xcb under Xvfb).
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/GenerateMosaic.h"
+#include "platform/qt/Application.h"
+#include "sources/PictureSource.h"
+#include "sources/TextSource.h"
+#include "ui/Glyphquilt.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Wall time of one start of a program, until it has ended.
+double TimeStart(const char* program, const char* argument) {
+  std::vector<char*> argv = {const_cast<char*>(program)};
+  if (argument) argv.push_back(const_cast<char*>(argument));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid;
+  if (::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) {
+    std::perror(program);
+    std::exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double t = Seconds(Clock::now() - start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", program);
+    std::exit(1);
+  }
+  return t;
+}
+
+class NoReports : public gq::MessageReports {
+ public:
+  void ShowError(const QString& text) override {
+    std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    std::exit(1);
+  }
+  void ShowMessage(const QString&) override {}
+};
+
+class NoDialogs : public gq::WindowDialogs {
+ public:
+  std::optional<QString> OpenPictureFileName(QWidget*) override { return std::nullopt; }
+  std::optional<QString> OpenTextFileName(QWidget*) override { return std::nullopt; }
+  std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+  // Start-up, the two programs taking turns so that both meet the same load.
+  std::vector<double> program, bare;
+  TimeStart(GQ_PROGRAM, "--bench-startup");  // warm the caches
+  TimeStart(GQ_BARE_WINDOW, nullptr);
+  for (int i = 0; i < repetitions; ++i) {
+    program.push_back(TimeStart(GQ_PROGRAM, "--bench-startup"));
+    bare.push_back(TimeStart(GQ_BARE_WINDOW, nullptr));
+  }
+  const double startup = Median(program), baseline = Median(bare);
+
+  // A run through the window against the engine alone, in a scratch folder.
+  QApplication qt(argc, argv);
+  gq::test::TempDir dir;
+  const auto old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+
+  NoReports reports;
+  const gq::Application application(reports);
+  NoDialogs dialogs;
+  gq::test::RecordingOpener opener;
+  gq::RandomGenerator random;
+  gq::TForm1 form(application, opener, random, dialogs);
+  form.show();
+  QCoreApplication::processEvents();
+
+  gq::PictureSource picture;
+  const gq::StringTextLines text(gq::InitialText());
+  gq::CharacterFeed feed;
+  gq::RandomGenerator engine_random;
+  gq::NoProgress no_progress;
+  const gq::MosaicJob job;
+
+  std::vector<double> window_runs, engine_runs;
+  form.Button1->click();  // lays out the text once, as a user's first run does
+  for (int i = 0; i < repetitions * 2; ++i) {
+    auto start = Clock::now();
+    form.Button1->click();
+    window_runs.push_back(Seconds(Clock::now() - start));
+
+    start = Clock::now();
+    gq::GenerateMosaic(job, picture, text, feed, engine_random, no_progress, opener);
+    engine_runs.push_back(Seconds(Clock::now() - start));
+  }
+  std::filesystem::current_path(old_dir);
+  const double window_run = Median(window_runs), engine_run = Median(engine_runs);
+
+  std::printf(
+      "start-up until drawn (median of %d, %s): program %.1f ms, bare Qt window %.1f ms, "
+      "ratio %.2f (aim <= 1.5)\n",
+      repetitions, std::getenv("QT_QPA_PLATFORM"), startup * 1e3, baseline * 1e3,
+      startup / baseline);
+  std::printf(
+      "run on the built-in picture (median of %d): window %.2f ms, engine alone %.2f ms, "
+      "ratio %.2f (aim <= 1.2)\n",
+      repetitions * 2, window_run * 1e3, engine_run * 1e3, window_run / engine_run);
+  return 0;
+}
