@@ -1,9 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 namespace gq {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
+
+void PixelMemory::operator()(std::uint8_t* p) const {
+  if (mapped) {
+    ::munmap(base, mapped);
+  } else {
+    delete[] p;
+  }
+}
+
+std::unique_ptr<std::uint8_t[], PixelMemory> Bitmap::AllocatePixels(std::size_t n) {
+  if (n < 4 * kHugePage) return {new std::uint8_t[n ? n : 1](), PixelMemory{}};
+  // Anonymous mappings start zeroed; one spare huge page lets the pixels
+  // start on a huge-page boundary.
+  const std::size_t length = (n + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  auto addr = reinterpret_cast<std::uintptr_t>(base);
+  auto* pixels = reinterpret_cast<std::uint8_t*>((addr + kHugePage - 1) / kHugePage * kHugePage);
+  ::madvise(pixels, length - kHugePage, MADV_HUGEPAGE);
+  return {pixels, PixelMemory{length, base}};
+}
 
 Bitmap::Palette Bitmap::GrayPalette() {
   Palette p;
@@ -27,7 +55,7 @@ Bitmap Bitmap::Indexed(std::int32_t width, std::int32_t height, const Palette& p
     if (c.r != i || c.g != i || c.b != i) bmp.gray_ = false;
   }
   std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  bmp.pixels_.reset(new std::uint8_t[n ? n : 1]());
+  bmp.pixels_ = AllocatePixels(n);
   return bmp;
 }
 
@@ -37,8 +65,9 @@ Bitmap Bitmap::Rgb24(std::int32_t width, std::int32_t height) {
   bmp.height_ = height;
   bmp.format_ = Format::Rgb24;
   bmp.gray_ = false;
-  std::size_t n = std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  bmp.pixels_.reset(new std::uint8_t[n ? n : 1]());
+  std::size_t n =
+      std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  bmp.pixels_ = AllocatePixels(n);
   return bmp;
 }
 

@@ -21,6 +21,14 @@ constexpr std::uint8_t GrayOf(unsigned r, unsigned g, unsigned b) {
 // Largest number of pixels a picture may have.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
+// Frees pixel memory: large pictures are mapped so that the kernel can back
+// them with huge pages, which makes filling them several times faster.
+struct PixelMemory {
+  std::size_t mapped = 0;  // bytes mapped at base, 0 when taken from new[]
+  void* base = nullptr;
+  void operator()(std::uint8_t* p) const;
+};
+
 // A decoded picture, row 0 at the top: either one byte per pixel indexing a
 // 256-entry palette (every depth up to 8 bits), or three bytes R, G, B per
 // pixel. A default-constructed bitmap is empty (0 x 0).
@@ -39,7 +47,9 @@ class Bitmap {
   std::int32_t Height() const { return height_; }
   Format PixelFormat() const { return format_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
-  std::size_t Stride() const { return format_ == Format::Indexed8 ? width_ : std::size_t{3} * width_; }
+  std::size_t Stride() const {
+    return format_ == Format::Indexed8 ? width_ : std::size_t{3} * width_;
+  }
   const Palette& Colors() const { return palette_; }
   // True when the palette is the gray ramp, so indices are gray values.
   bool IsGray() const { return format_ == Format::Indexed8 && gray_; }
@@ -60,7 +70,8 @@ class Bitmap {
   Palette palette_{};
   std::array<std::uint8_t, 256> gray_lut_{};
   bool gray_ = true;
-  std::unique_ptr<std::uint8_t[]> pixels_;
+  static std::unique_ptr<std::uint8_t[], PixelMemory> AllocatePixels(std::size_t n);
+  std::unique_ptr<std::uint8_t[], PixelMemory> pixels_;
 };
 
 }  // namespace gq
