@@ -24,7 +24,8 @@ std::vector<std::uint8_t> ByteSource::ReadAll() {
 }
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
-  if (offset >= bytes_.size()) return 0;
+  // memcpy may not be handed the null pointer of an empty buffer, even for 0 bytes.
+  if (n == 0 || offset >= bytes_.size()) return 0;
   std::size_t avail = bytes_.size() - static_cast<std::size_t>(offset);
   if (n > avail) n = avail;
   std::memcpy(buffer, bytes_.data() + offset, n);
