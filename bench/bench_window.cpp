@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Two ratios of the window against its baselines, measured in one run:
 //  - start-up: the program from process start until its window is drawn
-//    ("glyphquilt --bench-startup"), against a bare Qt window program;
+//    ("glyphquilt --bench-startup"), against a bare Qt window program (and,
+//    for reference, the same bare window holding one line of text);
 //  - a run on the built-in picture through the window ("Generate
 //    Glyphquilt!" with the real progress bar), against the engine alone.
 //
@@ -41,25 +42,39 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Wall time of one start of a program, until it has ended.
+// The time from starting a program until it reports that its window has
+// been drawn (a line "drawn <steady-clock nanoseconds>" on its output).
 double TimeStart(const char* program, const char* argument) {
   std::vector<char*> argv = {const_cast<char*>(program)};
   if (argument) argv.push_back(const_cast<char*>(argument));
   argv.push_back(nullptr);
+  int out[2];
+  if (::pipe(out) != 0) std::exit(1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
   const auto start = Clock::now();
   pid_t pid;
-  if (::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) {
+  if (::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0) {
     std::perror(program);
     std::exit(1);
   }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  const double t = Seconds(Clock::now() - start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  long long drawn = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(report.c_str(), "drawn %lld", &drawn) != 1) {
     std::fprintf(stderr, "%s failed\n", program);
     std::exit(1);
   }
-  return t;
+  return Seconds(Clock::time_point(std::chrono::nanoseconds(drawn)) - start);
 }
 
 class NoReports : public gq::MessageReports {
@@ -84,15 +99,17 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-  // Start-up, the two programs taking turns so that both meet the same load.
-  std::vector<double> program, bare;
+  // Start-up, the programs taking turns so that all meet the same load.
+  std::vector<double> program, bare, bare_text;
   TimeStart(GQ_PROGRAM, "--bench-startup");  // warm the caches
-  TimeStart(GQ_BARE_WINDOW, nullptr);
+  TimeStart(GQ_BARE_WINDOW, "--text");
   for (int i = 0; i < repetitions; ++i) {
     program.push_back(TimeStart(GQ_PROGRAM, "--bench-startup"));
     bare.push_back(TimeStart(GQ_BARE_WINDOW, nullptr));
+    bare_text.push_back(TimeStart(GQ_BARE_WINDOW, "--text"));
   }
   const double startup = Median(program), baseline = Median(bare);
+  const double text_baseline = Median(bare_text);
 
   // A run through the window against the engine alone, in a scratch folder.
   QApplication qt(argc, argv);
@@ -132,9 +149,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "start-up until drawn (median of %d, %s): program %.1f ms, bare Qt window %.1f ms, "
-      "ratio %.2f (aim <= 1.5)\n",
+      "ratio %.2f (aim <= 1.5); bare window with one text %.1f ms, ratio %.2f\n",
       repetitions, std::getenv("QT_QPA_PLATFORM"), startup * 1e3, baseline * 1e3,
-      startup / baseline);
+      startup / baseline, text_baseline * 1e3, startup / text_baseline);
   std::printf(
       "run on the built-in picture (median of %d): window %.2f ms, engine alone %.2f ms, "
       "ratio %.2f (aim <= 1.2)\n",
