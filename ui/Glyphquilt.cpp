@@ -131,7 +131,10 @@ void TForm1::CreateControls() {
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab moves on to the next control instead of typing a tab.
   Memo1->setTabChangesFocus(true);
-  QFont memo_font(QStringLiteral("Verdana"));
+  // Verdana, or else the face drawn after the same design (DejaVu Sans, of
+  // Bitstream Vera), before anything the font system would guess.
+  QFont memo_font;
+  memo_font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
   memo_font.setPointSize(8);
   Memo1->setFont(memo_font);
   Memo1->setPlainText(TextFromCp1252(InitialText()));
