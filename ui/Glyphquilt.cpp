@@ -45,11 +45,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
                         int width, int height) {
-  auto* button =
-      Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
-  // Buttons take the focus by Tab and by click, as the platform's buttons do.
-  button->setAutoDefault(false);
-  return button;
+  return Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
