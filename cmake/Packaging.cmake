@@ -19,4 +19,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The libraries the executables link (Qt 6, libjpeg, the C++ runtime), as
 # dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's captions are laid out for the metrics of Arial.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 include(CPack)

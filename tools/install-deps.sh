@@ -7,7 +7,8 @@ set -euo pipefail
 
 # "file" and dpkg-dev (with build-essential): "cpack -G DEB" finds the
 # package's dependencies with dpkg-shlibdeps.
-packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev file)
+# fonts-liberation: the window's captions are laid out for Arial's metrics.
+packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev file fonts-liberation)
 if [[ ${1:-} == test ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core)
