@@ -90,15 +90,13 @@ double OneLargeWrite(const std::string& path, std::size_t bytes) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-void Measure(const char* name, FlatPicture& picture, const std::string& dir) {
+void Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir) {
   gq::StringTextLines text(gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
   gq::NoProgress progress;
   NullOpener opener;
-  gq::MosaicJob job;
-  job.OutputPath = dir + "/output.htm";
-  job.Texts.RandomExtra = "3";
+  gq::MosaicJob job{.Texts = {.RandomExtra = "3"}, .OutputPath = (dir / "output.htm").string()};
 
   double best_run = 1e9, best_write = 1e9, best_chunked = 1e9;
   long added_kib = 0;
@@ -107,8 +105,8 @@ void Measure(const char* name, FlatPicture& picture, const std::string& dir) {
     // The baseline goes first from the second round on, so that neither
     // side always meets the page cache in the state the other left.
     if (round > 0) {
-      best_write = std::min(best_write, OneLargeWrite(dir + "/baseline.bin", bytes));
-      std::filesystem::remove(dir + "/baseline.bin");
+      best_write = std::min(best_write, OneLargeWrite((dir / "baseline.bin").string(), bytes));
+      std::filesystem::remove((dir / "baseline.bin").string());
     }
     ResetPeak();
     const long before = PeakKiB();
@@ -119,17 +117,18 @@ void Measure(const char* name, FlatPicture& picture, const std::string& dir) {
     bytes = std::filesystem::file_size(job.OutputPath);
     std::filesystem::remove(job.OutputPath);
     if (round == 0) {
-      best_write = std::min(best_write, OneLargeWrite(dir + "/baseline.bin", bytes));
-      std::filesystem::remove(dir + "/baseline.bin");
+      best_write = std::min(best_write, OneLargeWrite((dir / "baseline.bin").string(), bytes));
+      std::filesystem::remove((dir / "baseline.bin").string());
     }
-    best_chunked = std::min(best_chunked, ChunkedWrite(dir + "/chunked.bin", bytes));
-    std::filesystem::remove(dir + "/chunked.bin");
+    best_chunked = std::min(best_chunked, ChunkedWrite((dir / "chunked.bin").string(), bytes));
+    std::filesystem::remove((dir / "chunked.bin").string());
   }
-  std::printf("%-6s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
-              "the bytes in writer-sized chunks %.3f s; "
-              "memory added by the run %ld KiB (picture %zu KiB)\n",
-              name, bytes / 1e6, best_run, best_write, best_run / best_write, best_chunked, added_kib,
-              static_cast<std::size_t>(picture.Width()) * picture.Height() / 1024);
+  std::printf(
+      "%-6s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
+      "the bytes in writer-sized chunks %.3f s; "
+      "memory added by the run %ld KiB (picture %zu KiB)\n",
+      name, bytes / 1e6, best_run, best_write, best_run / best_write, best_chunked, added_kib,
+      static_cast<std::size_t>(picture.Width()) * picture.Height() / 1024);
 }
 
 }  // namespace
