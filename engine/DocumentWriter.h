@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/CellFormat.h"
 #include "engine/MosaicSettings.h"
 #include "platform/TextFile.h"
 
@@ -15,7 +16,22 @@ class DocumentWriter {
  public:
   explicit DocumentWriter(TextFileWriter& out) : out_(out) {}
   void WriteHeader(const MosaicSettings& s);
-  void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top, char c);
+  void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top, char c) {
+    using namespace cell;
+    constexpr std::size_t kMax =
+        sizeof kCell1 + sizeof kCell2 + sizeof kCell3 + sizeof kCell4 + sizeof kCell5 + 3 * 21 + 1;
+    char* start = out_.Reserve(kMax);
+    char* p = Put(start, kCell1);
+    p = PutInt(p, font_size);
+    p = Put(p, kCell2);
+    p = PutInt(p, left);
+    p = Put(p, kCell3);
+    p = PutInt(p, top);
+    p = Put(p, kCell4);
+    *p++ = c;
+    p = Put(p, kCell5);
+    out_.Commit(static_cast<std::size_t>(p - start));
+  }
   void WriteFooter();
 
  private:

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Formatting of cell lines, kept inline: a run writes one per dark pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace gq::cell {
+
+// The fixed pieces of a cell line, copied with sizes known at compile time.
+inline constexpr char kCell1[] = "<div style=\"font-size:";
+inline constexpr char kCell2[] = "px;position:absolute;left: ";
+inline constexpr char kCell3[] = "px; top: ";
+inline constexpr char kCell4[] = "px;\">";
+inline constexpr char kCell5[] = "</div>\r\n";
+
+template <std::size_t N>
+inline char* Put(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+inline constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline int DigitCount(std::uint64_t u) {
+  int n = 1;
+  while (u >= 10000) {
+    u /= 10000;
+    n += 4;
+  }
+  return n + (u >= 10) + (u >= 100) + (u >= 1000);
+}
+
+// Writes the digits of u ending at end, two at a time.
+template <typename U>
+void PutDigits(char* end, U u) {
+  while (u >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    std::memcpy(end - 2, kPairs + 2 * u, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + u);
+  }
+}
+
+// Decimal, with a minus sign when negative: sizes and positions are written
+// for every cell, so this is the hottest code of a run. Nearly every value
+// is a small non-negative one, which takes 32-bit arithmetic.
+inline char* PutInt(char* p, std::int64_t value) {
+  if (value >= 0 && value < 100000) {
+    auto u = static_cast<std::uint32_t>(value);
+    int n = u < 100 ? (u < 10 ? 1 : 2) : (u < 1000 ? 3 : (u < 10000 ? 4 : 5));
+    PutDigits(p + n, u);
+    return p + n;
+  }
+  std::uint64_t u = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    u = 0 - u;
+  }
+  char* end = p + DigitCount(u);
+  PutDigits(end, u);
+  return end;
+}
+
+}  // namespace gq::cell
