@@ -141,14 +141,27 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(dir.data())) return 1;
 
   std::mt19937 rng(1);
-  std::vector<std::uint8_t> dark(std::size_t(w) * h), mixed(std::size_t(w) * h);
+  // dark: every pixel gives a cell. mixed: light and dark regions, as in a
+  // photo, about half of the pixels white. noise: each pixel white or dark
+  // at random, the worst case for the processor's branch prediction.
+  std::vector<std::uint8_t> dark(std::size_t(w) * h), mixed(std::size_t(w) * h),
+      noise(std::size_t(w) * h);
   for (auto& v : dark) v = static_cast<std::uint8_t>(rng() % 200);
-  for (auto& v : mixed) v = rng() % 2 ? 255 : static_cast<std::uint8_t>(rng() % 255);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      double wave = std::sin(x * 0.004) * std::cos(y * 0.003) + std::sin((x + y) * 0.0015);
+      mixed[std::size_t(y) * w + x] =
+          wave > 0 ? 255 : static_cast<std::uint8_t>(std::min(254.0, -wave * 180 + rng() % 40));
+    }
+  }
+  for (auto& v : noise) v = rng() % 2 ? 255 : static_cast<std::uint8_t>(rng() % 255);
   std::printf("pictures of %d x %d (%.1f megapixels)\n", w, h, double(w) * h / 1e6);
   FlatPicture dark_picture(w, h, std::move(dark));
   FlatPicture mixed_picture(w, h, std::move(mixed));
+  FlatPicture noise_picture(w, h, std::move(noise));
   Measure("dark", dark_picture, dir);
   Measure("mixed", mixed_picture, dir);
+  Measure("noise", noise_picture, dir);
   std::filesystem::remove_all(dir);
   return 0;
 }

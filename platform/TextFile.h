@@ -14,7 +14,9 @@ namespace gq {
 // EInOutError with the input/output code of the failure.
 class TextFileWriter {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Large enough that the system's per-write work does not show beside the
+  // formatting of the cells; the whole document is never held.
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
 
   TextFileWriter();
   ~TextFileWriter();  // closes quietly, if still open
