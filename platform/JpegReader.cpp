@@ -155,7 +155,20 @@ void Decode(DecodeJob& job) {
   jpeg_destroy_decompress(&cinfo);
 }
 
+// A file that does not start like a JPEG is refused before it is read
+// whole, with libjpeg's own words for it.
+void RefuseIfNotJpeg(ByteSource& source) {
+  std::uint8_t start[2];
+  if (source.ReadAt(0, start, 2) == 2 && (start[0] != 0xFF || start[1] != 0xD8)) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "Not a JPEG file: starts with 0x%02x 0x%02x", start[0],
+                  start[1]);
+    throw EInvalidGraphic(Format(msg::kJpegError, {reason}));
+  }
+}
+
 Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
+  RefuseIfNotJpeg(source);
   std::vector<std::uint8_t> bytes = source.ReadAll();
   Bitmap bitmap;
   auto job = std::make_unique<DecodeJob>();
@@ -201,6 +214,7 @@ Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits) {
 }
 
 std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind) {
+  RefuseIfNotJpeg(source);
   return std::make_unique<JpegGraphic>(source.ReadAll(), std::move(kind));
 }
 
