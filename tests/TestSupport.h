@@ -2,6 +2,7 @@
 // Doubles and small helpers shared by the test programs.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -85,8 +86,8 @@ class LockedDir {
     if (std::system(cmd.c_str()) == 0) {
       immutable_ = true;
     } else if (::geteuid() != 0) {
-      std::filesystem::permissions(p, std::filesystem::perms::owner_read |
-                                          std::filesystem::perms::owner_exec);
+      std::filesystem::permissions(
+          p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
       locked_by_mode_ = true;
     }
   }
@@ -101,6 +102,29 @@ class LockedDir {
   bool immutable_ = false;
   bool locked_by_mode_ = false;
 };
+
+// A binary PPM (P6) or PGM (P5) file with 8-bit values, as the scripts
+// that made the reference pictures write them.
+struct Pnm {
+  int width = 0, height = 0, channels = 0;
+  std::string data;
+};
+
+inline Pnm ReadPnm(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  Pnm pnm;
+  in >> magic >> pnm.width >> pnm.height >> maxval;
+  in.get();
+  EXPECT_TRUE(magic == "P5" || magic == "P6") << path;
+  EXPECT_EQ(maxval, 255) << path;
+  pnm.channels = magic == "P6" ? 3 : 1;
+  pnm.data = in ? bytes.substr(static_cast<std::size_t>(in.tellg())) : std::string();
+  EXPECT_EQ(pnm.data.size(), std::size_t(pnm.width) * pnm.height * pnm.channels) << path;
+  return pnm;
+}
 
 // Splits a document into its lines, each without its CR LF.
 inline std::vector<std::string> DocumentLines(const std::string& doc) {

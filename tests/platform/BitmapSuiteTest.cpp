@@ -53,26 +53,8 @@ namespace {
 
 const std::string kSuite = std::string(GQ_TEST_DATA) + "/bmpsuite/";
 
-// A binary PPM (P6) or PGM (P5) file as the conversion script writes it.
-struct Pnm {
-  int width = 0, height = 0, channels = 0;
-  std::string data;
-};
-
-Pnm ReadPnm(const std::string& path) {
-  const std::string bytes = test::ReadFile(path);
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxval = 0;
-  Pnm pnm;
-  in >> magic >> pnm.width >> pnm.height >> maxval;
-  in.get();
-  pnm.channels = magic == "P6" ? 3 : 1;
-  pnm.data = bytes.substr(static_cast<std::size_t>(in.tellg()));
-  EXPECT_EQ(maxval, 255) << path;
-  EXPECT_EQ(pnm.data.size(), std::size_t(pnm.width) * pnm.height * pnm.channels) << path;
-  return pnm;
-}
+using test::Pnm;
+using test::ReadPnm;
 
 struct SuiteFile {
   const char* file;  // under tests/data/bmpsuite

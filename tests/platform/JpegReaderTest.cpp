@@ -39,22 +39,12 @@ struct Pnm {
 };
 
 Pnm ReadPnm(const std::string& name, bool rgb) {
-  std::string bytes = test::ReadFile(kDir + name);
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxval = 0;
-  Pnm pnm;
-  in >> magic >> pnm.width >> pnm.height >> maxval;
-  in.get();
-  EXPECT_TRUE(magic == "P5" || magic == "P6") << name;
-  EXPECT_EQ(maxval, 255) << name;
-  const int channels = magic == "P6" ? 3 : 1;
-  std::string data = bytes.substr(static_cast<std::size_t>(in.tellg()));
-  EXPECT_EQ(data.size(), std::size_t(pnm.width) * pnm.height * channels) << name;
-  if (channels == 1 && rgb) {
-    for (unsigned char v : data) pnm.pixels.insert(pnm.pixels.end(), {v, v, v});
+  const test::Pnm file = test::ReadPnm(kDir + name);
+  Pnm pnm{file.width, file.height, {}};
+  if (file.channels == 1 && rgb) {
+    for (unsigned char v : file.data) pnm.pixels.insert(pnm.pixels.end(), {v, v, v});
   } else {
-    pnm.pixels.assign(data.begin(), data.end());
+    pnm.pixels.assign(file.data.begin(), file.data.end());
   }
   return pnm;
 }
