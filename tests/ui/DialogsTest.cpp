@@ -87,7 +87,13 @@ TEST(FontDialog, TheChosenStyleGivesWeightAndSlant) {
   ASSERT_NE(dialog.StyleList()->currentItem(), nullptr);
   EXPECT_EQ(dialog.SelectedFont().family(), family);
   EXPECT_GT(dialog.SelectedFont().weight(), QFont::Normal);
-  EXPECT_TRUE(dialog.SelectedFont().italic());
+  // Only a family that has a slanted style can give one (fonts-dejavu-core
+  // brings none, fonts-dejavu-extra does).
+  bool has_slant = false;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    has_slant |= style.contains("Italic") || style.contains("Oblique");
+  }
+  EXPECT_EQ(dialog.SelectedFont().italic(), has_slant);
 
   for (int row = 0; row < dialog.StyleList()->count(); ++row) {
     const QString style = dialog.StyleList()->item(row)->text();
