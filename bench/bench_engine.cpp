@@ -64,6 +64,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 // The same bytes through a buffer of the writer's size, without formatting.
 double ChunkedWrite(const std::string& path, std::size_t bytes) {
   std::vector<char> chunk(gq::TextFileWriter::kBufferSize, 'x');
+  ::sync();
   auto start = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (std::size_t done = 0; done < bytes;) {
@@ -78,6 +79,7 @@ double ChunkedWrite(const std::string& path, std::size_t bytes) {
 double OneLargeWrite(const std::string& path, std::size_t bytes) {
   std::unique_ptr<char[]> buffer(new char[bytes]);
   for (std::size_t i = 0; i < bytes; i += 4096) buffer[i] = 'x';  // touch it before timing
+  ::sync();
   auto start = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::size_t done = 0;
@@ -110,6 +112,9 @@ void Measure(const char* name, FlatPicture& picture, const std::filesystem::path
     }
     ResetPeak();
     const long before = PeakKiB();
+    // Each timed step starts with the earlier steps' pages on disk, so that
+    // none pays for another's write-back.
+    ::sync();
     auto start = std::chrono::steady_clock::now();
     gq::GenerateMosaic(job, picture, text, feed, random, progress, opener);
     best_run = std::min(best_run, Seconds(std::chrono::steady_clock::now() - start));

@@ -2,6 +2,7 @@
 // Formatting of cell lines, kept inline: a run writes one per dark pixel.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,12 +54,33 @@ void PutDigits(char* end, U u) {
 // Decimal, with a minus sign when negative: sizes and positions are written
 // for every cell, so this is the hottest code of a run. Nearly every value
 // is a small non-negative one, which takes 32-bit arithmetic.
+// The four digits of every number below 10000, with leading zeros.
+inline constexpr auto kQuads = [] {
+  std::array<char, 4 * 10000> t{};
+  for (int i = 0; i < 10000; ++i) {
+    t[4 * i] = static_cast<char>('0' + i / 1000);
+    t[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
+    t[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+    t[4 * i + 3] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
 inline char* PutInt(char* p, std::int64_t value) {
+  // Below 100000 (nearly every size and position) the digits are copied from
+  // the table, four bytes at a time; the caller's room allows the bytes
+  // beyond the number, which the next piece overwrites.
   if (value >= 0 && value < 100000) {
     auto u = static_cast<std::uint32_t>(value);
-    int n = u < 100 ? (u < 10 ? 1 : 2) : (u < 1000 ? 3 : (u < 10000 ? 4 : 5));
-    PutDigits(p + n, u);
-    return p + n;
+    if (u < 10000) {
+      const int n = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
+      std::memcpy(p, kQuads.data() + 4 * u + (4 - n), 4);
+      return p + n;
+    }
+    const std::uint32_t high = u / 10000;
+    p[0] = static_cast<char>('0' + high);
+    std::memcpy(p + 1, kQuads.data() + 4 * (u - high * 10000), 4);
+    return p + 5;
   }
   std::uint64_t u = static_cast<std::uint64_t>(value);
   if (value < 0) {
