@@ -12,6 +12,8 @@ TEST(DocumentWriter, NumbersInDecimalWithSignOnlyWhenNegative) {
   const std::tuple<std::int32_t, std::int64_t, std::int64_t, std::string> cases[] = {
       {0, 0, 9, "0px;position:absolute;left: 0px; top: 9px;"},
       {10, 99, 100, "10px;position:absolute;left: 99px; top: 100px;"},
+      {1000, 9999, 10000, "1000px;position:absolute;left: 9999px; top: 10000px;"},
+      {10001, 20304, 90807, "10001px;position:absolute;left: 20304px; top: 90807px;"},
       {99999, 100000, -1, "99999px;position:absolute;left: 100000px; top: -1px;"},
       {INT32_MAX, 4294967295LL, -4294967296LL,
        "2147483647px;position:absolute;left: 4294967295px; top: -4294967296px;"},
