@@ -120,6 +120,20 @@ void Decode(DecodeJob& job) {
     return;
   }
 
+  if (jpeg_has_multiple_scans(&cinfo)) {
+    std::uint64_t coefficients = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      coefficients += std::uint64_t{comp.width_in_blocks} * comp.height_in_blocks * sizeof(JBLOCK);
+    }
+    if (coefficients > job.limits.max_coefficient_bytes) {
+      SetReason(job, Format(msg::kJpegTooMuchMemory, {std::to_string(cinfo.image_width),
+                                                      std::to_string(cinfo.image_height)}));
+      jpeg_destroy_decompress(&cinfo);
+      return;
+    }
+  }
+
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   if (cmyk) {
     cinfo.out_color_space = JCS_CMYK;

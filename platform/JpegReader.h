@@ -17,6 +17,10 @@ struct JpegLimits {
   // Each scan of a progressive file costs a pass over the whole picture; a
   // file with thousands of tiny scans would keep the decoder busy for ever.
   int max_scans = 1000;
+  // A file of several scans (progressive, or sequential with one scan per
+  // component) is decoded through the coefficients of the whole picture,
+  // 128 bytes per 8 x 8 block of every component, on top of the bitmap.
+  std::uint64_t max_coefficient_bytes = 4 * kMaxPixels;
 };
 
 // Decodes a JPEG file through libjpeg. Rgb: the colours as shown (Rgb24).
@@ -38,6 +42,8 @@ std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = 
 namespace msg {
 inline constexpr const char* kJpegError = "JPEG-Fehler: %s";
 inline constexpr const char* kJpegTooLarge = "Das Bild ist zu groß (%d × %d Pixel)";
+inline constexpr const char* kJpegTooMuchMemory =
+    "Das Bild braucht zu viel Speicher (%d × %d Pixel in mehreren Scans)";
 inline constexpr const char* kJpegTooManyScans = "Die Datei hat mehr als %d Scans";
 }  // namespace msg
 

@@ -160,6 +160,29 @@ TEST(JpegReader, PixelCapIsCheckedRightAfterTheHeader) {
   }
 }
 
+TEST(JpegReader, LimitsTheCoefficientMemoryOfFilesOfSeveralScans) {
+  // 1024 x 1024 in 4:2:0 needs 3 MiB of coefficients when it has several
+  // scans; a baseline file of the same size needs none.
+  struct Case {
+    const char* file;
+    std::uint8_t sof;
+    std::string refusal;
+  } cases[] = {
+      {"own-progressive.jpg", 0xC2,
+       "JPEG-Fehler: Das Bild braucht zu viel Speicher (1024 × 1024 Pixel in mehreren Scans)"},
+      {"own-baseline.jpg", 0xC0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto bytes = Fixture(c.file);
+    const std::size_t sof = Segment(bytes, c.sof);
+    for (int k = 5; k <= 8; ++k) bytes[sof + k] = k % 2 ? 0x04 : 0x00;  // 1024 = 0x0400
+    JpegLimits limits;
+    limits.max_coefficient_bytes = 1 << 20;
+    EXPECT_EQ(Refusal(bytes, limits), c.refusal);
+  }
+}
+
 // A progressive file whose last scan is repeated: libjpeg only warns about
 // such a progression and would decode every copy.
 std::vector<std::uint8_t> WithRepeatedLastScan(int copies, int* scans) {
