@@ -39,19 +39,27 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 FileSource::FileSource(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a named pipe (which would wait for a
+  // writer for ever) is refused like every other file that is not a plain one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  std::string reason;
   struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fd = -1;
-    errno = EISDIR;
-  }
   if (fd < 0) {
-    int err = errno;
-    throw EFOpenError(Format(msg::kCannotOpen, {AbsolutePath(path), SystemReason(err)}));
+    reason = SystemReason(errno);
+  } else if (::fstat(fd, &st) != 0) {
+    reason = SystemReason(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    reason = SystemReason(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "Die Datei ist keine gewöhnliche Datei";
+  } else {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return;
   }
-  fd_ = fd;
-  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (fd >= 0) ::close(fd);
+  throw EFOpenError(Format(msg::kCannotOpen, {AbsolutePath(path), reason}));
 }
 
 FileSource::~FileSource() {
