@@ -60,6 +60,8 @@ class TConfig : public QDialog {
   void Image3Click();
 
   void setVisible(bool visible) override;
+  // The dialog has no cancel and no close button: only OK hides it.
+  void reject() override {}
 
  private:
   void OpenPage(const char* address);

@@ -265,6 +265,10 @@ TEST(Config, OkHidesAndTheLastPageStaysActive) {
   QTest::mouseClick(dialog.PageControl1->tabBar(), Qt::LeftButton, {},
                     dialog.PageControl1->tabBar()->tabRect(1).center());
   ASSERT_EQ(dialog.PageControl1->currentWidget(), dialog.t3);
+  // Only OK hides it: Esc and a request to close do nothing.
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  dialog.close();
+  EXPECT_TRUE(dialog.isVisible());
   QTest::mouseClick(dialog.Button9, Qt::LeftButton);
   EXPECT_FALSE(dialog.isVisible());
   dialog.show();
