@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     std::cerr << "glyphquilt-cli: " << gq::ReportText(e.Message()) << "\n";
     return 1;
   } catch (const std::bad_alloc&) {
-    std::cerr << "glyphquilt-cli: " << gq::ReportText("Zu wenig Arbeitsspeicher") << "\n";
+    std::cerr << "glyphquilt-cli: " << gq::ReportText(gq::msg::kOutOfMemory) << "\n";
     return 1;
   }
   return 0;

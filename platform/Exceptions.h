@@ -84,6 +84,7 @@ inline constexpr const char* kUnknownExtension = "Unbekannte Bilddateierweiterun
 inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden. %s";
 inline constexpr const char* kTextLoadError = "Fehler beim Laden der Datei!";
 inline constexpr const char* kEmptyText = "Der Text enthält keine Zeichen";
+inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
 }  // namespace msg
 
 // Replaces each "%s" or "%d" of a message pattern, in order, by the next

@@ -7,17 +7,13 @@
 
 namespace gq {
 
-namespace {
-constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
-}
-
 void Application::Run(const std::function<void()>& handler) const noexcept {
   try {
     handler();
   } catch (const Exception& e) {
     ReportError(e.Message());
   } catch (const std::bad_alloc&) {
-    ReportError(kOutOfMemory);
+    ReportError(msg::kOutOfMemory);
   } catch (const std::exception& e) {
     ReportError(e.what());
   }
