@@ -137,15 +137,22 @@ def book(d, cx, top):
                (cx, top + 60), (cx - 44, top + 52)], INDIGO)
 
 
+def caption(d, box, name, what, how):
+    """The three centred lines under a lower panel's emblem."""
+    x, y, w, h = box
+    d.add("text-anchor middle")
+    d.text(x + w / 2, y + 96, name, 15, INDIGO, bold=True)
+    d.text(x + w / 2, y + 114, what, 11)
+    d.text(x + w / 2, y + 127, how, 10, MUTED)
+    d.add("text-anchor start")
+
+
 def gutenberg_panel(d):
     x, y, w, h = LEFT
     card(d, LEFT)
     book(d, x + w / 2, y + 16)
-    d.add("text-anchor middle")
-    d.text(x + w / 2, y + 96, "Project Gutenberg", 15, INDIGO, bold=True)
-    d.text(x + w / 2, y + 114, "free texts for your mosaics", 11)
-    d.text(x + w / 2, y + 127, "save a book as \u201cPlain Text\u201d", 10, MUTED)
-    d.add("text-anchor start")
+    caption(d, LEFT, "Project Gutenberg", "free texts for your mosaics",
+            "save a book as \u201cPlain Text\u201d")
 
 
 def pdf_emblem(d, cx, top):
@@ -168,11 +175,7 @@ def firefox_panel(d):
     x, y, w, h = RIGHT
     card(d, RIGHT)
     pdf_emblem(d, x + w / 2, y + 20)
-    d.add("text-anchor middle")
-    d.text(x + w / 2, y + 96, "Firefox", 15, INDIGO, bold=True)
-    d.text(x + w / 2, y + 114, "prints a finished mosaic to PDF", 11)
-    d.text(x + w / 2, y + 127, "Print \u203a Save to PDF", 10, MUTED)
-    d.add("text-anchor start")
+    caption(d, RIGHT, "Firefox", "prints a finished mosaic to PDF", "Print \u203a Save to PDF")
 
 
 def tips_drawing():
