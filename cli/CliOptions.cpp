@@ -39,9 +39,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     std::string* target;
   };
   const Setting settings[] = {
-      {"--levels", &o.Job.Texts.Levels},         {"--min-size", &o.Job.Texts.MinSize},
-      {"--max-size", &o.Job.Texts.MaxSize},      {"--base-extra", &o.Job.Texts.BaseExtra},
-      {"--random-extra", &o.Job.Texts.RandomExtra}, {"--grid-size", &o.Job.Texts.GridSize},
+      {"--levels", &o.Job.Texts.Levels},
+      {"--min-size", &o.Job.Texts.MinSize},
+      {"--max-size", &o.Job.Texts.MaxSize},
+      {"--base-extra", &o.Job.Texts.BaseExtra},
+      {"--random-extra", &o.Job.Texts.RandomExtra},
+      {"--grid-size", &o.Job.Texts.GridSize},
   };
   bool only_operands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -13,8 +13,8 @@ class RandomGenerator {
   // unsigned 32-bit; 0 gives 0 but still advances the state).
   std::int32_t Draw(std::int32_t range) {
     state_ = state_ * 134775813u + 1u;
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>((std::uint64_t{state_} * static_cast<std::uint32_t>(range)) >> 32));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(
+        (std::uint64_t{state_} * static_cast<std::uint32_t>(range)) >> 32));
   }
   std::uint32_t State() const { return state_; }
 

@@ -57,7 +57,8 @@ std::optional<std::int32_t> TryStrToInt(std::string_view s) {
     value = value * 10 + static_cast<unsigned>(c - '0');
     if (value > limit) return std::nullopt;
   }
-  std::int64_t signed_value = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+  std::int64_t signed_value =
+      negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
   return static_cast<std::int32_t>(signed_value);
 }
 

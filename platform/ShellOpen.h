@@ -13,8 +13,9 @@ struct ShellRequest {
   const void* owner = nullptr;  // the window asking, or none
   std::string verb = "open";
   std::string file;
-  std::optional<std::string> parameters;  // "" for the main window's requests, none for the dialog's
-  std::optional<std::string> directory;   // never set by the program
+  std::optional<std::string>
+      parameters;                        // "" for the main window's requests, none for the dialog's
+  std::optional<std::string> directory;  // never set by the program
   int show = kShowNormal;
 
   friend bool operator==(const ShellRequest&, const ShellRequest&) = default;

@@ -16,14 +16,14 @@
 namespace gq {
 namespace {
 
-constexpr int kGrid = 6;   // the initial grid pitch
+constexpr int kGrid = 6;    // the initial grid pitch
 constexpr int kBlock = 15;  // picture pixels per side of a grid block
 
 std::string Chromium(const test::TempDir& dir, const std::string& what) {
   return "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
          "--disable-background-networking --disable-component-update --disable-sync "
-         "--hide-scrollbars --user-data-dir='" + (dir / "profile") + "' " + what +
-         " 'file://" + (dir / "output.htm") + "' 2>/dev/null";
+         "--hide-scrollbars --user-data-dir='" +
+         (dir / "profile") + "' " + what + " 'file://" + (dir / "output.htm") + "' 2>/dev/null";
 }
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {

@@ -34,21 +34,24 @@ TEST(Cli, DefaultsWriteTheBuiltInMosaicAndSayWhere) {
   EXPECT_EQ(r.err, "glyphquilt-cli: wrote " + (dir / "output.htm") + "\n");
   auto lines = DocumentLines(ReadFile(dir / "output.htm"));
   ASSERT_GT(lines.size(), 8000u);
-  EXPECT_NE(lines[1].find("(Different Font Sizes: 12; Minimum: 3; Maximum: 15;"), std::string::npos);
+  EXPECT_NE(lines[1].find("(Different Font Sizes: 12; Minimum: 3; Maximum: 15;"),
+            std::string::npos);
 }
 
 TEST(Cli, OptionsReachTheDocument) {
   TempDir dir;
   WriteFile(dir / "t.txt", "x y\n");
-  Result r = RunCli(dir, "-q --levels=' 8' --min-size 2 --max-size=0x10 --base-extra '' "
-                         "--text t.txt --font 'Cr\xC3\xA8me' --case upper --skip-spaces -o doc.htm");
+  Result r = RunCli(dir,
+                    "-q --levels=' 8' --min-size 2 --max-size=0x10 --base-extra '' "
+                    "--text t.txt --font 'Cr\xC3\xA8me' --case upper --skip-spaces -o doc.htm");
   // An empty box is not an integer.
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "glyphquilt-cli: '' ist kein gültiger Integerwert.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "doc.htm"));
 
-  r = RunCli(dir, "-q --levels=' 8' --min-size 2 --max-size=0x10 --base-extra 0 "
-                  "--text t.txt --font 'Cr\xC3\xA8me' --case upper --skip-spaces -o doc.htm");
+  r = RunCli(dir,
+             "-q --levels=' 8' --min-size 2 --max-size=0x10 --base-extra 0 "
+             "--text t.txt --font 'Cr\xC3\xA8me' --case upper --skip-spaces -o doc.htm");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   auto lines = DocumentLines(ReadFile(dir / "doc.htm"));
@@ -64,14 +67,22 @@ TEST(Cli, OptionsReachTheDocument) {
 TEST(Cli, FailuresAndUsage) {
   TempDir dir;
   const std::pair<std::string, Result> cases[] = {
-      {"--bogus", {2, "glyphquilt-cli: unknown option '--bogus'\n"
-                      "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--levels", {2, "glyphquilt-cli: option '--levels' needs a value\n"
-                       "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--case title", {2, "glyphquilt-cli: --case takes none, upper or lower, not 'title'\n"
-                           "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"a.bmp b.bmp", {2, "glyphquilt-cli: only one picture may be given\n"
-                          "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--bogus",
+       {2,
+        "glyphquilt-cli: unknown option '--bogus'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--levels",
+       {2,
+        "glyphquilt-cli: option '--levels' needs a value\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--case title",
+       {2,
+        "glyphquilt-cli: --case takes none, upper or lower, not 'title'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"a.bmp b.bmp",
+       {2,
+        "glyphquilt-cli: only one picture may be given\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
       {"pic.png", {1, "glyphquilt-cli: Unbekannte Bilddateierweiterung (.png)\n"}},
       {"-t missing.txt", {1, "glyphquilt-cli: Fehler beim Laden der Datei!\n"}},
       {"--levels 0", {1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"}},

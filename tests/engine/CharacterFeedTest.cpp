@@ -40,7 +40,12 @@ TEST(CharacterFeed, Walks) {
       {"accented letters keep their case", "\xE9\xC9", CaseMode::Upper, false, "\xE9\xC9\xE9"},
       {"first line blank", " \r\nab\r\nc", CaseMode::None, false, "abcabc"},
       {"no space at a line break", "and\r\na", CaseMode::None, false, "andaand"},
-      {"inner control bytes stay", "a\x01" "b", CaseMode::None, false, "a\x01" "ba"},
+      {"inner control bytes stay",
+       "a\x01"
+       "b",
+       CaseMode::None, false,
+       "a\x01"
+       "ba"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Feed(c.text, static_cast<int>(c.expected.size()), c.mode, c.skip), c.expected)

@@ -19,8 +19,9 @@ using test::RowsPicture;
 using test::TempDir;
 
 std::string Cell(int size, long long left, long long top, char c) {
-  return "<div style=\"font-size:" + std::to_string(size) + "px;position:absolute;left: " +
-         std::to_string(left) + "px; top: " + std::to_string(top) + "px;\">" + c + "</div>";
+  return "<div style=\"font-size:" + std::to_string(size) +
+         "px;position:absolute;left: " + std::to_string(left) + "px; top: " + std::to_string(top) +
+         "px;\">" + c + "</div>";
 }
 
 // The 3 x 2 picture of the worked example.
@@ -64,8 +65,7 @@ TEST_F(GenerateMosaicTest, WorkedExampleDocumentByteForByte) {
   open.file = job.OutputPath;
   open.parameters = "";
   EXPECT_EQ(opener.requests[0], open);
-  EXPECT_EQ(progress.events,
-            (std::vector<std::string>{"max 2", "pos 0", "pos 1", "pos 0"}));
+  EXPECT_EQ(progress.events, (std::vector<std::string>{"max 2", "pos 0", "pos 1", "pos 0"}));
 }
 
 TEST_F(GenerateMosaicTest, RandomSizesContinueAcrossRuns) {
@@ -184,8 +184,8 @@ TEST_F(GenerateMosaicTest, BadSettingsStopBeforeTheFileIsTouched) {
 
 TEST_F(GenerateMosaicTest, LevelsZeroFailsAfterTheHeaderLines) {
   RowsPicture pic = Example();
-  const std::pair<const char*, const char*> cases[] = {
-      {"15", "Gleitkommadivision durch Null"}, {"3", "Ungültige Gleitkommaoperation"}};
+  const std::pair<const char*, const char*> cases[] = {{"15", "Gleitkommadivision durch Null"},
+                                                       {"3", "Ungültige Gleitkommaoperation"}};
   job.Texts.Levels = "0";
   for (auto [max, message] : cases) {
     job.Texts.MaxSize = max;

@@ -42,8 +42,8 @@ struct PrecisionCase {
 
 TEST(SizeRule, ExtendedPrecisionDecidesCloseCases) {
   const PrecisionCase cases[] = {
-      {14, 0, 59, 128, 29},   // exact 29.5 would give 30, and so would double
-      {88, 3, 15, 96, 8},     // depth 55: double precision gives 7
+      {14, 0, 59, 128, 29},  // exact 29.5 would give 30, and so would double
+      {88, 3, 15, 96, 8},    // depth 55: double precision gives 7
   };
   for (const auto& c : cases) {
     CellSize cell = ComputeCellSize(c.v, c.levels, c.min, c.max, 0);

@@ -16,13 +16,19 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
 
 TEST(CodePage, Utf8ToCp1252) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xFC\xDF" "e"},  // Grüße
-      {"\xE2\x82\xAC", "\x80"},                       // euro sign
-      {"\xE2\x80\x9C" "x" "\xE2\x80\x9D", "\x93x\x94"},
-      {"\xE4\xB8\xAD", "?"},                          // no CJK in the code page
-      {"\xF0\x9F\x98\x80", "?"},                      // nor emoji
-      {"\xC3", "?"},                                  // cut short
-      {"\xC0\x80", "??"},                             // overlong
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\xFC\xDF"
+       "e"},                     // Grüße
+      {"\xE2\x82\xAC", "\x80"},  // euro sign
+      {"\xE2\x80\x9C"
+       "x"
+       "\xE2\x80\x9D",
+       "\x93x\x94"},
+      {"\xE4\xB8\xAD", "?"},      // no CJK in the code page
+      {"\xF0\x9F\x98\x80", "?"},  // nor emoji
+      {"\xC3", "?"},              // cut short
+      {"\xC0\x80", "??"},         // overlong
   };
   for (auto [in, out] : cases) EXPECT_EQ(Utf8ToCp1252(in), out) << in;
 }

@@ -23,13 +23,20 @@ TEST(Exceptions, ReportAppendsAPeriodOnlyAfterCharactersAboveThePeriod) {
 
 TEST(Exceptions, InOutCodesAndMessages) {
   const std::pair<int, const char*> cases[] = {
-      {ENOENT, "Datei nicht gefunden"},       {ENOTDIR, "Ungültiger Dateiname"},
-      {ENAMETOOLONG, "Ungültiger Dateiname"}, {EMFILE, "Zu viele geöffnete Dateien"},
-      {ENFILE, "Zu viele geöffnete Dateien"}, {EACCES, "Dateizugriff verweigert"},
-      {EPERM, "Dateizugriff verweigert"},     {EISDIR, "Dateizugriff verweigert"},
-      {EROFS, "Dateizugriff verweigert"},     {EBUSY, "E/A-Fehler 32"},
-      {ETXTBSY, "E/A-Fehler 32"},             {ENOSPC, "E/A-Fehler 112"},
-      {EDQUOT, "E/A-Fehler 112"},             {EIO, "E/A-Fehler 1005"},
+      {ENOENT, "Datei nicht gefunden"},
+      {ENOTDIR, "Ungültiger Dateiname"},
+      {ENAMETOOLONG, "Ungültiger Dateiname"},
+      {EMFILE, "Zu viele geöffnete Dateien"},
+      {ENFILE, "Zu viele geöffnete Dateien"},
+      {EACCES, "Dateizugriff verweigert"},
+      {EPERM, "Dateizugriff verweigert"},
+      {EISDIR, "Dateizugriff verweigert"},
+      {EROFS, "Dateizugriff verweigert"},
+      {EBUSY, "E/A-Fehler 32"},
+      {ETXTBSY, "E/A-Fehler 32"},
+      {ENOSPC, "E/A-Fehler 112"},
+      {EDQUOT, "E/A-Fehler 112"},
+      {EIO, "E/A-Fehler 1005"},
   };
   for (auto [err, message] : cases) {
     EXPECT_EQ(EInOutError(InOutCodeFromErrno(err)).Message(), message) << err;

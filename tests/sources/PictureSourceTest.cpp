@@ -15,8 +15,8 @@ namespace {
 TEST(PictureSource, BuiltInPictureIsAnEightBitGrayBottomUpBitmap) {
   auto file = SamplePictureFile();
   ASSERT_GT(file.size(), 54u);
-  EXPECT_EQ(file[28], 8);                         // bits per pixel
-  EXPECT_EQ(file[22] | (file[23] << 8), 189);     // positive height: bottom-up
+  EXPECT_EQ(file[28], 8);                      // bits per pixel
+  EXPECT_EQ(file[22] | (file[23] << 8), 189);  // positive height: bottom-up
   PictureSource source;
   source.TakeAsBitmap();
   EXPECT_EQ(source.Width(), 300);

@@ -16,10 +16,10 @@ TEST(TextSource, FileBytesBecomeTheBoxText) {
       {"a\rb\r\r\n", "a\r\nb\r\n\r\n"},
       {"a\n\rb", "a\r\n\r\nb"},
       {std::string("ab\0cd", 5), "ab"},
-      {"caf\xE9", "caf\xE9"},                 // not UTF-8: taken as it stands
-      {"caf\xC3\xA9", "caf\xE9"},             // UTF-8
-      {"\xEF\xBB\xBFplain", "plain"},         // the mark is dropped
-      {"\xEF\xBB\xBF\xE4\xB8\xAD!", "?!"},    // a character the code page lacks
+      {"caf\xE9", "caf\xE9"},                      // not UTF-8: taken as it stands
+      {"caf\xC3\xA9", "caf\xE9"},                  // UTF-8
+      {"\xEF\xBB\xBFplain", "plain"},              // the mark is dropped
+      {"\xEF\xBB\xBF\xE4\xB8\xAD!", "?!"},         // a character the code page lacks
       {"\xC3\xA9 but \xE9", "\xC3\xA9 but \xE9"},  // invalid UTF-8: bytes as they are
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(TextFromFileBytes(in), out) << in;
@@ -27,10 +27,7 @@ TEST(TextSource, FileBytesBecomeTheBoxText) {
 
 TEST(TextSource, LinesOfTheText) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {"a\r\nb", {"a", "b"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\r\n\r\n", {"a", ""}},
-      {"", {}},
+      {"a\r\nb", {"a", "b"}}, {"a\r\nb\r\n", {"a", "b"}}, {"a\r\n\r\n", {"a", ""}}, {"", {}},
       {"\r\n", {""}},
   };
   for (const auto& [text, lines] : cases) {
