@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
 
 namespace {
 

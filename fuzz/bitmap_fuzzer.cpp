@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
+#include "pictures/Picture.h"
 #include "platform/Exceptions.h"
-#include "platform/Picture.h"
 
 namespace {
 

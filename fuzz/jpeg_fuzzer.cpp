@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FuzzTarget.h"
+#include "pictures/JpegReader.h"
 #include "platform/Exceptions.h"
-#include "platform/JpegReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A few bytes can claim 65500 x 65500 pixels, which libjpeg then fills in

@@ -8,7 +8,7 @@ foreach(target IN LISTS glyphquilt_fuzz_targets)
   add_executable(replay_${target} ${fuzz_dir}/${target}_fuzzer.cpp ${fuzz_dir}/FuzzTarget.cpp
                                   ${fuzz_dir}/ReplayMain.cpp)
   target_include_directories(replay_${target} PRIVATE ${fuzz_dir})
-  target_link_libraries(replay_${target} PRIVATE glyphquilt)
+  target_link_libraries(replay_${target} PRIVATE glyphquilt_sources)
   set(folders ${fuzz_dir}/corpus/${target})
   if(EXISTS ${bad_dir})
     list(APPEND folders ${bad_dir})

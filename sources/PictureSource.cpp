@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sources/PictureSource.h"
 
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
 #include "sources/SamplePicture.h"
 
 namespace gq {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/GrayPicture.h"
-#include "platform/Picture.h"
+#include "pictures/Picture.h"
 
 namespace gq {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/TextLines.h"
+#include "engine/TextLines.h"  // StringTextLines
 
 namespace gq {
 
@@ -22,22 +22,5 @@ std::string TextFromFileBytes(std::string_view bytes);
 // Reads a text file as above; raises Exception "Fehler beim Laden der
 // Datei!" when it cannot be read.
 std::string LoadTextFile(const std::string& path);
-
-// The lines of a CR LF text; a last empty line is not counted.
-class StringTextLines : public TextLines {
- public:
-  StringTextLines() = default;
-  explicit StringTextLines(std::string text);
-  void SetText(std::string text);
-  const std::string& Text() const { return text_; }
-  std::int64_t Count() const override { return static_cast<std::int64_t>(starts_.size()); }
-  std::string Line(std::int64_t i) const override;
-  std::string_view LineView(std::int64_t i) const;
-
- private:
-  std::string text_;
-  std::vector<std::size_t> starts_;
-  std::vector<std::size_t> ends_;
-};
 
 }  // namespace gq

@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev file fonts-liberation)
 if [[ ${1:-} == test ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
-             appstream desktop-file-utils e2fsprogs fonts-dejavu-core)
+             appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
   packages+=(clang libclang-rt-14-dev)

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "platform/Picture.h"
+#include "pictures/Picture.h"
 #include "platform/qt/QtConvert.h"
 
 namespace gq {

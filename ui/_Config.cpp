@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <span>
 
+#include "pictures/JpegReader.h"
 #include "platform/ByteSource.h"
-#include "platform/JpegReader.h"
 #include "ui/WebAddresses.h"
 
 // The pictures live in a static library, where the resource's own

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 namespace gq {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "engine/TextLines.h"
 #include "platform/Exceptions.h"
-#include "sources/TextSource.h"
 
 namespace gq {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "TestSupport.h"
 #include "engine/DocumentWriter.h"
+#include "engine/TextLines.h"
 #include "platform/Exceptions.h"
-#include "sources/TextSource.h"
 
 namespace gq {
 namespace {

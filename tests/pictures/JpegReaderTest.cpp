@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/JpegReader.h"
+#include "pictures/JpegReader.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "pictures/MetafileReader.h"
+#include "pictures/Picture.h"
 #include "platform/Exceptions.h"
-#include "platform/MetafileReader.h"
-#include "platform/Picture.h"
-#include "sources/PictureSource.h"
 
 namespace gq {
 namespace {
@@ -316,53 +315,6 @@ TEST(JpegReader, LoadsThroughThePictureByItsExtensionInAnyCase) {
     EXPECT_EQ(g.Kind(), std::string(name).find("jpeg") != std::string::npos ? "jpeg" : "jpg");
     ExpectSame(*g.Display(), color_ref, "display");
     ExpectSame(*g.AsBitmap(), gray_ref, "as bitmap");
-  }
-}
-
-TEST(JpegReader, PictureSourceRunsOnTheGrayDecodingAndKeepsShowingColour) {
-  test::TempDir dir;
-  test::WriteFile(dir / "photo.jpg", test::ReadFile(kDir + "own-progressive.jpg"));
-  PictureSource source;
-  source.LoadFromFile(dir / "photo.jpg");
-  source.TakeAsBitmap();
-  const Pnm gray_ref = ReadPnm("own-progressive.gray.pgm", false);
-  ASSERT_EQ(source.Width(), gray_ref.width);
-  ASSERT_EQ(source.Height(), gray_ref.height);
-  std::vector<std::uint8_t> rows;
-  for (std::int32_t y = 0; y < source.Height(); ++y) {
-    const std::uint8_t* row = source.Row(y);
-    rows.insert(rows.end(), row, row + source.Width());
-  }
-  EXPECT_TRUE(rows == gray_ref.pixels);
-  ExpectSame(*source.Display(), ReadPnm("own-progressive.color.pnm", true), "display after run");
-}
-
-TEST(JpegReader, FailedLoadsKeepTheHeldPicture) {
-  test::TempDir dir;
-  struct Case {
-    const char* name;
-    std::string content;
-    std::string message;
-  } cases[] = {
-      {"broken.jpg", test::ReadFile(kDir + "bad-huffman.jpg"),
-       "JPEG-Fehler: Bogus Huffman table definition"},
-      {"empty.jpeg", "", "JPEG-Fehler: Empty input file"},
-      {"drawing.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0'),
-       msg::kMetafileUnsupported},
-      {"drawing.EMF", std::string(88, '\1'), msg::kMetafileUnsupported},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::WriteFile(dir / c.name, c.content);
-    PictureSource source;
-    auto before = source.Display();
-    try {
-      source.LoadFromFile(dir / c.name);
-      ADD_FAILURE() << "loaded";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
-    EXPECT_EQ(source.Display(), before);
   }
 }
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "pictures/Picture.h"
 #include "platform/ByteSource.h"
-#include "platform/Picture.h"
 
 namespace gq {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/MetafileReader.h"
+#include "pictures/MetafileReader.h"
 
 #include "platform/Exceptions.h"
 

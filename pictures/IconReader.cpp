@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/IconReader.h"
+#include "pictures/IconReader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
 #include "platform/Exceptions.h"
 
 namespace gq {

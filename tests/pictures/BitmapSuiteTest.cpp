@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
 #include "platform/Exceptions.h"
 
 // The bytes held through operator new, and their peak, for the allocation

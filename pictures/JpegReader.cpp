@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/JpegReader.h"
+#include "pictures/JpegReader.h"
 
 #include <csetjmp>
 #include <cstdio>

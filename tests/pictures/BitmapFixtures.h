@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 namespace gq {
 // Colours in test failures as (r, g, b).

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "platform/Picture.h"
+#include "pictures/Picture.h"
 
 #include <algorithm>
 
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
+#include "pictures/IconReader.h"
+#include "pictures/JpegReader.h"
+#include "pictures/MetafileReader.h"
 #include "platform/Exceptions.h"
-#include "platform/IconReader.h"
-#include "platform/JpegReader.h"
-#include "platform/MetafileReader.h"
 
 namespace gq {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/IconReader.h"
+#include "pictures/IconReader.h"
 
 #include <gtest/gtest.h>
 
 #include "BitmapFixtures.h"
 #include "TestSupport.h"
+#include "pictures/Picture.h"
 #include "platform/Exceptions.h"
-#include "platform/Picture.h"
 
 namespace gq {
 namespace {

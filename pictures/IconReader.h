@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
+#include "pictures/Picture.h"
 #include "platform/ByteSource.h"
-#include "platform/Picture.h"
 
 namespace gq {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 #include "platform/ByteSource.h"
 
 namespace gq {

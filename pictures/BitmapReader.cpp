@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
 
 #include <algorithm>
 #include <bit>

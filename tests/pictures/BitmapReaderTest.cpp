@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/BitmapReader.h"
+#include "pictures/BitmapReader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "BitmapFixtures.h"
 #include "TestSupport.h"
+#include "pictures/Picture.h"
 #include "platform/Exceptions.h"
-#include "platform/Picture.h"
 
 namespace gq {
 namespace {

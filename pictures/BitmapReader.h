@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 #include "platform/ByteSource.h"
 
 namespace gq {
