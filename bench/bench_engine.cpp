@@ -36,11 +36,6 @@ class FlatPicture : public gq::GrayPicture {
   std::vector<std::uint8_t> pixels_;
 };
 
-class NullOpener : public gq::ShellOpener {
- public:
-  void Open(const gq::ShellRequest&) override {}
-};
-
 long PeakKiB() {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -96,9 +91,9 @@ void Measure(const char* name, FlatPicture& picture, const std::filesystem::path
   gq::StringTextLines text(gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
-  gq::NoProgress progress;
-  NullOpener opener;
-  gq::MosaicJob job{.Texts = {.RandomExtra = "3"}, .OutputPath = (dir / "output.htm").string()};
+  gq::MosaicJob job;
+  job.Texts.RandomExtra = "3";
+  job.OutputPath = (dir / "output.htm").string();
 
   double best_run = 1e9, best_write = 1e9, best_chunked = 1e9;
   long added_kib = 0;
@@ -116,7 +111,7 @@ void Measure(const char* name, FlatPicture& picture, const std::filesystem::path
     // none pays for another's write-back.
     ::sync();
     auto start = std::chrono::steady_clock::now();
-    gq::GenerateMosaic(job, picture, text, feed, random, progress, opener);
+    gq::GenerateMosaic(job, {picture, text}, {feed, random});
     best_run = std::min(best_run, Seconds(std::chrono::steady_clock::now() - start));
     added_kib = std::max(added_kib, PeakKiB() - before);
     bytes = std::filesystem::file_size(job.OutputPath);

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   NoReports reports;
   const gq::Application application(reports);
   NoDialogs dialogs;
-  gq::test::RecordingOpener opener;
+  gq::RecordingOpener opener;
   gq::RandomGenerator random;
   gq::TForm1 form(application, opener, random, dialogs);
   form.show();
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     window_runs.push_back(Seconds(Clock::now() - start));
 
     start = Clock::now();
-    gq::GenerateMosaic(job, picture, text, feed, engine_random, no_progress, opener);
+    gq::GenerateMosaic(job, {picture, text}, {feed, engine_random, no_progress, opener});
     engine_runs.push_back(Seconds(Clock::now() - start));
   }
   std::filesystem::current_path(old_dir);

@@ -7,6 +7,7 @@
 
 #include "cli/CliOptions.h"
 #include "engine/GenerateMosaic.h"
+#include "glyphquilt/Version.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "sources/PictureSource.h"
@@ -36,16 +37,6 @@ class TerminalProgress : public gq::ProgressSink {
   int shown_ = -1;
 };
 
-// Keeps the shell request for after the run, when --open asks for it.
-class RecordingOpener : public gq::ShellOpener {
- public:
-  void Open(const gq::ShellRequest& request) override { request_ = request; }
-  const std::optional<gq::ShellRequest>& Request() const { return request_; }
-
- private:
-  std::optional<gq::ShellRequest> request_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +53,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.Version) {
-    std::cout << "glyphquilt-cli 1.10\n";
+    std::cout << "glyphquilt-cli " << gq::kProgramVersion << "\n";
     return 0;
   }
 
@@ -76,10 +67,13 @@ int main(int argc, char** argv) {
     gq::StringTextLines text(options.Text ? gq::LoadTextFile(*options.Text) : gq::InitialText());
     gq::CharacterFeed feed;
     gq::RandomGenerator random;
-    RecordingOpener opener;
-    gq::GenerateMosaic(options.Job, picture, text, feed, random, progress, opener);
+    gq::RecordingOpener opener;  // opened after the run, when --open asks for it
+    gq::GenerateMosaic(options.Job, {picture, text}, {feed, random, progress, opener});
     if (show_progress) terminal.Finish();
-    if (options.Open && opener.Request()) gq::DefaultShellOpener().Open(*opener.Request());
+    if (options.Open) {
+      for (const gq::ShellRequest& request : opener.requests)
+        gq::DefaultShellOpener().Open(request);
+    }
     if (!options.Quiet) {
       std::cerr << "glyphquilt-cli: wrote " << gq::AbsolutePath(options.Job.OutputPath) << "\n";
     }

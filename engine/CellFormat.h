@@ -16,6 +16,11 @@ inline constexpr char kCell3[] = "px; top: ";
 inline constexpr char kCell4[] = "px;\">";
 inline constexpr char kCell5[] = "</div>\r\n";
 
+// Room for one number written by PutInt: an int64 with its sign takes up to
+// 20 characters, and a short number may be written with up to 3 bytes of
+// the digit table beyond it.
+inline constexpr std::size_t kIntRoom = 21;
+
 template <std::size_t N>
 inline char* Put(char* p, const char (&s)[N]) {
   std::memcpy(p, s, N - 1);

@@ -72,4 +72,22 @@ void DocumentWriter::WriteHeader(const MosaicSettings& s) {
 
 void DocumentWriter::WriteFooter() { out_.WriteLine("</body></html>"); }
 
+void DocumentWriter::WriteLongCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
+                                   std::string_view glyph) {
+  char* start = out_.Reserve(kPrefixRoom);
+  out_.Commit(static_cast<std::size_t>(PutPrefix(start, font_size, left, top) - start));
+  out_.Write(glyph);
+  out_.Write(std::string_view(cell::kCell5, sizeof cell::kCell5 - 1));
+}
+
+void HtmlDocument::Begin(const MosaicSettings& settings) {
+  out_.Create(path_);
+  writer_.WriteHeader(settings);
+}
+
+void HtmlDocument::End() {
+  writer_.WriteFooter();
+  out_.Close();
+}
+
 }  // namespace gq

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/CellFormat.h"
+#include "engine/CellSink.h"
 #include "engine/MosaicSettings.h"
 #include "platform/TextFile.h"
 
@@ -16,26 +17,66 @@ class DocumentWriter {
  public:
   explicit DocumentWriter(TextFileWriter& out) : out_(out) {}
   void WriteHeader(const MosaicSettings& s);
-  void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top, char c) {
+  void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
+                 std::string_view glyph) {
     using namespace cell;
-    constexpr std::size_t kMax =
-        sizeof kCell1 + sizeof kCell2 + sizeof kCell3 + sizeof kCell4 + sizeof kCell5 + 3 * 21 + 1;
-    char* start = out_.Reserve(kMax);
-    char* p = Put(start, kCell1);
-    p = PutInt(p, font_size);
-    p = Put(p, kCell2);
-    p = PutInt(p, left);
-    p = Put(p, kCell3);
-    p = PutInt(p, top);
-    p = Put(p, kCell4);
-    *p++ = c;
+    if (glyph.size() > kMaxInlineGlyph) {
+      WriteLongCell(font_size, left, top, glyph);
+      return;
+    }
+    char* start = out_.Reserve(kPrefixRoom + kMaxInlineGlyph + sizeof kCell5);
+    char* p = PutPrefix(start, font_size, left, top);
+    if (glyph.size() == 1) {
+      *p++ = glyph[0];
+    } else {
+      std::memcpy(p, glyph.data(), glyph.size());
+      p += glyph.size();
+    }
     p = Put(p, kCell5);
     out_.Commit(static_cast<std::size_t>(p - start));
   }
   void WriteFooter();
 
  private:
+  // A glyph of up to this many bytes is copied into the reserved room.
+  static constexpr std::size_t kMaxInlineGlyph = 64;
+  // The pieces up to the glyph (sizeof counts each piece's terminating
+  // zero, which is never written) and the three numbers.
+  static constexpr std::size_t kPrefixRoom = sizeof cell::kCell1 + sizeof cell::kCell2 +
+                                             sizeof cell::kCell3 + sizeof cell::kCell4 +
+                                             3 * cell::kIntRoom;
+  static char* PutPrefix(char* p, std::int32_t font_size, std::int64_t left, std::int64_t top) {
+    using namespace cell;
+    p = Put(p, kCell1);
+    p = PutInt(p, font_size);
+    p = Put(p, kCell2);
+    p = PutInt(p, left);
+    p = Put(p, kCell3);
+    p = PutInt(p, top);
+    return Put(p, kCell4);
+  }
+  void WriteLongCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
+                     std::string_view glyph);
+
   TextFileWriter& out_;
+};
+
+// The HTML document as a cell sink: the file at the path is created (or
+// emptied) by Begin and written as DocumentWriter formats it.
+class HtmlDocument final : public CellSink {
+ public:
+  explicit HtmlDocument(std::string path) : path_(std::move(path)), writer_(out_) {}
+  void Begin(const MosaicSettings& settings) override;
+  void Put(const Cell& cell) override {
+    writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph);
+  }
+  void End() override;
+  void Abandon() noexcept override { out_.CloseQuietly(); }
+
+ private:
+  std::string path_;
+  TextFileWriter out_;
+  DocumentWriter writer_;
 };
 
 // The first header line: document type and the start of the title.

@@ -4,7 +4,6 @@
 #include "engine/DocumentWriter.h"
 #include "engine/SizeRule.h"
 #include "platform/Exceptions.h"
-#include "platform/TextFile.h"
 
 namespace gq {
 
@@ -12,12 +11,18 @@ namespace {
 
 std::int32_t Wrap32(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 
-void WriteCells(const MosaicSettings& s, GrayPicture& picture, const TextLines& text,
-                CharacterFeed& feed, RandomGenerator& random, ProgressSink& progress,
-                DocumentWriter& doc) {
+// Sink is the sink's own type where the run knows it, so that the HTML
+// document's cells are formatted without a virtual call.
+template <typename Sink>
+void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
+              Sink& sink) {
   const SizeTable sizes(s);
   const std::uint32_t grid = static_cast<std::uint32_t>(s.GridSize);
   const std::uint32_t origin = grid * 2u;
+  GrayPicture& picture = input.picture;
+  CharacterFeed& feed = services.feed;
+  RandomGenerator& random = services.random;
+  ProgressSink& progress = services.progress;
 
   picture.TakeAsBitmap();
   const std::int32_t height = picture.Height();
@@ -28,48 +33,55 @@ void WriteCells(const MosaicSettings& s, GrayPicture& picture, const TextLines& 
     const std::int32_t width = picture.Width();
     const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
     for (std::int32_t x = 0; x < width; ++x) {
-      const CellSize& cell = sizes[row[x]];
-      if (cell.error != CellSize::Error::None) RaiseCellError(cell.error);
-      if (!cell.emits) continue;
-      std::int32_t font_size = Wrap32(static_cast<std::uint32_t>(cell.size) +
-                                      static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
-      std::int64_t left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - cell.half;
-      std::int64_t top = top_anchor - cell.half;
-      char c = feed.NextChar(text, s.Case, s.SkipSpaces);
-      doc.WriteCell(font_size, left, top, c);
+      const CellSize& size = sizes[row[x]];
+      if (size.error != CellSize::Error::None) RaiseCellError(size.error);
+      if (!size.emits) continue;
+      Cell cell;
+      cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
+                              static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
+      cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
+      cell.top = top_anchor - size.half;
+      const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
+      cell.glyph = std::string_view(&c, 1);
+      sink.Put(cell);
     }
   }
 }
 
 }  // namespace
 
-void GenerateMosaic(const MosaicJob& job, GrayPicture& picture, const TextLines& text,
-                    CharacterFeed& feed, RandomGenerator& random, ProgressSink& progress,
-                    ShellOpener& shell) {
-  const MosaicSettings s = ParseSettings(job.Texts, job.FontName, job.Case, job.SkipSpaces);
+void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services,
+                    CellSink& sink) {
+  const MosaicSettings s = ParseSettings(job);
   // A text without characters could never fill a cell; say so before any
   // file is touched.
-  if (!HasNonBlankLine(text)) throw EEmptyText();
-  feed.Reset();
+  if (!HasNonBlankLine(input.text)) throw EEmptyText();
+  services.feed.Reset();
 
-  TextFileWriter out;
-  out.Create(job.OutputPath);
   try {
-    DocumentWriter doc(out);
-    doc.WriteHeader(s);
-    WriteCells(s, picture, text, feed, random, progress, doc);
-    doc.WriteFooter();
-    out.Close();
+    sink.Begin(s);
+    if (auto* html = dynamic_cast<HtmlDocument*>(&sink)) {
+      PutCells(s, input, services, *html);
+    } else {
+      PutCells(s, input, services, sink);
+    }
+    sink.End();
   } catch (...) {
-    out.CloseQuietly();
+    sink.Abandon();
     throw;
   }
 
   ShellRequest request;
   request.file = job.OutputPath;
   request.parameters = "";
-  shell.Open(request);
-  progress.SetPosition(0);
+  services.shell.Open(request);
+  services.progress.SetPosition(0);
+}
+
+void GenerateMosaic(const MosaicJob& job, const MosaicInput& input,
+                    const MosaicServices& services) {
+  HtmlDocument document(job.OutputPath);
+  GenerateMosaic(job, input, services, document);
 }
 
 }  // namespace gq

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/CellSink.h"
 #include "engine/CharacterFeed.h"
 #include "engine/GrayPicture.h"
 #include "engine/MosaicSettings.h"
@@ -15,21 +16,36 @@ namespace gq {
 
 inline constexpr const char* kOutputFileName = "output.htm";
 
-// Everything one run reads; the front ends fill it from their controls or
-// options. Texts and the font name are bytes of the 8-bit code page.
-struct MosaicJob {
-  SettingTexts Texts;
-  std::string FontName = "Verdana";
-  CaseMode Case = CaseMode::None;
-  bool SkipSpaces = false;
+// Everything one run reads from a front end's controls or options.
+struct MosaicJob : MosaicChoices {
   std::string OutputPath = kOutputFileName;
 };
 
-// One generation run: parses the settings, resets the feed, writes the
-// document row by row reporting progress, and asks the shell to open it.
-// Every failure is raised after closing the file, if it was created.
-void GenerateMosaic(const MosaicJob& job, GrayPicture& picture, const TextLines& text,
-                    CharacterFeed& feed, RandomGenerator& random, ProgressSink& progress,
-                    ShellOpener& shell);
+// The picture and the text of a run.
+struct MosaicInput {
+  GrayPicture& picture;
+  const TextLines& text;
+};
+
+// What a run borrows from its front end: the feed and the random generator
+// carry on from one run to the next; progress and the shell are the front
+// end's own.
+struct MosaicServices {
+  CharacterFeed& feed;
+  RandomGenerator& random;
+  ProgressSink& progress = NoProgressSink();
+  ShellOpener& shell = NullShellOpener();
+};
+
+// One generation run into the HTML document at job.OutputPath: parses the
+// settings, resets the feed, writes the document row by row reporting
+// progress, and asks the shell to open it. Every failure is raised after
+// closing the file, if it was created.
+void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services);
+
+// The same run into another sink; the shell is asked to open job.OutputPath
+// once the sink has ended.
+void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services,
+                    CellSink& sink);
 
 }  // namespace gq

@@ -5,19 +5,16 @@
 
 namespace gq {
 
-MosaicSettings ParseSettings(const SettingTexts& texts, const std::string& font_name,
-                             CaseMode case_mode, bool skip_spaces) {
+MosaicSettings ParseSettings(const MosaicChoices& choices) {
   MosaicSettings s;
-  s.MinSize = StrToInt(texts.MinSize);
-  s.MaxSize = StrToInt(texts.MaxSize);
-  s.Levels = StrToInt(texts.Levels);
-  s.GridSize = StrToInt(texts.GridSize);
-  s.RandomExtra = StrToInt(texts.RandomExtra);
-  s.BaseExtra = StrToInt(texts.BaseExtra);
-  s.Texts = texts;
-  s.FontName = font_name;
-  s.Case = case_mode;
-  s.SkipSpaces = skip_spaces;
+  static_cast<MosaicChoices&>(s) = choices;
+  const SettingTexts& t = choices.Texts;
+  s.MinSize = StrToInt(t.MinSize);
+  s.MaxSize = StrToInt(t.MaxSize);
+  s.Levels = StrToInt(t.Levels);
+  s.GridSize = StrToInt(t.GridSize);
+  s.RandomExtra = StrToInt(t.RandomExtra);
+  s.BaseExtra = StrToInt(t.BaseExtra);
   return s;
 }
 

@@ -18,23 +18,29 @@ struct SettingTexts {
   std::string BaseExtra = "0";
 };
 
-struct MosaicSettings {
-  std::int32_t Levels = 0;
-  std::int32_t MinSize = 0;
-  std::int32_t MaxSize = 0;
-  std::int32_t BaseExtra = 0;
-  std::int32_t RandomExtra = 0;
-  std::int32_t GridSize = 0;
+// What a front end chooses for a run: the number boxes as typed, the font
+// and the treatment of the characters. Texts and the font name are bytes of
+// the 8-bit code page.
+struct MosaicChoices {
   SettingTexts Texts;
   std::string FontName = "Verdana";
   CaseMode Case = CaseMode::None;
   bool SkipSpaces = false;
 };
 
+// The choices of one run with their numbers parsed.
+struct MosaicSettings : MosaicChoices {
+  std::int32_t Levels = 0;
+  std::int32_t MinSize = 0;
+  std::int32_t MaxSize = 0;
+  std::int32_t BaseExtra = 0;
+  std::int32_t RandomExtra = 0;
+  std::int32_t GridSize = 0;
+};
+
 // Parses the texts in the order MinSize, MaxSize, Levels, GridSize,
 // RandomExtra, BaseExtra; the first that is not an integer raises its
-// EConvertError. All texts are bytes of the 8-bit code page.
-MosaicSettings ParseSettings(const SettingTexts& texts, const std::string& font_name,
-                             CaseMode case_mode, bool skip_spaces);
+// EConvertError.
+MosaicSettings ParseSettings(const MosaicChoices& choices);
 
 }  // namespace gq

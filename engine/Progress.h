@@ -19,4 +19,10 @@ class NoProgress : public ProgressSink {
   void SetPosition(std::int32_t) override {}
 };
 
+// A sink that shows nothing, for runs nobody watches.
+inline ProgressSink& NoProgressSink() {
+  static NoProgress none;
+  return none;
+}
+
 }  // namespace gq

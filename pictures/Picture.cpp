@@ -39,17 +39,6 @@ GraphicKinds::GraphicKinds() {
   kinds_.push_back({"emf", "Erweiterte Metadateien", ReadMetafile});
 }
 
-void GraphicKinds::Register(GraphicKind kind) {
-  kind.extension = Lower(kind.extension);
-  for (auto& k : kinds_) {
-    if (k.extension == kind.extension) {
-      k = std::move(kind);
-      return;
-    }
-  }
-  kinds_.push_back(std::move(kind));
-}
-
 const GraphicKind* GraphicKinds::Find(const std::string& extension) const {
   std::string ext = Lower(extension);
   for (const auto& k : kinds_) {

@@ -47,12 +47,11 @@ struct GraphicKind {
   GraphicReader reader;
 };
 
-// The kinds known by file extension. Bitmaps ("bmp") are always known; the
-// other readers register themselves when the library starts.
+// The kinds known by file extension, each with its reader, in the order the
+// picture dialog lists them.
 class GraphicKinds {
  public:
   static GraphicKinds& Instance();
-  void Register(GraphicKind kind);
   // The kind for an extension compared without regard to case, or nullptr.
   const GraphicKind* Find(const std::string& extension) const;
   const std::vector<GraphicKind>& All() const { return kinds_; }

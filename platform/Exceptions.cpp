@@ -34,13 +34,13 @@ std::string ReportText(const std::string& message) {
 
 std::string InOutMessage(int code) {
   switch (code) {
-    case 2:
+    case io::kFileNotFound:
       return "Datei nicht gefunden";
-    case 3:
+    case io::kPathNotFound:
       return "Ungültiger Dateiname";
-    case 4:
+    case io::kTooManyOpenFiles:
       return "Zu viele geöffnete Dateien";
-    case 5:
+    case io::kAccessDenied:
       return "Dateizugriff verweigert";
     default:
       return "E/A-Fehler " + std::to_string(code);
@@ -50,27 +50,27 @@ std::string InOutMessage(int code) {
 int InOutCodeFromErrno(int err) {
   switch (err) {
     case ENOENT:
-      return 2;
+      return io::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-      return 3;
+      return io::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return io::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-      return 5;
+      return io::kAccessDenied;
     case EBUSY:
     case ETXTBSY:
-      return 32;
+      return io::kSharingViolation;
     case ENOSPC:
     case EDQUOT:
-      return 112;
+      return io::kDiskFull;
     default:
       // Outside the range of the codes above, stable for a given errno.
-      return 1000 + err;
+      return io::kFromErrnoBase + err;
   }
 }
 

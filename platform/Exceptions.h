@@ -95,6 +95,21 @@ std::string Format(const char* pattern, std::initializer_list<std::string> args)
 // is empty or ends in a character whose code is that of the period or lower.
 std::string ReportText(const std::string& message);
 
+// The input/output codes are the system error codes of the platform the
+// program was first written for (Windows), which its messages name: the four
+// that have a message of their own, and the two that a full disk and a file
+// in use give, which appear as "E/A-Fehler 112." and "E/A-Fehler 32.".
+namespace io {
+inline constexpr int kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr int kPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
+inline constexpr int kTooManyOpenFiles = 4;   // ERROR_TOO_MANY_OPEN_FILES
+inline constexpr int kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+inline constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr int kDiskFull = 112;         // ERROR_DISK_FULL
+// Codes for other errno values: errno plus this, above every code above.
+inline constexpr int kFromErrnoBase = 1000;
+}  // namespace io
+
 // The message of the input/output error for a code.
 std::string InOutMessage(int code);
 

@@ -58,4 +58,9 @@ ShellOpener& DefaultShellOpener() {
   return opener;
 }
 
+ShellOpener& NullShellOpener() {
+  static NullOpener opener;
+  return opener;
+}
+
 }  // namespace gq

@@ -3,9 +3,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gq {
 
+// How the opened window is shown: in its normal size and place. The value is
+// the one the shell of the program's original platform gave that command
+// (SW_SHOWNORMAL); the desktop here has no such choice, so it is carried
+// along unused.
 inline constexpr int kShowNormal = 5;
 
 // What the program asks the desktop to open: a document or a web address.
@@ -36,6 +41,23 @@ class DesktopOpener : public ShellOpener {
   void Open(const ShellRequest& request) override;
 };
 
+// Keeps every request, in order, and opens nothing: for a front end that
+// decides afterwards whether to open, and for tests.
+class RecordingOpener : public ShellOpener {
+ public:
+  void Open(const ShellRequest& request) override { requests.push_back(request); }
+  std::vector<ShellRequest> requests;
+};
+
+// Opens nothing and keeps nothing.
+class NullOpener : public ShellOpener {
+ public:
+  void Open(const ShellRequest&) override {}
+};
+
 ShellOpener& DefaultShellOpener();
+
+// A NullOpener shared by everyone who needs one.
+ShellOpener& NullShellOpener();
 
 }  // namespace gq

@@ -37,7 +37,6 @@ class TextFileWriter {
   // Closes after a failure elsewhere: writes out what is buffered as far as
   // it can, never raises, and keeps the file on disk.
   void CloseQuietly() noexcept;
-  bool IsOpen() const { return fd_ >= 0; }
 
  private:
   void Flush();

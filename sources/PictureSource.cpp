@@ -6,18 +6,6 @@
 
 namespace gq {
 
-namespace {
-
-const std::uint8_t* GrayRowOf(const Bitmap& bmp, std::int32_t y, std::vector<std::uint8_t>& row) {
-  // The gray ramp needs no conversion: its indices are its gray values.
-  if (bmp.IsGray()) return bmp.ScanLine(y);
-  row.resize(static_cast<std::size_t>(bmp.Width()));
-  bmp.GrayRow(y, row.data());
-  return row.data();
-}
-
-}  // namespace
-
 std::unique_ptr<Graphic> SampleGraphic() {
   MemorySource source(SamplePictureFile());
   return std::make_unique<BitmapGraphic>(ReadBitmap(source));
@@ -33,11 +21,12 @@ std::int32_t PictureSource::Width() const { return bitmap_ ? bitmap_->Width() : 
 
 std::int32_t PictureSource::Height() const { return bitmap_ ? bitmap_->Height() : 0; }
 
-const std::uint8_t* PictureSource::Row(std::int32_t y) { return GrayRowOf(*bitmap_, y, row_); }
-
-BitmapGrayPicture::BitmapGrayPicture(std::shared_ptr<const Bitmap> bitmap)
-    : bitmap_(std::move(bitmap)) {}
-
-const std::uint8_t* BitmapGrayPicture::Row(std::int32_t y) { return GrayRowOf(*bitmap_, y, row_); }
+const std::uint8_t* PictureSource::Row(std::int32_t y) {
+  // The gray ramp needs no conversion: its indices are its gray values.
+  if (bitmap_->IsGray()) return bitmap_->ScanLine(y);
+  row_.resize(static_cast<std::size_t>(bitmap_->Width()));
+  bitmap_->GrayRow(y, row_.data());
+  return row_.data();
+}
 
 }  // namespace gq

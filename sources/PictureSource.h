@@ -18,8 +18,6 @@ class PictureSource : public GrayPicture {
 
   // Loads a file, keeping the held picture when loading fails.
   void LoadFromFile(const std::string& path);
-  const Picture& Held() const { return picture_; }
-  Picture& Held() { return picture_; }
   // What the picture box shows.
   std::shared_ptr<const Bitmap> Display() const { return picture_.GetGraphic().Display(); }
 
@@ -32,19 +30,6 @@ class PictureSource : public GrayPicture {
  private:
   Picture picture_;
   std::shared_ptr<const Bitmap> bitmap_;  // taken by the last TakeAsBitmap
-  std::vector<std::uint8_t> row_;
-};
-
-// A GrayPicture over a bitmap in memory, for tests and tools.
-class BitmapGrayPicture : public GrayPicture {
- public:
-  explicit BitmapGrayPicture(std::shared_ptr<const Bitmap> bitmap);
-  std::int32_t Width() const override { return bitmap_->Width(); }
-  std::int32_t Height() const override { return bitmap_->Height(); }
-  const std::uint8_t* Row(std::int32_t y) override;
-
- private:
-  std::shared_ptr<const Bitmap> bitmap_;
   std::vector<std::uint8_t> row_;
 };
 

@@ -19,12 +19,6 @@
 
 namespace gq::test {
 
-class RecordingOpener : public ShellOpener {
- public:
-  void Open(const ShellRequest& request) override { requests.push_back(request); }
-  std::vector<ShellRequest> requests;
-};
-
 class RecordingProgress : public ProgressSink {
  public:
   void SetMaximum(std::int32_t m) override { events.push_back("max " + std::to_string(m)); }

@@ -245,7 +245,7 @@ MosaicJob TForm1::ReadJob() const {
 
 void TForm1::RunMosaic() {
   try {
-    GenerateMosaic(ReadJob(), picture_, *memo_lines_, feed_, random_, *progress_, opener_);
+    GenerateMosaic(ReadJob(), {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_});
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();

@@ -19,6 +19,7 @@
 #include "engine/GenerateMosaic.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
+#include "glyphquilt/Version.h"
 #include "platform/ShellOpen.h"
 #include "platform/qt/Application.h"
 #include "sources/PictureSource.h"
@@ -29,7 +30,8 @@
 namespace gq {
 
 // The caption of the main window.
-inline constexpr const char* kMainCaption = "Glyphquilt Generator 1.10 [typographic mosaics]";
+inline constexpr const char* kMainCaption =
+    "Glyphquilt Generator " GLYPHQUILT_VERSION " [typographic mosaics]";
 // Its outer size, frame included.
 inline constexpr int kMainWidth = 684;
 inline constexpr int kMainHeight = 658;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 
+#include "glyphquilt/Version.h"
 #include "pictures/JpegReader.h"
 #include "platform/ByteSource.h"
 #include "ui/WebAddresses.h"
@@ -40,7 +41,7 @@ struct AboutPair {
 };
 constexpr AboutPair kAbout[] = {
     {"N a m e", "Glyphquilt Generator"},
-    {"V e r s i o n", "1.10"},
+    {"V e r s i o n", GLYPHQUILT_VERSION},
     {"R e l e a s e", "2026-03-14"},
     {"S t a t u s", "Freeware"},
     {"U p d a t e s", web::kUpdatesPage},
@@ -195,7 +196,9 @@ TConfig::TConfig(ShellOpener& opener, QWidget* parent)
   FormCreate();
 }
 
-void TConfig::FormCreate() { setWindowTitle(QStringLiteral("Glyphquilt-Generator 1.10")); }
+void TConfig::FormCreate() {
+  setWindowTitle(QStringLiteral("Glyphquilt-Generator " GLYPHQUILT_VERSION));
+}
 
 void TConfig::Button9Click() { hide(); }
 void TConfig::StaticText2Click() { OpenPage(web::kProgramPage); }

@@ -5,12 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "glyphquilt/Version.h"
 #include "platform/qt/MessageReports.h"
 
 namespace gq {
 
 // The caption of the task-bar button and of every message box.
-inline constexpr const char* kApplicationTitle = "Glyphquilt-Generator 1.10";
+inline constexpr const char* kApplicationTitle = "Glyphquilt-Generator " GLYPHQUILT_VERSION;
 
 // The application object: the title and the reports, and the one place where
 // the handlers of the windows run, so that no failure crosses Qt's event loop.

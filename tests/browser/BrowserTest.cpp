@@ -48,10 +48,10 @@ TEST(Browser, RenderedDocumentShowsThePicture) {
   CharacterFeed feed;
   RandomGenerator random;
   NoProgress progress;
-  test::RecordingOpener opener;
+  RecordingOpener opener;
   MosaicJob job;
   job.OutputPath = dir / "output.htm";
-  GenerateMosaic(job, picture, text, feed, random, progress, opener);
+  GenerateMosaic(job, {picture, text}, {feed, random, progress, opener});
   const std::size_t cell_lines = test::DocumentLines(test::ReadFile(job.OutputPath)).size() - 3;
 
   // Every cell line became one element of the page.

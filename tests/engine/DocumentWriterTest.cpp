@@ -25,11 +25,29 @@ TEST(DocumentWriter, NumbersInDecimalWithSignOnlyWhenNegative) {
   for (const auto& [size, left, top, middle] : cases) {
     TextFileWriter out;
     out.Create(dir / "cells.htm");
-    DocumentWriter(out).WriteCell(size, left, top, 'q');
+    DocumentWriter(out).WriteCell(size, left, top, "q");
     out.Close();
     EXPECT_EQ(test::ReadFile(dir / "cells.htm"),
               "<div style=\"font-size:" + middle + "\">q</div>\r\n");
   }
+}
+
+TEST(DocumentWriter, GlyphsOfAnyLengthAreWrittenWhole) {
+  test::TempDir dir;
+  std::string expected;
+  TextFileWriter out;
+  out.Create(dir / "cells.htm");
+  DocumentWriter writer(out);
+  // Across the length copied inline and beyond, and past the end of the
+  // write buffer.
+  for (std::size_t n : {1u, 2u, 64u, 65u, 5000u, 2u * 1024 * 1024}) {
+    const std::string glyph(n, static_cast<char>('a' + n % 26));
+    writer.WriteCell(7, -3, 12, glyph);
+    expected += "<div style=\"font-size:7px;position:absolute;left: -3px; top: 12px;\">" + glyph +
+                "</div>\r\n";
+  }
+  out.Close();
+  EXPECT_TRUE(test::ReadFile(dir / "cells.htm") == expected);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 
 using test::DocumentLines;
 using test::ReadFile;
-using test::RecordingOpener;
 using test::RecordingProgress;
 using test::RowsPicture;
 using test::TempDir;
@@ -33,7 +32,7 @@ class GenerateMosaicTest : public ::testing::Test {
   std::string Run(GrayPicture& picture, const std::string& text = "Hi there") {
     StringTextLines lines(text);
     job.OutputPath = dir / "output.htm";
-    GenerateMosaic(job, picture, lines, feed, random, progress, opener);
+    GenerateMosaic(job, {picture, lines}, {feed, random, progress, opener});
     return ReadFile(job.OutputPath);
   }
 
@@ -171,7 +170,7 @@ TEST_F(GenerateMosaicTest, BadSettingsStopBeforeTheFileIsTouched) {
     job.Texts = c.texts;
     StringTextLines lines("Hi");
     try {
-      GenerateMosaic(job, pic, lines, feed, random, progress, opener);
+      GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
       ADD_FAILURE() << c.name;
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.name;
@@ -227,7 +226,7 @@ TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
   for (const auto& [path, message] : cases) {
     job.OutputPath = path;
     try {
-      GenerateMosaic(job, pic, lines, feed, random, progress, opener);
+      GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
       ADD_FAILURE() << path;
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Message(), message) << path;
@@ -236,7 +235,7 @@ TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
     EXPECT_TRUE(opener.requests.empty()) << path;
     // The next run, into a folder that can be written, works.
     job.OutputPath = dir / "output.htm";
-    GenerateMosaic(job, pic, lines, feed, random, progress, opener);
+    GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
     EXPECT_EQ(ReadFile(job.OutputPath).size(), 726u);
     opener.requests.clear();
   }
@@ -247,7 +246,7 @@ TEST_F(GenerateMosaicTest, EmptyTextStopsBeforeTheDocument) {
   job.OutputPath = dir / "output.htm";
   StringTextLines lines(" \r\n\t");
   try {
-    GenerateMosaic(job, pic, lines, feed, random, progress, opener);
+    GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
     ADD_FAILURE();
   } catch (const EEmptyText& e) {
     EXPECT_EQ(e.Message(), "Der Text enthält keine Zeichen");

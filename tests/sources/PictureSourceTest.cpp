@@ -36,10 +36,10 @@ TEST(PictureSource, BuiltInPictureGivesAboutTenThousandCells) {
   CharacterFeed feed;
   RandomGenerator random;
   test::RecordingProgress progress;
-  test::RecordingOpener opener;
+  RecordingOpener opener;
   MosaicJob job;
   job.OutputPath = dir / "output.htm";
-  GenerateMosaic(job, source, text, feed, random, progress, opener);
+  GenerateMosaic(job, {source, text}, {feed, random, progress, opener});
   auto lines = test::DocumentLines(test::ReadFile(job.OutputPath));
   const std::size_t cells = lines.size() - 3;
   EXPECT_GT(cells, 8000u);

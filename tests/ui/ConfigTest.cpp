@@ -97,7 +97,7 @@ struct PartRow {
 };
 
 TEST(Config, EveryPartHasItsNameKindContainerGeometryAndContent) {
-  test::RecordingOpener opener;
+  RecordingOpener opener;
   TConfig dialog(opener);
   EXPECT_FALSE(dialog.isVisible());
   dialog.show();
@@ -234,7 +234,7 @@ TEST(Config, EachLinkOpensItsPageWithTheDialogAsOwner) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);
-    test::RecordingOpener opener;
+    RecordingOpener opener;
     TConfig dialog(opener);
     dialog.show();
     dialog.PageControl1->setCurrentIndex(c.page);
@@ -259,7 +259,7 @@ TEST(Config, EachLinkOpensItsPageWithTheDialogAsOwner) {
 }
 
 TEST(Config, OkHidesAndTheLastPageStaysActive) {
-  test::RecordingOpener opener;
+  RecordingOpener opener;
   TConfig dialog(opener);
   dialog.show();
   QTest::mouseClick(dialog.PageControl1->tabBar(), Qt::LeftButton, {},

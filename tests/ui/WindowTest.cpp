@@ -33,9 +33,9 @@ std::string EngineDocument(MosaicJob job, GrayPicture& picture, const std::strin
   StringTextLines lines(text);
   CharacterFeed feed;
   NoProgress progress;
-  test::RecordingOpener opener;
+  RecordingOpener opener;
   job.OutputPath = where.string();
-  GenerateMosaic(job, picture, lines, feed, random, progress, opener);
+  GenerateMosaic(job, {picture, lines}, {feed, random, progress, opener});
   return ReadFile(where);
 }
 

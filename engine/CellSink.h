@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/MosaicSettings.h"
+
+namespace gq {
+
+// One character of the mosaic, as a run places it: the top-left corner of
+// its block in CSS pixels and its font size. The glyph is the bytes of one
+// character, valid only during the call that hands it over.
+struct Cell {
+  std::int32_t font_size = 0;
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::string_view glyph;
+};
+
+// Where a run puts its cells: a document of some format. A run calls Begin
+// once, then Put for every cell in reading order, then End; when anything
+// fails from Begin on, it calls Abandon instead.
+class CellSink {
+ public:
+  virtual ~CellSink() = default;
+  // Creates the document for the settings of the run; raises when it cannot.
+  virtual void Begin(const MosaicSettings& settings) = 0;
+  virtual void Put(const Cell& cell) = 0;
+  // Completes the document; raises when it cannot be written whole.
+  virtual void End() = 0;
+  // Closes after a failure elsewhere, keeping what was written; never raises.
+  virtual void Abandon() noexcept = 0;
+};
+
+}  // namespace gq
