@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/GenerateMosaic.h"
 
+#include <vector>
+
 #include "engine/DocumentWriter.h"
 #include "engine/SizeRule.h"
 #include "platform/Exceptions.h"
@@ -27,15 +29,15 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   picture.TakeAsBitmap();
   const std::int32_t height = picture.Height();
   progress.SetMaximum(height);
+  // The columns of one row that give a cell.
+  std::vector<std::int32_t> columns;
   for (std::int32_t y = 0; y < height; ++y) {
     progress.SetPosition(y);
     const std::uint8_t* row = picture.Row(y);
     const std::int32_t width = picture.Width();
     const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
-    for (std::int32_t x = 0; x < width; ++x) {
+    auto put = [&](std::int32_t x) {
       const CellSize& size = sizes[row[x]];
-      if (size.error != CellSize::Error::None) RaiseCellError(size.error);
-      if (!size.emits) continue;
       Cell cell;
       cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
                               static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
@@ -44,7 +46,26 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
       const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
       cell.glyph = std::string_view(&c, 1);
       sink.Put(cell);
+    };
+    if (sizes.AnyError()) {
+      // A failing gray value raises its error where the first pixel meets it.
+      for (std::int32_t x = 0; x < width; ++x) {
+        const CellSize& size = sizes[row[x]];
+        if (size.error != CellSize::Error::None) RaiseCellError(size.error);
+        if (size.emits) put(x);
+      }
+      continue;
     }
+    // First the columns that give a cell, without a branch, then the cells:
+    // where cells and blanks alternate at random, a test per pixel would be
+    // mispredicted half of the time.
+    columns.resize(static_cast<std::size_t>(width));
+    std::size_t n = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+      columns[n] = x;
+      n += sizes.Emits(row[x]);
+    }
+    for (std::size_t i = 0; i < n; ++i) put(columns[i]);
   }
 }
 

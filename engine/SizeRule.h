@@ -30,9 +30,15 @@ class SizeTable {
  public:
   explicit SizeTable(const MosaicSettings& s);
   const CellSize& operator[](std::uint8_t v) const { return cells_[v]; }
+  // 1 where a gray value gives a cell, else 0.
+  std::uint8_t Emits(std::uint8_t v) const { return emits_[v]; }
+  // True when some gray value's rule fails.
+  bool AnyError() const { return any_error_; }
 
  private:
   std::array<CellSize, 256> cells_;
+  std::array<std::uint8_t, 256> emits_;
+  bool any_error_ = false;
 };
 
 // Raises the error of a cell (EZeroDivide, EInvalidOp, EOverflow).
