@@ -19,13 +19,19 @@ struct Cell {
 };
 
 // Where a run puts its cells: a document of some format. A run calls Begin
-// once, then Put for every cell in reading order, then End; when anything
-// fails from Begin on, it calls Abandon instead.
+// once, then Grid, then Put for every cell in reading order, then End; when
+// anything fails from Begin on, it calls Abandon instead.
 class CellSink {
  public:
   virtual ~CellSink() = default;
   // Creates the document for the settings of the run; raises when it cannot.
   virtual void Begin(const MosaicSettings& settings) = 0;
+  // The size of the picture the cells come from, in pixels (one cell per
+  // pixel at most), before the first cell.
+  virtual void Grid(std::int32_t columns, std::int32_t rows) {
+    (void)columns;
+    (void)rows;
+  }
   virtual void Put(const Cell& cell) = 0;
   // Completes the document; raises when it cannot be written whole.
   virtual void End() = 0;

@@ -28,6 +28,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
 
   picture.TakeAsBitmap();
   const std::int32_t height = picture.Height();
+  sink.Grid(picture.Width(), height);
   progress.SetMaximum(height);
   // The columns of one row that give a cell.
   std::vector<std::int32_t> columns;
