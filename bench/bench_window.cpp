@@ -28,6 +28,7 @@
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 #include "ui/Glyphquilt.h"
+#include "ui/UiSupport.h"
 
 extern char** environ;
 
@@ -86,13 +87,6 @@ class NoReports : public gq::MessageReports {
   void ShowMessage(const QString&) override {}
 };
 
-class NoDialogs : public gq::WindowDialogs {
- public:
-  std::optional<QString> OpenPictureFileName(QWidget*) override { return std::nullopt; }
-  std::optional<QString> OpenTextFileName(QWidget*) override { return std::nullopt; }
-  std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +113,7 @@ int main(int argc, char** argv) {
 
   NoReports reports;
   const gq::Application application(reports);
-  NoDialogs dialogs;
+  gq::test::CannedDialogs dialogs;  // no answers: every dialog cancelled
   gq::RecordingOpener opener;
   gq::RandomGenerator random;
   gq::TForm1 form(application, opener, random, dialogs);

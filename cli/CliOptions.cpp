@@ -21,6 +21,9 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
       --font NAME        font of the document (default Verdana)
       --case MODE        none, upper or lower (default none)
       --skip-spaces      ignore space characters
+      --width N          scale the picture to N pixels (= cells) across
+      --height N         scale the picture to N pixels down; with --width, the
+                         picture fits inside both, keeping its proportions
       --open             open the document on the desktop afterwards
   -q, --quiet            no progress display
   -h, --help             show this help
@@ -31,6 +34,24 @@ typed (spaces, sign, "$" or "0x" prefix). Exit status: 0 on success, 1 when
 the run fails, 2 for a usage error.
 )";
 }
+
+namespace {
+
+// A count of cells across or down: a decimal number from 1 to 65535.
+std::int32_t CellCount(const std::string& option, const std::string& text) {
+  std::int32_t n = 0;
+  bool ok = !text.empty() && text.size() <= 5;
+  for (char c : text) {
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) n = n * 10 + (c - '0');
+  }
+  if (!ok || n < 1 || n > 65535) {
+    throw UsageError{option + " takes a number of pixels from 1 to 65535, not '" + text + "'"};
+  }
+  return n;
+}
+
+}  // namespace
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   CliOptions o;
@@ -104,6 +125,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       } else {
         throw UsageError{"--case takes none, upper or lower, not '" + m + "'"};
       }
+    } else if (name == "--width" || name == "--height") {
+      const std::string text = value();
+      (name == "--width" ? o.Width : o.Height) = CellCount(name, text);
     } else if (name == "--skip-spaces") {
       flag();
       o.Job.SkipSpaces = true;

@@ -13,6 +13,9 @@ struct CliOptions {
   MosaicJob Job;                       // texts and font already in the 8-bit code page
   std::optional<std::string> Picture;  // none: the built-in picture
   std::optional<std::string> Text;     // none: the built-in text
+  // Scales the picture to this many cells across and/or down.
+  std::optional<std::int32_t> Width;
+  std::optional<std::int32_t> Height;
   bool Open = false;
   bool Quiet = false;
   bool Help = false;

@@ -37,6 +37,23 @@ class TerminalProgress : public gq::ProgressSink {
   int shown_ = -1;
 };
 
+// Browsers take minutes to show a document of a few hundred thousand cells,
+// and one cell per pixel of a photo gives millions.
+constexpr std::int64_t kManyCells = 250000;
+// A cell line of a typical document, in bytes.
+constexpr std::int64_t kBytesPerCell = 80;
+
+void WarnOfLargeDocument(const gq::MosaicJob& job, gq::PictureSource& picture) {
+  const std::int64_t cells = gq::CountCells(job, picture);
+  if (cells <= kManyCells) return;
+  const gq::PixelSize size = picture.OriginalSize();
+  std::cerr << "glyphquilt-cli: warning: the document will hold " << cells << " cells (about "
+            << (cells * kBytesPerCell + 500000) / 1000000 << " MB) for the " << size.width << " x "
+            << size.height
+            << " pixels of the picture, more than a browser shows quickly; --width N or "
+               "--height N scales the picture down\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,9 +81,11 @@ int main(int argc, char** argv) {
   try {
     gq::PictureSource picture;
     if (options.Picture) picture.LoadFromFile(*options.Picture);
+    picture.ScaleTo(options.Width, options.Height);
     gq::StringTextLines text(options.Text ? gq::LoadTextFile(*options.Text) : gq::InitialText());
     gq::CharacterFeed feed;
     gq::RandomGenerator random;
+    if (!options.Width && !options.Height) WarnOfLargeDocument(options.Job, picture);
     gq::RecordingOpener opener;  // opened after the run, when --open asks for it
     gq::GenerateMosaic(options.Job, {picture, text}, {feed, random, progress, opener});
     if (show_progress) terminal.Finish();

@@ -100,6 +100,23 @@ void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const Mosaic
   services.progress.SetPosition(0);
 }
 
+std::int64_t CountCells(const MosaicChoices& choices, GrayPicture& picture) {
+  MosaicSettings s;
+  try {
+    s = ParseSettings(choices);
+  } catch (const EConvertError&) {
+    return 0;
+  }
+  const SizeTable sizes(s);
+  picture.TakeAsBitmap();
+  std::int64_t cells = 0;
+  for (std::int32_t y = 0, height = picture.Height(); y < height; ++y) {
+    const std::uint8_t* row = picture.Row(y);
+    for (std::int32_t x = 0, width = picture.Width(); x < width; ++x) cells += sizes.Emits(row[x]);
+  }
+  return cells;
+}
+
 void GenerateMosaic(const MosaicJob& job, const MosaicInput& input,
                     const MosaicServices& services) {
   HtmlDocument document(job.OutputPath);

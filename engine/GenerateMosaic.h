@@ -48,4 +48,8 @@ void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const Mosaic
 void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services,
                     CellSink& sink);
 
+// How many cells a run with these choices writes for the picture, which is
+// taken as a run takes it; 0 when the settings are not numbers.
+std::int64_t CountCells(const MosaicChoices& choices, GrayPicture& picture);
+
 }  // namespace gq

@@ -85,6 +85,7 @@ inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden
 inline constexpr const char* kTextLoadError = "Fehler beim Laden der Datei!";
 inline constexpr const char* kEmptyText = "Der Text enthält keine Zeichen";
 inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
+inline constexpr const char* kScaledTooLarge = "Das skalierte Bild wäre zu groß (%s × %s Pixel)";
 }  // namespace msg
 
 // Replaces each "%s" or "%d" of a message pattern, in order, by the next

@@ -2,6 +2,7 @@
 #include "sources/PictureSource.h"
 
 #include "pictures/BitmapReader.h"
+#include "platform/Exceptions.h"
 #include "sources/SamplePicture.h"
 
 namespace gq {
@@ -13,15 +14,57 @@ std::unique_ptr<Graphic> SampleGraphic() {
 
 PictureSource::PictureSource() { picture_.Assign(SampleGraphic()); }
 
-void PictureSource::LoadFromFile(const std::string& path) { picture_.LoadFromFile(path); }
+void PictureSource::LoadFromFile(const std::string& path) {
+  picture_.LoadFromFile(path);
+  scale_width_.reset();
+  scale_height_.reset();
+}
 
-void PictureSource::TakeAsBitmap() { bitmap_ = picture_.GetGraphic().AsBitmap(); }
+void PictureSource::ScaleTo(std::optional<std::int32_t> width, std::optional<std::int32_t> height) {
+  scale_width_ = width;
+  scale_height_ = height;
+}
 
-std::int32_t PictureSource::Width() const { return bitmap_ ? bitmap_->Width() : 0; }
+PixelSize PictureSource::OriginalSize() const {
+  const Bitmap& shown = *picture_.GetGraphic().Display();
+  return {shown.Width(), shown.Height()};
+}
 
-std::int32_t PictureSource::Height() const { return bitmap_ ? bitmap_->Height() : 0; }
+PixelSize PictureSource::RunSize() const {
+  return FitSize(OriginalSize(), scale_width_, scale_height_);
+}
+
+void PictureSource::TakeAsBitmap() {
+  bitmap_ = picture_.GetGraphic().AsBitmap();
+  scaled_size_.reset();
+  scaled_.clear();
+  const PixelSize from{bitmap_->Width(), bitmap_->Height()};
+  const PixelSize to = FitSize(from, scale_width_, scale_height_);
+  if (to == from) return;
+  if (std::uint64_t(to.width) * std::uint64_t(to.height) > kMaxPixels) {
+    throw EInvalidGraphic(
+        Format(msg::kScaledTooLarge, {std::to_string(to.width), std::to_string(to.height)}));
+  }
+  scaled_ = Resample(from, to, 1, [this](std::int32_t y) { return GrayRow(y); });
+  scaled_size_ = to;
+}
+
+std::int32_t PictureSource::Width() const {
+  if (scaled_size_) return scaled_size_->width;
+  return bitmap_ ? bitmap_->Width() : 0;
+}
+
+std::int32_t PictureSource::Height() const {
+  if (scaled_size_) return scaled_size_->height;
+  return bitmap_ ? bitmap_->Height() : 0;
+}
 
 const std::uint8_t* PictureSource::Row(std::int32_t y) {
+  if (scaled_size_) return scaled_.data() + static_cast<std::size_t>(y) * scaled_size_->width;
+  return GrayRow(y);
+}
+
+const std::uint8_t* PictureSource::GrayRow(std::int32_t y) {
   // The gray ramp needs no conversion: its indices are its gray values.
   if (bitmap_->IsGray()) return bitmap_->ScanLine(y);
   row_.resize(static_cast<std::size_t>(bitmap_->Width()));

@@ -2,22 +2,32 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/GrayPicture.h"
 #include "pictures/Picture.h"
+#include "pictures/Resample.h"
 
 namespace gq {
 
 // The held picture: the built-in sample at start, replaced by each picture
-// loaded successfully. Offers the run its gray rows.
+// loaded successfully. Offers the run its gray rows, of the picture as it
+// is or scaled to a size chosen for it.
 class PictureSource : public GrayPicture {
  public:
   PictureSource();  // holds the built-in picture
 
-  // Loads a file, keeping the held picture when loading fails.
+  // Loads a file, keeping the held picture when loading fails. A new
+  // picture is taken as it is, whatever the last one was scaled to.
   void LoadFromFile(const std::string& path);
+  // Scales the held picture for runs: to a width, a height, or to fit
+  // inside both (see FitSize); neither takes it as it is.
+  void ScaleTo(std::optional<std::int32_t> width, std::optional<std::int32_t> height);
+  // The size of the held picture, and the size a run takes it at.
+  PixelSize OriginalSize() const;
+  PixelSize RunSize() const;
   // What the picture box shows.
   std::shared_ptr<const Bitmap> Display() const { return picture_.GetGraphic().Display(); }
 
@@ -28,9 +38,16 @@ class PictureSource : public GrayPicture {
   const std::uint8_t* Row(std::int32_t y) override;
 
  private:
+  // Row y of the taken bitmap as gray values.
+  const std::uint8_t* GrayRow(std::int32_t y);
+
   Picture picture_;
   std::shared_ptr<const Bitmap> bitmap_;  // taken by the last TakeAsBitmap
   std::vector<std::uint8_t> row_;
+  std::optional<std::int32_t> scale_width_, scale_height_;
+  // The gray values at the scaled size, when the picture is scaled.
+  std::optional<PixelSize> scaled_size_;
+  std::vector<std::uint8_t> scaled_;
 };
 
 // The built-in picture as a graphic.

@@ -270,6 +270,12 @@ void TForm1::LoadPicture() {
   const QString file = EnterFolderOf(*path);
   picture_.LoadFromFile(LocalFileName(file));
   ShowPicture();
+  const PixelSize size = picture_.OriginalSize();
+  if (std::int64_t{size.width} * size.height > kAskToScaleAbove &&
+      dialogs_.AskScalePicture(this, size.width, size.height, kScaledFit.width,
+                               kScaledFit.height)) {
+    picture_.ScaleTo(kScaledFit.width, kScaledFit.height);
+  }
 }
 
 void TForm1::LoadText() {

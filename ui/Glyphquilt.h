@@ -30,6 +30,12 @@
 namespace gq {
 
 // The caption of the main window.
+// A picture of more pixels than this is offered to be scaled to fit
+// kScaledFit: a browser shows a mosaic of some hundred thousand cells only
+// after many seconds. The built-in picture has 56,700 pixels.
+inline constexpr std::int64_t kAskToScaleAbove = 120000;
+inline constexpr PixelSize kScaledFit{400, 300};
+
 inline constexpr const char* kMainCaption =
     "Glyphquilt Generator " GLYPHQUILT_VERSION " [typographic mosaics]";
 // Its outer size, frame included.

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/FontDialog.h"
 #include "ui/OpenPictureDialog.h"
@@ -35,6 +37,26 @@ std::optional<QFont> StandardDialogs::ChooseFont(QWidget* owner, const QFont& in
   dialog.SetCurrentFont(initial);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.SelectedFont();
+}
+
+bool StandardDialogs::AskScalePicture(QWidget* owner, int width, int height, int fit_width,
+                                      int fit_height) {
+  QMessageBox box(owner);
+  box.setObjectName(QStringLiteral("ScaleQuestion"));
+  box.setIcon(QMessageBox::Question);
+  box.setWindowTitle(owner ? owner->window()->windowTitle() : QString());
+  box.setText(QStringLiteral("This picture has %1 × %2 pixels, and every dark pixel becomes a "
+                             "character: a browser takes minutes to show a mosaic that large.")
+                  .arg(width)
+                  .arg(height));
+  box.setInformativeText(QStringLiteral("Scale it to fit %1 × %2 pixels for the mosaic?")
+                             .arg(fit_width)
+                             .arg(fit_height));
+  QPushButton* scale = box.addButton(QStringLiteral("Scale to fit"), QMessageBox::AcceptRole);
+  box.addButton(QStringLiteral("Keep every pixel"), QMessageBox::RejectRole);
+  box.setDefaultButton(scale);
+  box.exec();
+  return box.clickedButton() == scale;
 }
 
 }  // namespace gq

@@ -20,6 +20,10 @@ class WindowDialogs {
   virtual std::optional<QString> OpenTextFileName(QWidget* owner) = 0;
   // The font dialog, starting from the given font.
   virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
+  // Asks whether a picture of width x height pixels is scaled to fit
+  // fit_width x fit_height; true to scale, false to keep every pixel.
+  virtual bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
+                               int fit_height) = 0;
 };
 
 // The real dialogs, shown modally. The file dialogs start in the current
@@ -30,6 +34,8 @@ class StandardDialogs : public WindowDialogs {
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
   std::optional<QString> OpenTextFileName(QWidget* owner) override;
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
+  bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
+                       int fit_height) override;
 };
 
 }  // namespace gq

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -40,7 +41,16 @@ class CannedDialogs : public WindowDialogs {
     return Next(fonts);
   }
 
+  bool AskScalePicture(QWidget*, int width, int height, int fit_width, int fit_height) override {
+    scale_questions.push_back({width, height, fit_width, fit_height});
+    const bool yes = !scale_answers.empty() && scale_answers.front();
+    if (!scale_answers.empty()) scale_answers.pop_front();
+    return yes;
+  }
+
   std::deque<std::optional<QString>> pictures;
+  std::deque<bool> scale_answers;  // none left: keep every pixel
+  std::vector<std::array<int, 4>> scale_questions;
   std::deque<std::optional<QString>> texts;
   std::deque<std::optional<QFont>> fonts;
   std::vector<QFont> font_requests;

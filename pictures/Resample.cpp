@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "pictures/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace gq {
+
+namespace {
+
+// The source pixels one new pixel is made of, with their weights.
+struct Taps {
+  std::int32_t first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<Taps> AxisTaps(std::int32_t from, std::int32_t to) {
+  std::vector<Taps> taps(static_cast<std::size_t>(to));
+  if (from == to) {
+    for (std::int32_t i = 0; i < to; ++i) taps[i] = {i, {1.0f}};
+    return taps;
+  }
+  const double scale = static_cast<double>(from) / to;
+  for (std::int32_t i = 0; i < to; ++i) {
+    Taps& t = taps[i];
+    if (to < from) {
+      // The new pixel covers [i, i + 1) * scale of the old ones.
+      const double begin = i * scale, end = (i + 1) * scale;
+      t.first = static_cast<std::int32_t>(std::floor(begin));
+      const auto last =
+          std::min<std::int32_t>(from - 1, static_cast<std::int32_t>(std::ceil(end)) - 1);
+      for (std::int32_t j = t.first; j <= last; ++j) {
+        const double overlap = std::min<double>(end, j + 1) - std::max<double>(begin, j);
+        t.weights.push_back(static_cast<float>(overlap / scale));
+      }
+    } else {
+      // The new pixel's centre between the centres of two old ones.
+      const double at = (i + 0.5) * scale - 0.5;
+      const double base = std::floor(at);
+      const double frac = at - base;
+      const auto j = static_cast<std::int32_t>(base);
+      if (j < 0) {
+        t = {0, {1.0f}};
+      } else if (j >= from - 1) {
+        t = {from - 1, {1.0f}};
+      } else {
+        t = {j, {static_cast<float>(1 - frac), static_cast<float>(frac)}};
+      }
+    }
+  }
+  return taps;
+}
+
+}  // namespace
+
+PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
+                  std::optional<std::int32_t> height) {
+  if (picture.width <= 0 || picture.height <= 0 || (!width && !height)) return picture;
+  const double w = picture.width, h = picture.height;
+  double scale;
+  if (width && height) {
+    scale = std::min(*width / w, *height / h);
+  } else if (width) {
+    scale = *width / w;
+  } else {
+    scale = *height / h;
+  }
+  auto side = [scale](double v, std::optional<std::int32_t> exact) {
+    if (exact && std::abs(v * scale - *exact) < 0.5) return *exact;
+    // Far beyond any picture a run can take; the caller refuses such sizes.
+    constexpr double kLargest = 1 << 30;
+    return std::max<std::int32_t>(
+        1, static_cast<std::int32_t>(std::lround(std::min(v * scale, kLargest))));
+  };
+  PixelSize size{side(w, width), side(h, height)};
+  if (width) size.width = std::min(size.width, *width);
+  if (height) size.height = std::min(size.height, *height);
+  return size;
+}
+
+std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,
+                                   const std::function<const std::uint8_t*(std::int32_t)>& row) {
+  const auto out_row = static_cast<std::size_t>(to.width) * channels;
+  std::vector<std::uint8_t> out(out_row * static_cast<std::size_t>(to.height));
+  if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return out;
+  const std::vector<Taps> across = AxisTaps(from.width, to.width);
+  const std::vector<Taps> down = AxisTaps(from.height, to.height);
+
+  // Source rows resampled across, kept while new rows still need them.
+  std::deque<std::pair<std::int32_t, std::vector<float>>> rows;
+  std::int32_t next_row = 0;
+  auto across_row = [&](std::int32_t y) -> const std::vector<float>& {
+    while (next_row <= y) {
+      const std::uint8_t* src = row(next_row);
+      std::vector<float> r(out_row);
+      for (std::int32_t x = 0; x < to.width; ++x) {
+        const Taps& t = across[x];
+        for (int c = 0; c < channels; ++c) {
+          float sum = 0;
+          for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            sum += t.weights[k] * src[(static_cast<std::size_t>(t.first) + k) * channels + c];
+          }
+          r[static_cast<std::size_t>(x) * channels + c] = sum;
+        }
+      }
+      rows.emplace_back(next_row++, std::move(r));
+    }
+    for (const auto& [index, r] : rows) {
+      if (index == y) return r;
+    }
+    return rows.back().second;  // not reached: y is always still kept
+  };
+
+  std::vector<float> sum(out_row);
+  for (std::int32_t y = 0; y < to.height; ++y) {
+    const Taps& t = down[y];
+    while (!rows.empty() && rows.front().first < t.first) rows.pop_front();
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    for (std::size_t k = 0; k < t.weights.size(); ++k) {
+      const std::vector<float>& r = across_row(t.first + static_cast<std::int32_t>(k));
+      for (std::size_t i = 0; i < out_row; ++i) sum[i] += t.weights[k] * r[i];
+    }
+    std::uint8_t* dst = out.data() + out_row * static_cast<std::size_t>(y);
+    for (std::size_t i = 0; i < out_row; ++i) {
+      dst[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
+    }
+  }
+  return out;
+}
+
+}  // namespace gq

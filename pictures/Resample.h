@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace gq {
+
+struct PixelSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// The size a picture of the given size takes when scaled to a width, a
+// height, or to fit inside both, keeping its proportions (each side at least
+// one pixel). Without either the size stays.
+PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
+                  std::optional<std::int32_t> height);
+
+// Resamples a picture of 8-bit samples (channels per pixel, interleaved) to
+// another size. Along a side that shrinks, every new pixel is the average of
+// the area it covers, parts of pixels counted by their share, so that fine
+// patterns become their mean gray instead of moiré; along a side that grows,
+// the new pixels are interpolated linearly between the old ones' centres.
+// row(y) gives the samples of source row y, valid until the next call; rows
+// are asked for in ascending order. Returns the new rows, top first.
+std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,
+                                   const std::function<const std::uint8_t*(std::int32_t)>& row);
+
+}  // namespace gq
