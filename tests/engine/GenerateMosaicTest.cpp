@@ -12,6 +12,7 @@ namespace gq {
 namespace {
 
 using test::DocumentLines;
+using test::OpenDescriptors;
 using test::ReadFile;
 using test::RecordingOpener;
 using test::RecordingProgress;
@@ -203,12 +204,6 @@ TEST_F(GenerateMosaicTest, LevelsZeroFailsAfterTheHeaderLines) {
   // The progress bar keeps its place; nothing resets it to 0.
   EXPECT_EQ(progress.events.back(), "pos 0");
   EXPECT_EQ(progress.events.size(), 4u);
-}
-
-int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
 }
 
 TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {

@@ -203,7 +203,8 @@ TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
   fs::create_directories(Scratch("pictures"));
   fs::create_directories(Scratch("texts"));
   const std::vector<std::vector<std::uint8_t>> rows = {{0, 128, 255}, {64, 200, 32}};
-  WriteFile(Scratch("pictures") / "small.bmp", test::GrayBmp(rows));
+  WriteFile(Scratch("pictures") / "small.bmp",
+            test::BmpFile(test::WithSizeAndResolution(test::Indexed8Fields(rows))));
   // Windows-1252 bytes with lone LF line breaks and an accented letter.
   WriteFile(Scratch("texts") / "words.txt", "H\xE9\nthere\n");
 
