@@ -25,7 +25,7 @@ std::string Cell(int size, long long left, long long top, char c) {
          "px;\">" + c + "</div>";
 }
 
-// The 3 x 2 picture of the worked example.
+// The 3 x 2 picture of most runs here; its white pixel gives no cell.
 RowsPicture Example() { return RowsPicture({{0, 128, 255}, {64, 200, 32}}); }
 
 class GenerateMosaicTest : public ::testing::Test {
@@ -46,7 +46,7 @@ class GenerateMosaicTest : public ::testing::Test {
   RecordingOpener opener;
 };
 
-TEST_F(GenerateMosaicTest, WorkedExampleDocumentByteForByte) {
+TEST_F(GenerateMosaicTest, ThreeByTwoPictureDocumentByteForByte) {
   RowsPicture pic = Example();
   std::string doc = Run(pic);
   const std::string expected =

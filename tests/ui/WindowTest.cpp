@@ -68,7 +68,7 @@ TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
   const std::string expected =
       EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e"));
   EXPECT_EQ(Document(), expected);
-  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 9000);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 11331);  // 11,328 cells
 
   ASSERT_EQ(opener.requests.size(), 1u);
   EXPECT_EQ(opener.requests[0], OpenRequest(kOutputFileName));
