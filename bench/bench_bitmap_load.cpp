@@ -18,45 +18,25 @@
 #include <string>
 #include <vector>
 
+#include "ProcessStats.h"
+#include "pictures/BitmapFixtures.h"
 #include "pictures/BitmapReader.h"
 
 namespace {
 
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using gq::test::PeakKiB;
+using gq::test::ResetPeak;
+using gq::test::StatusKiB;
 
 // An uncompressed 8-bit gray bitmap, written row by row.
 void WriteBitmap(const std::string& path, std::int32_t w, std::int32_t h) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(w) + 3) / 4 * 4;
-  const std::uint32_t offset = 14 + 40 + 1024;
-  std::vector<std::uint8_t> head(offset);
-  head[0] = 'B';
-  head[1] = 'M';
-  Put32(&head[2], static_cast<std::uint32_t>(offset + std::uint64_t(stride) * h));
-  Put32(&head[10], offset);
-  Put32(&head[14], 40);
-  Put32(&head[18], static_cast<std::uint32_t>(w));
-  Put32(&head[22], static_cast<std::uint32_t>(h));
-  head[26] = 1;
-  head[28] = 8;
-  for (int i = 0; i < 256; ++i) head[54 + 4 * i] = head[55 + 4 * i] = head[56 + 4 * i] = i;
+  gq::test::DibFields fields;
+  fields.width = w;
+  fields.height = h;
+  fields.palette = gq::test::GrayRamp();
+  fields.colors_used = 0;  // all 256, implied
+  const std::vector<std::uint8_t> head = gq::test::BmpFileHead(fields, std::uint64_t(stride) * h);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(head.data()), head.size());
   std::vector<char> row(stride);
@@ -148,7 +128,7 @@ int main(int argc, char** argv) {
   const long before = StatusKiB("VmRSS:");
   ResetPeak();
   load();
-  const long growth = StatusKiB("VmHWM:") - before;
+  const long growth = PeakKiB() - before;
   const double picture_kib = double(w) * h / 1024;
   std::printf("memory: peak growth %.1f MiB for a picture of %.1f MiB, ratio %.3f\n",
               growth / 1024.0, picture_kib / 1024, growth / picture_kib);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessStats.h"
 #include "engine/GenerateMosaic.h"
 #include "platform/TextFile.h"
 #include "sources/TextSource.h"
@@ -36,21 +37,8 @@ class FlatPicture : public gq::GrayPicture {
   std::vector<std::uint8_t> pixels_;
 };
 
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using gq::test::PeakKiB;
+using gq::test::ResetPeak;
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();

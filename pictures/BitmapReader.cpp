@@ -17,7 +17,13 @@ std::uint32_t U32(const std::uint8_t* p) {
 }
 std::int32_t S32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic(msg::kInvalidBitmap); }
+[[noreturn]] void Invalid(BitmapFault fault) { throw EInvalidBitmap(fault); }
+
+// Reads exactly n bytes at offset, or raises EBitmapCut with the fault.
+void ReadOrCut(ByteSource& source, std::uint64_t offset, void* buffer, std::size_t n,
+               BitmapFault fault) {
+  if (source.ReadAt(offset, buffer, n) != n) throw EBitmapCut(fault);
+}
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kMaxInfoHeaderSize = 124;
@@ -29,7 +35,7 @@ enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBit
 std::uint64_t MulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   std::uint64_t product = 0, sum = 0;
   if (__builtin_mul_overflow(b, c, &product) || __builtin_add_overflow(a, product, &sum)) {
-    Invalid();
+    Invalid(BitmapFault::OffsetOverflow);
   }
   return sum;
 }
@@ -84,10 +90,10 @@ bool KnownHeaderSize(std::uint32_t size) {
 
 Header ReadHeader(ByteSource& source, const DibPlace& place) {
   std::uint8_t ih[kMaxInfoHeaderSize] = {};
-  source.ReadExact(place.header, ih, 4);
+  ReadOrCut(source, place.header, ih, 4, BitmapFault::InfoHeaderCut);
   const std::uint32_t size = U32(ih);
-  if (!KnownHeaderSize(size)) Invalid();
-  source.ReadExact(place.header, ih, size);
+  if (!KnownHeaderSize(size)) Invalid(BitmapFault::HeaderSize);
+  ReadOrCut(source, place.header, ih, size, BitmapFault::InfoHeaderCut);
 
   Header h;
   std::int64_t width = 0, height = 0;
@@ -108,7 +114,7 @@ Header ReadHeader(ByteSource& source, const DibPlace& place) {
   }
   const bool os2 = size == 16 || size == 64;  // there 3 is Huffman and 4 RLE24
 
-  if (planes != 1) Invalid();
+  if (planes != 1) Invalid(BitmapFault::Planes);
   switch (h.bits) {
     case 1:
     case 2:
@@ -119,7 +125,7 @@ Header ReadHeader(ByteSource& source, const DibPlace& place) {
     case 32:
       break;
     default:
-      Invalid();
+      Invalid(BitmapFault::Depth);
   }
   std::uint64_t mask_bytes = 0;
   switch (h.compression) {
@@ -127,22 +133,23 @@ Header ReadHeader(ByteSource& source, const DibPlace& place) {
       break;
     case kRle8:
     case kRle4:
-      if (h.bits != (h.compression == kRle8 ? 8u : 4u)) Invalid();
+      if (h.bits != (h.compression == kRle8 ? 8u : 4u)) Invalid(BitmapFault::CompressionDepth);
       break;
     case kBitFields:
     case kAlphaBitFields:
-      if (os2 || (h.bits != 16 && h.bits != 32)) Invalid();
+      if (os2) Invalid(BitmapFault::Compression);  // Huffman 1D
+      if (h.bits != 16 && h.bits != 32) Invalid(BitmapFault::CompressionDepth);
       if (size >= 52) {
         for (int i = 0; i < (size >= 56 ? 4 : 3); ++i) h.masks[i] = U32(ih + 40 + 4 * i);
       } else {
         mask_bytes = h.compression == kBitFields ? 12 : 16;
         std::uint8_t m[16] = {};
-        source.ReadExact(place.header + size, m, mask_bytes);
+        ReadOrCut(source, place.header + size, m, mask_bytes, BitmapFault::MasksCut);
         for (int i = 0; i < 4; ++i) h.masks[i] = U32(m + 4 * i);
       }
       break;
     default:  // JPEG, PNG, Huffman, RLE24, ...
-      Invalid();
+      Invalid(BitmapFault::Compression);
   }
   if (h.compression == kRgb && h.bits == 16) {
     h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
@@ -150,23 +157,25 @@ Header ReadHeader(ByteSource& source, const DibPlace& place) {
     h.masks[0] = 0xFF0000, h.masks[1] = 0xFF00, h.masks[2] = 0xFF, h.masks[3] = 0xFF000000;
   }
 
-  if (width <= 0 || height == 0 || height == INT32_MIN) Invalid();
+  if (width <= 0 || height == 0 || height == INT32_MIN) Invalid(BitmapFault::Dimensions);
   h.top_down = height < 0;
   if (h.top_down) height = -height;
-  if ((h.compression == kRle8 || h.compression == kRle4) && h.top_down) Invalid();
+  if ((h.compression == kRle8 || h.compression == kRle4) && h.top_down) {
+    Invalid(BitmapFault::RleTopDown);
+  }
   if (place.icon) {
-    if (h.top_down || height % 2 != 0) Invalid();
+    if (h.top_down || height % 2 != 0) Invalid(BitmapFault::IconHeight);
     height /= 2;
   }
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
-    Invalid();
+    Invalid(BitmapFault::PixelCap);
   }
   h.width = static_cast<std::int32_t>(width);
   h.height = static_cast<std::int32_t>(height);
   h.stride = (static_cast<std::uint64_t>(width) * h.bits + 31) / 32 * 4;
 
   // A colour table beyond 256 entries cannot be addressed; deeper pixels use none.
-  if (h.bits <= 8 && colors_used > 256) Invalid();
+  if (h.bits <= 8 && colors_used > 256) Invalid(BitmapFault::ColourCount);
   h.palette_entries = colors_used ? colors_used : h.bits <= 8 ? 1u << h.bits : 0;
   h.palette_at = place.header + size + mask_bytes;
   return h;
@@ -175,7 +184,7 @@ Header ReadHeader(ByteSource& source, const DibPlace& place) {
 Bitmap::Palette ReadPalette(ByteSource& source, const Header& h, std::uint32_t entries) {
   Bitmap::Palette palette{};  // entries the file lacks are black
   std::vector<std::uint8_t> raw(std::size_t{h.entry_size} * entries);
-  source.ReadExact(h.palette_at, raw.data(), raw.size());
+  ReadOrCut(source, h.palette_at, raw.data(), raw.size(), BitmapFault::ColourTableCut);
   for (std::uint32_t i = 0; i < entries; ++i) {
     const std::uint8_t* e = raw.data() + std::size_t{h.entry_size} * i;
     palette[i] = {e[2], e[1], e[0]};
@@ -346,7 +355,7 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
   std::uint64_t pixel_offset = 0;
   if (place.pixels) {
     // The colour table ends where the pixel data begins.
-    if (*place.pixels < h.palette_at) Invalid();
+    if (*place.pixels < h.palette_at) Invalid(BitmapFault::PixelsInsideHeaders);
     entries = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(entries, (*place.pixels - h.palette_at) / h.entry_size));
     pixel_offset = *place.pixels;
@@ -375,8 +384,8 @@ Bitmap ReadBitmap(ByteSource& source) {
   if (source.Size() == 0) return Bitmap();
   std::uint8_t fh[kFileHeaderSize];
   const std::size_t got = source.ReadAt(0, fh, sizeof fh);
-  if (got >= 2 && (fh[0] != 'B' || fh[1] != 'M')) Invalid();
-  if (got < sizeof fh) throw EReadError();
+  if (got >= 2 && (fh[0] != 'B' || fh[1] != 'M')) Invalid(BitmapFault::Signature);
+  if (got < sizeof fh) throw EBitmapCut(BitmapFault::FileHeaderCut);
   DibPlace place;
   place.header = kFileHeaderSize;
   place.pixels = U32(fh + 10);

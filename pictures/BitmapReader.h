@@ -7,16 +7,63 @@
 
 #include "pictures/Bitmap.h"
 #include "platform/ByteSource.h"
+#include "platform/Exceptions.h"
 
 namespace gq {
+
+// The check that refused a bitmap. The user sees only the message of the
+// exception; the reason is for the program and its tests.
+enum class BitmapFault {
+  // Raised as EInvalidBitmap, "Bitmap ist ungültig":
+  Signature,            // the file does not begin with "BM"
+  HeaderSize,           // an info header size other than those read
+  Planes,               // a plane count other than 1
+  Depth,                // bits per pixel other than 1, 2, 4, 8, 16, 24 and 32
+  Compression,          // JPEG, PNG, OS/2 Huffman or RLE24, or an unknown method
+  CompressionDepth,     // RLE8 not at 8 bits, RLE4 not at 4, bit fields not at 16 or 32
+  Dimensions,           // a width below 1, a height of 0 or of -2^31
+  RleTopDown,           // RLE rows stored top-down
+  IconHeight,           // an icon's stored height odd or top-down
+  PixelCap,             // more pixels than kMaxPixels
+  ColourCount,          // more than 256 colours declared at 8 bits or fewer
+  PixelsInsideHeaders,  // pixel data said to begin before the colour table ends
+  OffsetOverflow,       // an offset beyond 64 bits
+  // Raised as EBitmapCut, "Stream-Lesefehler":
+  FileHeaderCut,   // shorter than the file header
+  InfoHeaderCut,   // ends inside the info header
+  MasksCut,        // ends inside the bit-field masks after the info header
+  ColourTableCut,  // ends inside the colour table
+};
+
+// A bitmap that is not one we read.
+class EInvalidBitmap : public EInvalidGraphic {
+ public:
+  explicit EInvalidBitmap(BitmapFault fault)
+      : EInvalidGraphic(msg::kInvalidBitmap), fault_(fault) {}
+  BitmapFault Fault() const { return fault_; }
+
+ private:
+  BitmapFault fault_;
+};
+
+// A bitmap shorter than its headers or colour table.
+class EBitmapCut : public EReadError {
+ public:
+  explicit EBitmapCut(BitmapFault fault) : fault_(fault) {}
+  BitmapFault Fault() const { return fault_; }
+
+ private:
+  BitmapFault fault_;
+};
 
 // Reads a Windows bitmap file: info headers of 12 and 16/64 (OS/2), 40, 52,
 // 56, 108 and 124 bytes; 1, 2, 4, 8, 16, 24 and 32 bits per pixel;
 // uncompressed, RLE8, RLE4 and bit fields. Depths up to 8 bits give an
 // Indexed8 bitmap (palette entries the file lacks are black), deeper ones
-// Rgb24. An empty (0-byte) source is an empty bitmap. Raises EInvalidGraphic
-// "Bitmap ist ungültig" for a file that is not a bitmap we read, EReadError
-// "Stream-Lesefehler" for one shorter than its headers or colour table.
+// Rgb24. An empty (0-byte) source is an empty bitmap. Raises EInvalidBitmap
+// "Bitmap ist ungültig" for a file that is not a bitmap we read, EBitmapCut
+// "Stream-Lesefehler" for one shorter than its headers or colour table, both
+// with the reason.
 // Pixel data cut short reads as 0 (index 0 for a paletted picture, black
 // for a deeper one); the pixels an RLE stream skips or leaves out are index 0.
 Bitmap ReadBitmap(ByteSource& source);

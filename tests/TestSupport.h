@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessStats.h"
 #include "engine/GrayPicture.h"
 #include "engine/Progress.h"
 #include "platform/ShellOpen.h"
@@ -50,6 +51,12 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A fresh directory removed at the end of the test.

@@ -33,7 +33,7 @@ TEST(Cli, DefaultsWriteTheBuiltInMosaicAndSayWhere) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "glyphquilt-cli: wrote " + (dir / "output.htm") + "\n");
   auto lines = DocumentLines(ReadFile(dir / "output.htm"));
-  ASSERT_GT(lines.size(), 8000u);
+  ASSERT_EQ(lines.size(), 11331u);  // two header lines, 11,328 cells, the closing line
   EXPECT_NE(lines[1].find("(Different Font Sizes: 12; Minimum: 3; Maximum: 15;"),
             std::string::npos);
 }

@@ -12,6 +12,7 @@ namespace gq {
 namespace {
 
 using test::DocumentLines;
+using test::OpenDescriptors;
 using test::ReadFile;
 using test::RecordingProgress;
 using test::RowsPicture;
@@ -23,7 +24,7 @@ std::string Cell(int size, long long left, long long top, char c) {
          "px;\">" + c + "</div>";
 }
 
-// The 3 x 2 picture of the worked example.
+// The 3 x 2 picture of most runs here; its white pixel gives no cell.
 RowsPicture Example() { return RowsPicture({{0, 128, 255}, {64, 200, 32}}); }
 
 class GenerateMosaicTest : public ::testing::Test {
@@ -44,7 +45,7 @@ class GenerateMosaicTest : public ::testing::Test {
   RecordingOpener opener;
 };
 
-TEST_F(GenerateMosaicTest, WorkedExampleDocumentByteForByte) {
+TEST_F(GenerateMosaicTest, ThreeByTwoPictureDocumentByteForByte) {
   RowsPicture pic = Example();
   std::string doc = Run(pic);
   const std::string expected =
@@ -202,12 +203,6 @@ TEST_F(GenerateMosaicTest, LevelsZeroFailsAfterTheHeaderLines) {
   // The progress bar keeps its place; nothing resets it to 0.
   EXPECT_EQ(progress.events.back(), "pos 0");
   EXPECT_EQ(progress.events.size(), 4u);
-}
-
-int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
 }
 
 TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {

@@ -32,11 +32,14 @@ TEST(RandomGenerator, NegativeRangeIsTakenUnsigned) {
   RandomGenerator r;
   r.Draw(1);
   r.Draw(1);
-  // State after three steps; the result is the high half of state * 0xFFFFFFFF.
-  std::uint32_t s = 0;
-  for (int i = 0; i < 3; ++i) s = s * 134775813u + 1u;
-  auto expected = static_cast<std::int32_t>((std::uint64_t{s} * 0xFFFFFFFFull) >> 32);
-  EXPECT_EQ(r.Draw(-1), expected);
+  // The third state is 3698175007. Taken as 0xFFFFFFFF, the range gives the
+  // high half of state * (2^32 - 1), the state less one: 3698175006, which
+  // comes back as a negative 32-bit value.
+  EXPECT_EQ(r.Draw(-1), -596792290);
+  EXPECT_EQ(r.State(), 3698175007u);
+  // -2^31 is 2^31: half of each state (1, 134775814, 3698175007), rounded down.
+  RandomGenerator half;
+  EXPECT_EQ(Draws(half, INT32_MIN, 3), (std::vector<std::int32_t>{0, 67387907, 1849087503}));
 }
 
 }  // namespace

@@ -1,18 +1,52 @@
 // SPDX-License-Identifier: MIT
-// Small bitmap files and icon images built in code.
+// Bitmap files and icon images built in code: the one builder of bitmap
+// files for the tests and the benchmarks.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "pictures/Bitmap.h"
+#include "pictures/BitmapReader.h"
 
 namespace gq {
 // Colours in test failures as (r, g, b).
 inline void PrintTo(const Rgb& c, std::ostream* os) {
   *os << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
+}
+
+// Reasons of refusal in test failures by name.
+inline void PrintTo(BitmapFault fault, std::ostream* os) {
+  using F = BitmapFault;
+  static const std::pair<F, const char*> kNames[] = {
+      {F::Signature, "Signature"},
+      {F::HeaderSize, "HeaderSize"},
+      {F::Planes, "Planes"},
+      {F::Depth, "Depth"},
+      {F::Compression, "Compression"},
+      {F::CompressionDepth, "CompressionDepth"},
+      {F::Dimensions, "Dimensions"},
+      {F::RleTopDown, "RleTopDown"},
+      {F::IconHeight, "IconHeight"},
+      {F::PixelCap, "PixelCap"},
+      {F::ColourCount, "ColourCount"},
+      {F::PixelsInsideHeaders, "PixelsInsideHeaders"},
+      {F::OffsetOverflow, "OffsetOverflow"},
+      {F::FileHeaderCut, "FileHeaderCut"},
+      {F::InfoHeaderCut, "InfoHeaderCut"},
+      {F::MasksCut, "MasksCut"},
+      {F::ColourTableCut, "ColourTableCut"},
+  };
+  for (const auto& [f, name] : kNames) {
+    if (f == fault) {
+      *os << name;
+      return;
+    }
+  }
+  *os << "BitmapFault " << static_cast<int>(fault);
 }
 }  // namespace gq
 
@@ -61,6 +95,9 @@ struct DibFields {
   std::optional<std::uint32_t> colors_used;  // written as palette.size() when not given
   std::vector<std::uint32_t> masks;          // after a 40-byte header, inside a larger one
   Bytes pixels;                              // as stored
+  // Fields the reader does not use, as some programs fill them in.
+  std::uint32_t image_size = 0;
+  std::int32_t pixels_per_metre = 0;  // both resolutions
 };
 
 // Info header, masks and colour table: everything of a DIB before its pixels.
@@ -81,6 +118,9 @@ inline Bytes DibHead(const DibFields& s) {
   }
   if (s.header_size >= 40) {
     Put32(b, 16, s.compression);
+    Put32(b, 20, s.image_size);
+    Put32(b, 24, static_cast<std::uint32_t>(s.pixels_per_metre));
+    Put32(b, 28, static_cast<std::uint32_t>(s.pixels_per_metre));
     Put32(b, 32, s.colors_used.value_or(static_cast<std::uint32_t>(s.palette.size())));
   }
   for (std::size_t i = 0; i < s.masks.size(); ++i) {
@@ -104,9 +144,12 @@ inline Bytes Dib(const DibFields& s) {
   return b;
 }
 
-// A bitmap file: file header, the DIB's head, then its pixels at
-// pixel_offset (by default right after the colour table).
-inline Bytes BmpFile(const DibFields& s, std::optional<std::uint32_t> pixel_offset = {}) {
+// Everything of a bitmap file before its pixels: the file header, the DIB's
+// head and zeros up to pixel_offset (by default the pixels follow the colour
+// table). The file size it gives counts pixel_bytes more, the pixels that
+// follow; s.pixels is not used.
+inline Bytes BmpFileHead(const DibFields& s, std::uint64_t pixel_bytes,
+                         std::optional<std::uint32_t> pixel_offset = {}) {
   Bytes b(14);
   b[0] = 'B';
   b[1] = 'M';
@@ -114,10 +157,47 @@ inline Bytes BmpFile(const DibFields& s, std::optional<std::uint32_t> pixel_offs
   b.insert(b.end(), head.begin(), head.end());
   const std::uint32_t offset = pixel_offset.value_or(static_cast<std::uint32_t>(b.size()));
   if (offset > b.size()) b.resize(offset);
-  b.insert(b.end(), s.pixels.begin(), s.pixels.end());
-  Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+  Put32(b, 2, static_cast<std::uint32_t>(b.size() + pixel_bytes));
   Put32(b, 10, offset);
   return b;
+}
+
+// A bitmap file: file header, the DIB's head, then its pixels at
+// pixel_offset (by default right after the colour table).
+inline Bytes BmpFile(const DibFields& s, std::optional<std::uint32_t> pixel_offset = {}) {
+  Bytes b = BmpFileHead(s, s.pixels.size(), pixel_offset);
+  b.insert(b.end(), s.pixels.begin(), s.pixels.end());
+  return b;
+}
+
+// The 256 grays: index i is (i, i, i).
+inline std::vector<Rgb> GrayRamp() {
+  std::vector<Rgb> p;
+  for (int i = 0; i < 256; ++i) p.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+  return p;
+}
+
+// An uncompressed 8-bit picture with a 40-byte header, rows of palette
+// indices given top first.
+inline DibFields Indexed8Fields(const std::vector<std::vector<std::uint8_t>>& rows,
+                                bool top_down = false, std::vector<Rgb> palette = GrayRamp()) {
+  DibFields s;
+  s.width = static_cast<std::int32_t>(rows[0].size());
+  s.height = static_cast<std::int32_t>(rows.size()) * (top_down ? -1 : 1);
+  s.bits = 8;
+  s.palette = std::move(palette);
+  std::vector<std::vector<std::uint32_t>> values;
+  for (const auto& row : rows) values.emplace_back(row.begin(), row.end());
+  s.pixels = PackRows(8, values, top_down);
+  return s;
+}
+
+// The fields a paint program fills in beyond those needed: the size of the
+// pixel data and a resolution of 72 dpi.
+inline DibFields WithSizeAndResolution(DibFields s) {
+  s.image_size = static_cast<std::uint32_t>(s.pixels.size());
+  s.pixels_per_metre = 2835;
+  return s;
 }
 
 }  // namespace gq::test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "BitmapFixtures.h"
@@ -13,46 +15,12 @@
 namespace gq {
 namespace {
 
+using test::BmpFile;
 using test::Bytes;
 using test::DibFields;
+using test::Indexed8Fields;
 using test::Put16;
 using test::Put32;
-
-// An uncompressed 8-bit bitmap; rows given top first.
-std::vector<std::uint8_t> Bmp8(const std::vector<std::vector<std::uint8_t>>& rows, bool top_down,
-                               const std::vector<Rgb>& palette) {
-  const std::uint32_t w = static_cast<std::uint32_t>(rows[0].size());
-  const std::uint32_t h = static_cast<std::uint32_t>(rows.size());
-  const std::uint32_t stride = (w + 3) / 4 * 4;
-  const std::uint32_t offset = 14 + 40 + 4 * static_cast<std::uint32_t>(palette.size());
-  std::vector<std::uint8_t> b(offset + stride * h);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-  Put32(b, 10, offset);
-  Put32(b, 14, 40);
-  Put32(b, 18, w);
-  Put32(b, 22, top_down ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(h)) : h);
-  Put16(b, 26, 1);
-  Put16(b, 28, 8);
-  Put32(b, 46, static_cast<std::uint32_t>(palette.size()));
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    b[54 + 4 * i] = palette[i].b;
-    b[55 + 4 * i] = palette[i].g;
-    b[56 + 4 * i] = palette[i].r;
-  }
-  for (std::uint32_t s = 0; s < h; ++s) {
-    const auto& row = rows[top_down ? s : h - 1 - s];
-    std::copy(row.begin(), row.end(), b.begin() + offset + s * stride);
-  }
-  return b;
-}
-
-std::vector<Rgb> Grays() {
-  std::vector<Rgb> p;
-  for (int i = 0; i < 256; ++i) p.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
-  return p;
-}
 
 std::vector<std::vector<std::uint8_t>> GrayRows(const Bitmap& bmp) {
   std::vector<std::vector<std::uint8_t>> rows(bmp.Height(), std::vector<std::uint8_t>(bmp.Width()));
@@ -68,9 +36,9 @@ Bitmap Read(const std::vector<std::uint8_t>& bytes) {
 const std::vector<std::vector<std::uint8_t>> kRows = {{0, 128, 255}, {64, 200, 32}};
 
 TEST(BitmapReader, BottomUpAndTopDownGiveTheSameRows) {
-  EXPECT_EQ(GrayRows(Read(Bmp8(kRows, false, Grays()))), kRows);
-  EXPECT_EQ(GrayRows(Read(Bmp8(kRows, true, Grays()))), kRows);
-  EXPECT_TRUE(Read(Bmp8(kRows, false, Grays())).IsGray());
+  EXPECT_EQ(GrayRows(Read(BmpFile(Indexed8Fields(kRows, false)))), kRows);
+  EXPECT_EQ(GrayRows(Read(BmpFile(Indexed8Fields(kRows, true)))), kRows);
+  EXPECT_TRUE(Read(BmpFile(Indexed8Fields(kRows, false))).IsGray());
 }
 
 TEST(BitmapReader, GrayValueIsThePaletteBrightness) {
@@ -79,10 +47,11 @@ TEST(BitmapReader, GrayValueIsThePaletteBrightness) {
     auto v = static_cast<std::uint8_t>(255 - i);
     inverted.push_back({v, v, v});
   }
-  auto rows = GrayRows(Read(Bmp8(kRows, false, inverted)));
+  auto rows = GrayRows(Read(BmpFile(Indexed8Fields(kRows, false, inverted))));
   EXPECT_EQ(rows[0], (std::vector<std::uint8_t>{255, 127, 0}));
   // A short coloured palette: index 1 is pure red, indices beyond are black.
-  auto small = GrayRows(Read(Bmp8({{0, 1, 2}}, false, {{255, 255, 255}, {255, 0, 0}})));
+  auto small =
+      GrayRows(Read(BmpFile(Indexed8Fields({{0, 1, 2}}, false, {{255, 255, 255}, {255, 0, 0}}))));
   EXPECT_EQ(small[0], (std::vector<std::uint8_t>{255, 76, 0}));
 }
 
@@ -93,7 +62,7 @@ TEST(BitmapReader, EmptyFileIsAnEmptyPicture) {
 }
 
 TEST(BitmapReader, PixelDataCutShortReadsAsBlack) {
-  auto bytes = Bmp8({{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, false, Grays());
+  auto bytes = BmpFile(Indexed8Fields({{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}));
   bytes.resize(bytes.size() - 6);  // the last stored row and a half: the top of the picture
   auto rows = GrayRows(Read(bytes));
   EXPECT_EQ(rows[0], (std::vector<std::uint8_t>{0, 0, 0}));
@@ -101,51 +70,9 @@ TEST(BitmapReader, PixelDataCutShortReadsAsBlack) {
   EXPECT_EQ(rows[2], (std::vector<std::uint8_t>{70, 80, 90}));
 }
 
-std::string ErrorOf(const std::vector<std::uint8_t>& bytes) {
-  try {
-    Read(bytes);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
-
-TEST(BitmapReader, BadFilesAreRefusedWithTheirMessage) {
-  const auto good = Bmp8(kRows, false, Grays());
-  auto patched = [&](std::size_t at, std::uint32_t v, bool wide = true) {
-    auto b = good;
-    if (wide) {
-      Put32(b, at, v);
-    } else {
-      Put16(b, at, v);
-    }
-    return b;
-  };
-  auto cut = [&](std::size_t n) {
-    return std::vector<std::uint8_t>(good.begin(), good.begin() + n);
-  };
-  EXPECT_EQ(ErrorOf(patched(0, 0x4D42 ^ 0x0101, false)), "Bitmap ist ungültig");
-  EXPECT_EQ(ErrorOf(cut(10)), "Stream-Lesefehler");
-  EXPECT_EQ(ErrorOf(cut(40)), "Stream-Lesefehler");
-  EXPECT_EQ(ErrorOf(cut(54 + 100)), "Stream-Lesefehler");  // colour table cut short
-  EXPECT_EQ(ErrorOf(patched(18, 0)), "Bitmap ist ungültig");
-  EXPECT_EQ(ErrorOf(patched(18, 0x80000000u)), "Bitmap ist ungültig");
-  EXPECT_EQ(ErrorOf(patched(22, 0)), "Bitmap ist ungültig");
-  EXPECT_EQ(ErrorOf(patched(26, 2, false)), "Bitmap ist ungültig");  // planes
-  EXPECT_EQ(ErrorOf(patched(46, 257)), "Bitmap ist ungültig");       // colours used
-  // More than 2^28 pixels, refused before anything is allocated.
-  auto huge = patched(18, 1 << 15);
-  Put32(huge, 22, (1 << 13) + 1);
-  EXPECT_EQ(ErrorOf(huge), "Bitmap ist ungültig");
-  auto widest = patched(18, 0x7FFFFFFF);
-  Put32(widest, 22, 0x7FFFFFFF);
-  EXPECT_EQ(ErrorOf(widest), "Bitmap ist ungültig");
-}
-
 TEST(Picture, KindIsChosenByExtension) {
   test::TempDir dir;
-  const auto good = Bmp8(kRows, true, Grays());
-  test::WriteFile(dir / "a.BMP", std::string(good.begin(), good.end()));
+  test::WriteFile(dir / "a.BMP", BmpFile(Indexed8Fields(kRows, true)));
   Picture pic;
   pic.LoadFromFile(dir / "a.BMP");
   EXPECT_EQ(pic.GetGraphic().AsBitmap()->Width(), 3);
@@ -273,7 +200,7 @@ TEST(BitmapReader, EveryDepthAndHeaderGivesTheColoursShown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bitmap bmp = Read(test::BmpFile(c.fields));
+    const Bitmap bmp = Read(BmpFile(c.fields));
     EXPECT_EQ(bmp.PixelFormat(), c.format);
     EXPECT_EQ(RgbRowsOf(bmp), c.expected);
   }
@@ -282,32 +209,31 @@ TEST(BitmapReader, EveryDepthAndHeaderGivesTheColoursShown) {
 TEST(BitmapReader, PaletteShorterLongerOrCutByThePixelOffset) {
   // Two entries for 4 bits: indices beyond them read as black.
   auto short_pal = Fields(40, 4, {{0, 1, 9, 15}}, false, 0, {}, {kPal[1], kPal[2]});
-  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(short_pal))),
-            (RgbRows{{kPal[1], kPal[2], kBlack, kBlack}}));
+  EXPECT_EQ(RgbRowsOf(Read(BmpFile(short_pal))), (RgbRows{{kPal[1], kPal[2], kBlack, kBlack}}));
 
   // Four entries for 1 bit: the pixels start after all four.
   auto long_pal = Fields(40, 1, {{1, 0}}, false, 0, {}, kPal);
-  const Bitmap bmp = Read(test::BmpFile(long_pal));
+  const Bitmap bmp = Read(BmpFile(long_pal));
   EXPECT_EQ(RgbRowsOf(bmp), (RgbRows{{kPal[1], kPal[0]}}));
   EXPECT_EQ(bmp.Colors()[3], kPal[3]);
 
   // 256 entries implied, but the pixel data begins after two of them.
   auto cut = Fields(40, 8, {{0, 1, 2, 3}}, false, 0, {}, {kPal[0], kPal[1]});
   cut.colors_used = 0;
-  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(cut))), (RgbRows{{kPal[0], kPal[1], kBlack, kBlack}}));
+  EXPECT_EQ(RgbRowsOf(Read(BmpFile(cut))), (RgbRows{{kPal[0], kPal[1], kBlack, kBlack}}));
 
   // A deeper picture uses no palette, however long its count.
   auto deep = Fields(40, 24, {{0x102030}});
   deep.colors_used = 300;
-  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(deep))), (RgbRows{{{16, 32, 48}}}));
+  EXPECT_EQ(RgbRowsOf(Read(BmpFile(deep))), (RgbRows{{{16, 32, 48}}}));
 
   // Pixel data further on than the colour table ends.
-  EXPECT_EQ(RgbRowsOf(Read(test::BmpFile(short_pal, 200))),
+  EXPECT_EQ(RgbRowsOf(Read(BmpFile(short_pal, 200))),
             (RgbRows{{kPal[1], kPal[2], kBlack, kBlack}}));
 }
 
 TEST(BitmapReader, DeepPixelDataCutShortReadsAsBlack) {
-  auto bytes = test::BmpFile(Fields(40, 24, {{0xFFFFFF}, {0xFFFFFF}, {0xFFFFFF}}));
+  auto bytes = BmpFile(Fields(40, 24, {{0xFFFFFF}, {0xFFFFFF}, {0xFFFFFF}}));
   bytes.resize(bytes.size() - 4 - 2);  // the top row and the red of the middle one
   EXPECT_EQ(RgbRowsOf(Read(bytes)), (RgbRows{{kBlack}, {{0, 255, 255}}, {kWhite}}));
 }
@@ -377,7 +303,7 @@ TEST(BitmapReader, RleRunsDeltasAndClipping) {
     s.compression = c.compression;
     s.palette = palette;
     s.pixels = c.stream;
-    const Bitmap bmp = Read(test::BmpFile(s));
+    const Bitmap bmp = Read(BmpFile(s));
     ASSERT_EQ(bmp.PixelFormat(), Bitmap::Format::Indexed8);
     std::vector<std::vector<std::uint8_t>> rows;
     for (int y = 0; y < bmp.Height(); ++y) {
@@ -387,11 +313,60 @@ TEST(BitmapReader, RleRunsDeltasAndClipping) {
   }
 }
 
-TEST(BitmapReader, VariantsWeDoNotReadAreRefused) {
+// --- Refused files, each with the check that refused it ---
+
+// What reading a file raised: the message the user sees and the reason.
+struct Refusal {
+  std::string message;
+  std::optional<BitmapFault> fault;
+};
+
+// Reads a bitmap file, or with `icon` the DIB of an icon image (no file
+// header; the stored height counts the AND mask too).
+Refusal RefusalOf(const Bytes& bytes, bool icon) {
+  MemorySource src(bytes);
+  try {
+    if (icon) {
+      DibPlace place;
+      place.icon = true;
+      ReadDib(src, place);
+    } else {
+      ReadBitmap(src);
+    }
+  } catch (const EInvalidBitmap& e) {
+    return {e.Message(), e.Fault()};
+  } catch (const EBitmapCut& e) {
+    return {e.Message(), e.Fault()};
+  } catch (const Exception& e) {
+    return {e.Message(), std::nullopt};
+  }
+  return {};
+}
+
+TEST(BitmapReader, RefusedFilesCarryTheCheckThatRefusedThem) {
+  const char* const invalid = "Bitmap ist ungültig";
+  const char* const cut = "Stream-Lesefehler";
+  // 3 x 2 pixels, 8 bits, the gray ramp: 1086 bytes, pixels at 1078.
+  const Bytes gray = BmpFile(Indexed8Fields(kRows, false));
+  auto patched = [&](std::size_t at, std::uint32_t v, bool wide = true) {
+    Bytes b = gray;
+    wide ? Put32(b, at, v) : Put16(b, at, v);
+    return b;
+  };
+  auto sized = [&](std::int32_t width, std::int32_t height) {
+    Bytes b = gray;
+    Put32(b, 18, static_cast<std::uint32_t>(width));
+    Put32(b, 22, static_cast<std::uint32_t>(height));
+    return b;
+  };
+  auto cut_at = [](Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+  };
   const Rows two = {{1, 0}, {0, 1}};
   auto with = [&](DibFields s, auto change) {
     change(s);
-    return test::BmpFile(s);
+    return BmpFile(s);
   };
   const DibFields base = Fields(40, 8, two, false, 0, {}, kPal);
   const DibFields deep = Fields(40, 32, two);
@@ -402,54 +377,80 @@ TEST(BitmapReader, VariantsWeDoNotReadAreRefused) {
     s.bits = 1;
     return s;
   }();
-  auto cut_at = [](Bytes b, std::size_t n) {
-    b.resize(n);
-    return b;
+  // An icon image: the stored height counts the colour rows and the AND mask.
+  auto icon_dib = [&](std::int32_t stored_height) {
+    DibFields s = base;
+    s.height = stored_height;
+    return test::Dib(s);
   };
   const struct {
     const char* name;
     Bytes file;
     const char* message;
+    BitmapFault fault;
+    bool icon = false;
   } cases[] = {
-      {"header of 20 bytes", with(base, [](DibFields& s) { s.header_size = 20; }),
-       "Bitmap ist ungültig"},
-      {"header of 128 bytes", with(base, [](DibFields& s) { s.header_size = 128; }),
-       "Bitmap ist ungültig"},
-      {"0 bits", with(base, [](DibFields& s) { s.bits = 0; }), "Bitmap ist ungültig"},
-      {"3 bits", with(base, [](DibFields& s) { s.bits = 3; }), "Bitmap ist ungültig"},
-      {"64 bits", with(deep, [](DibFields& s) { s.bits = 64; }), "Bitmap ist ungültig"},
-      {"JPEG inside", with(deep, [](DibFields& s) { s.compression = 4; }), "Bitmap ist ungültig"},
-      {"PNG inside", with(deep, [](DibFields& s) { s.compression = 5; }), "Bitmap ist ungültig"},
-      {"compression 7", with(base, [](DibFields& s) { s.compression = 7; }), "Bitmap ist ungültig"},
-      {"bit fields at 8 bits", with(base, [](DibFields& s) { s.compression = 3; }),
-       "Bitmap ist ungültig"},
+      {"not BM", patched(0, 0x4D42 ^ 0x0101, false), invalid, BitmapFault::Signature},
+      {"cut inside the file header", cut_at(gray, 10), cut, BitmapFault::FileHeaderCut},
+      {"cut inside the info header", cut_at(gray, 40), cut, BitmapFault::InfoHeaderCut},
+      {"cut inside the 124-byte info header", cut_at(BmpFile(Fields(124, 24, two)), 14 + 100), cut,
+       BitmapFault::InfoHeaderCut},
+      {"cut inside the masks", cut_at(BmpFile(Fields(40, 32, two, false, 3, {1, 2, 4})), 60), cut,
+       BitmapFault::MasksCut},
+      {"cut inside the colour table", cut_at(gray, 54 + 100), cut, BitmapFault::ColourTableCut},
+      {"cut inside a 3-byte colour table",
+       cut_at(BmpFile(Fields(12, 8, two, false, 0, {}, kPal)), 30), cut,
+       BitmapFault::ColourTableCut},
+      {"header of 20 bytes", with(base, [](DibFields& s) { s.header_size = 20; }), invalid,
+       BitmapFault::HeaderSize},
+      {"header of 128 bytes", with(base, [](DibFields& s) { s.header_size = 128; }), invalid,
+       BitmapFault::HeaderSize},
+      {"2 planes", patched(26, 2, false), invalid, BitmapFault::Planes},
+      {"0 bits", with(base, [](DibFields& s) { s.bits = 0; }), invalid, BitmapFault::Depth},
+      {"3 bits", with(base, [](DibFields& s) { s.bits = 3; }), invalid, BitmapFault::Depth},
+      {"64 bits", with(deep, [](DibFields& s) { s.bits = 64; }), invalid, BitmapFault::Depth},
+      {"JPEG inside", with(deep, [](DibFields& s) { s.compression = 4; }), invalid,
+       BitmapFault::Compression},
+      {"PNG inside", with(deep, [](DibFields& s) { s.compression = 5; }), invalid,
+       BitmapFault::Compression},
+      {"compression 7", with(base, [](DibFields& s) { s.compression = 7; }), invalid,
+       BitmapFault::Compression},
+      {"OS/2 Huffman", BmpFile(Fields(64, 1, two, false, 3, {}, kPal)), invalid,
+       BitmapFault::Compression},
+      {"OS/2 RLE24", BmpFile(Fields(64, 24, two, false, 4)), invalid, BitmapFault::Compression},
+      {"bit fields at 8 bits", with(base, [](DibFields& s) { s.compression = 3; }), invalid,
+       BitmapFault::CompressionDepth},
       {"bit fields at 24 bits",
        with(Fields(40, 24, two),
             [](DibFields& s) {
               s.compression = 3, s.masks = {1, 2, 4};
             }),
-       "Bitmap ist ungültig"},
-      {"OS/2 Huffman", with(Fields(64, 1, two, false, 3, {}, kPal), [](DibFields&) {}),
-       "Bitmap ist ungültig"},
-      {"OS/2 RLE24", with(Fields(64, 24, two, false, 4), [](DibFields&) {}), "Bitmap ist ungültig"},
-      {"RLE8 at 4 bits", with(Fields(40, 4, two, false, 1, {}, kPal), [](DibFields&) {}),
-       "Bitmap ist ungültig"},
-      {"RLE4 at 8 bits", with(base, [](DibFields& s) { s.compression = 2; }),
-       "Bitmap ist ungültig"},
-      {"RLE top-down", with(base, [](DibFields& s) { s.compression = 1, s.height = -2; }),
-       "Bitmap ist ungültig"},
-      {"pixels inside the headers", test::BmpFile(base, 50), "Bitmap ist ungültig"},
-      {"OS/2 1.x beyond the pixel cap", test::BmpFile(huge_os2), "Bitmap ist ungültig"},
-      {"cut inside the info header", cut_at(test::BmpFile(Fields(124, 24, two)), 14 + 100),
-       "Stream-Lesefehler"},
-      {"cut inside the masks", cut_at(test::BmpFile(Fields(40, 32, two, false, 3, {1, 2, 4})), 60),
-       "Stream-Lesefehler"},
-      {"cut inside a 3-byte colour table",
-       cut_at(test::BmpFile(Fields(12, 8, two, false, 0, {}, kPal)), 30), "Stream-Lesefehler"},
+       invalid, BitmapFault::CompressionDepth},
+      {"RLE8 at 4 bits", BmpFile(Fields(40, 4, two, false, 1, {}, kPal)), invalid,
+       BitmapFault::CompressionDepth},
+      {"RLE4 at 8 bits", with(base, [](DibFields& s) { s.compression = 2; }), invalid,
+       BitmapFault::CompressionDepth},
+      {"width 0", patched(18, 0), invalid, BitmapFault::Dimensions},
+      {"width negative", patched(18, 0x80000000u), invalid, BitmapFault::Dimensions},
+      {"height 0", patched(22, 0), invalid, BitmapFault::Dimensions},
+      {"height -2^31", patched(22, 0x80000000u), invalid, BitmapFault::Dimensions},
+      {"RLE top-down", with(base, [](DibFields& s) { s.compression = 1, s.height = -2; }), invalid,
+       BitmapFault::RleTopDown},
+      {"icon image of odd stored height", icon_dib(3), invalid, BitmapFault::IconHeight, true},
+      {"icon image top-down", icon_dib(-4), invalid, BitmapFault::IconHeight, true},
+      // More than 2^28 pixels, refused before anything is allocated.
+      {"one row beyond the pixel cap", sized(1 << 15, (1 << 13) + 1), invalid,
+       BitmapFault::PixelCap},
+      {"widest and highest", sized(0x7FFFFFFF, 0x7FFFFFFF), invalid, BitmapFault::PixelCap},
+      {"OS/2 1.x beyond the pixel cap", BmpFile(huge_os2), invalid, BitmapFault::PixelCap},
+      {"257 colours", patched(46, 257), invalid, BitmapFault::ColourCount},
+      {"pixels inside the headers", BmpFile(base, 50), invalid, BitmapFault::PixelsInsideHeaders},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ErrorOf(c.file), c.message);
+    const Refusal r = RefusalOf(c.file, c.icon);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.fault, c.fault);
   }
 }
 

@@ -13,14 +13,9 @@
 namespace gq {
 namespace {
 
+using test::OpenDescriptors;
 using test::ReadFile;
 using test::TempDir;
-
-int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
 
 TEST(TextFile, WritesThroughTheBufferWithCrLf) {
   TempDir dir;

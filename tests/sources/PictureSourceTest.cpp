@@ -42,8 +42,7 @@ TEST(PictureSource, BuiltInPictureGivesAboutTenThousandCells) {
   GenerateMosaic(job, {source, text}, {feed, random, progress, opener});
   auto lines = test::DocumentLines(test::ReadFile(job.OutputPath));
   const std::size_t cells = lines.size() - 3;
-  EXPECT_GT(cells, 8000u);
-  EXPECT_LT(cells, 13000u);
+  EXPECT_EQ(cells, 11328u);
 }
 
 TEST(PictureSource, RunsOnTheGrayDecodingOfAJpegAndKeepsShowingColour) {

@@ -74,7 +74,7 @@ QString TextOf(QWidget* w) {
   return {};
 }
 
-TEST_F(ControlsTest, EveryControlAsTheWindowTableGivesIt) {
+TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   // The members by name, to check that each is the widget of its name.
   const std::map<std::string, QWidget*> members = {
       {"Button1", form.Button1},

@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "engine/RandomGenerator.h"
+#include "pictures/BitmapFixtures.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/MessageReports.h"
 #include "ui/Glyphquilt.h"
@@ -90,27 +91,5 @@ struct WindowFixture {
   CannedDialogs dialogs;
   TForm1 form{application, opener, random, dialogs};
 };
-
-// An 8-bit bitmap file with the gray palette, rows given top to bottom and
-// stored bottom-up.
-inline std::string GrayBmp(const std::vector<std::vector<std::uint8_t>>& rows) {
-  const std::uint32_t w = static_cast<std::uint32_t>(rows[0].size());
-  const std::uint32_t h = static_cast<std::uint32_t>(rows.size());
-  const std::uint32_t stride = (w + 3) & ~3u;
-  const std::uint32_t offset = 14 + 40 + 1024;
-  std::string b;
-  auto u16 = [&b](std::uint32_t v) { b += char(v & 0xFF), b += char((v >> 8) & 0xFF); };
-  auto u32 = [&u16](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  b += "BM";
-  u32(offset + stride * h), u32(0), u32(offset);
-  u32(40), u32(w), u32(h), u16(1), u16(8), u32(0), u32(stride * h), u32(2835), u32(2835), u32(256),
-      u32(0);
-  for (int i = 0; i < 256; ++i) b += char(i), b += char(i), b += char(i), b += char(0);
-  for (std::uint32_t y = h; y-- > 0;) {
-    for (std::uint8_t v : rows[y]) b += char(v);
-    b.append(stride - w, '\0');
-  }
-  return b;
-}
 
 }  // namespace gq::test

@@ -68,7 +68,7 @@ TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
   const std::string expected =
       EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e"));
   EXPECT_EQ(Document(), expected);
-  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 9000);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 11331);  // 11,328 cells
 
   ASSERT_EQ(opener.requests.size(), 1u);
   EXPECT_EQ(opener.requests[0], OpenRequest(kOutputFileName));
@@ -203,7 +203,8 @@ TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
   fs::create_directories(Scratch("pictures"));
   fs::create_directories(Scratch("texts"));
   const std::vector<std::vector<std::uint8_t>> rows = {{0, 128, 255}, {64, 200, 32}};
-  WriteFile(Scratch("pictures") / "small.bmp", test::GrayBmp(rows));
+  WriteFile(Scratch("pictures") / "small.bmp",
+            test::BmpFile(test::WithSizeAndResolution(test::Indexed8Fields(rows))));
   // Windows-1252 bytes with lone LF line breaks and an accented letter.
   WriteFile(Scratch("texts") / "words.txt", "H\xE9\nthere\n");
 
