@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
+#include "pictures/BitmapFixtures.h"
 
 namespace {
 
@@ -83,6 +84,18 @@ TEST(Cli, FailuresAndUsage) {
        {2,
         "glyphquilt-cli: only one picture may be given\n"
         "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--width 0",
+       {2,
+        "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '0'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--height=70000",
+       {2,
+        "glyphquilt-cli: --height takes a number of pixels from 1 to 65535, not '70000'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--width 12x",
+       {2,
+        "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '12x'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
       {"pic.png", {1, "glyphquilt-cli: Unbekannte Bilddateierweiterung (.png)\n"}},
       {"-t missing.txt", {1, "glyphquilt-cli: Fehler beim Laden der Datei!\n"}},
       {"--levels 0", {1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"}},
@@ -95,6 +108,35 @@ TEST(Cli, FailuresAndUsage) {
   }
   EXPECT_EQ(RunCli(dir, "--help >/dev/null").status, 0);
   EXPECT_EQ(RunCli(dir, "--version >/dev/null").status, 0);
+}
+
+TEST(Cli, PictureScaledToCellsAcrossOrDown) {
+  TempDir dir;
+  // Black: every pixel of the scaled picture is a cell.
+  const std::vector<std::vector<std::uint8_t>> rows(500, std::vector<std::uint8_t>(600, 0));
+  const auto bmp = gq::test::BmpFile(gq::test::Indexed8Fields(rows));
+  WriteFile(dir / "black.bmp", std::string(bmp.begin(), bmp.end()));
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"--width 60", 60 * 50},
+      {"--height=25", 30 * 25},
+      {"--width 60 --height 10", 12 * 10},  // fits inside both
+      {"--width 1200", 1200 * 1000},        // grown
+  };
+  for (const auto& [args, cells] : cases) {
+    SCOPED_TRACE(args);
+    Result r = RunCli(dir, "-q black.bmp " + args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, cells);
+  }
+  // Without either option a document this large is written after a warning.
+  Result r = RunCli(dir, "-q black.bmp");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: the document will hold 300000 cells (about 24 MB) for the "
+            "600 x 500 pixels of the picture, more than a browser shows quickly; --width N or "
+            "--height N scales the picture down\n");
+  EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, 300000u);
 }
 
 TEST(Cli, ProgressOnlyOnATerminal) {

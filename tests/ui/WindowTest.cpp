@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "UiSupport.h"
+#include "pictures/BitmapFixtures.h"
 #include "platform/Exceptions.h"
 #include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
@@ -197,6 +198,50 @@ TEST_F(WindowTest, UnwritableFolderIsReportedAndTheNextRunWorks) {
   EXPECT_TRUE(reports.errors.empty());
   EXPECT_TRUE(fs::exists(cwd.dir.path() / kOutputFileName));
   EXPECT_EQ(opener.requests.size(), 1u);
+}
+
+TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
+  // Black pictures: every pixel is a cell.
+  auto black = [](int w, int h) {
+    return test::BmpFile(test::Indexed8Fields(
+        std::vector<std::vector<std::uint8_t>>(h, std::vector<std::uint8_t>(w, 0))));
+  };
+  WriteFile(Scratch("large.bmp"), black(400, 301));
+  WriteFile(Scratch("limit.bmp"), black(400, 300));
+  // The document is written in the folder of the picture chosen last.
+  auto cells = [] {
+    return test::DocumentLines(ReadFile(fs::current_path() / kOutputFileName)).size() - 3;
+  };
+  auto load = [this](const char* name) {
+    dialogs.pictures.push_back(QString::fromStdString(Scratch(name).string()));
+    form.Button2->click();
+  };
+
+  dialogs.scale_answers = {true};
+  load("large.bmp");
+  ASSERT_EQ(dialogs.scale_questions.size(), 1u);
+  EXPECT_EQ(dialogs.scale_questions[0], (std::array<int, 4>{400, 301, 400, 300}));
+  EXPECT_EQ(form.Picture().OriginalSize(), (PixelSize{400, 301}));  // shown as it is
+  form.Button1->click();
+  EXPECT_EQ(cells(), 399u * 300u);
+  // The answer holds for the picture: no second question, the same size.
+  form.Button1->click();
+  EXPECT_EQ(cells(), 399u * 300u);
+  EXPECT_EQ(dialogs.scale_questions.size(), 1u);
+
+  // Loaded again, it is asked about again; keeping every pixel keeps them.
+  dialogs.scale_answers = {false};
+  load("large.bmp");
+  EXPECT_EQ(dialogs.scale_questions.size(), 2u);
+  form.Button1->click();
+  EXPECT_EQ(cells(), 400u * 301u);
+
+  // At the limit nothing is asked.
+  load("limit.bmp");
+  EXPECT_EQ(dialogs.scale_questions.size(), 2u);
+  form.Button1->click();
+  EXPECT_EQ(cells(), 400u * 300u);
+  EXPECT_TRUE(reports.errors.empty());
 }
 
 TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
