@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+namespace {
+
+// The temporary file a signal must remove, as a C string the handler can
+// read without taking a lock. One replacement at a time is enough for the
+// command-line tool; a second one while the first is pending is not
+// protected against signals.
+constexpr std::size_t kMaxPath = 4096;
+char g_pending[kMaxPath];
+std::atomic<bool> g_has_pending{false};
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void RemovePendingAndDie(int sig) {
+  if (g_has_pending.load()) ::unlink(g_pending);
+  std::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void InstallHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int sig : kSignals) {
+      struct sigaction old {};
+      ::sigaction(sig, nullptr, &old);
+      // A signal the caller ignores stays ignored.
+      if (old.sa_handler == SIG_IGN) continue;
+      struct sigaction sa {};
+      sa.sa_handler = RemovePendingAndDie;
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(sig, &sa, nullptr);
+    }
+  });
+}
+
+void SetPending(const std::string& path) {
+  g_has_pending.store(false);
+  if (path.size() >= kMaxPath) return;
+  std::memcpy(g_pending, path.c_str(), path.size() + 1);
+  g_has_pending.store(true);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+  // Through a symbolic link the file it points to is replaced, not the link.
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  struct stat st {};
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    write_path_ = target_;
+    return;
+  }
+  const std::size_t slash = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  InstallHandlers();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw EInOutError(InOutCodeFromErrno(errno));
+  // mkstemp makes the file private; give it the target's permissions, or a
+  // new file's.
+  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  ::fchmod(fd, mode);
+  ::close(fd);
+  write_path_ = pattern;
+  SetPending(write_path_);
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (committed_ || InPlace()) return;
+  ::unlink(write_path_.c_str());
+  g_has_pending.store(false);
+}
+
+void ReplacingFile::Commit() {
+  if (InPlace() || committed_) return;
+  if (::rename(write_path_.c_str(), target_.c_str()) != 0) {
+    throw EInOutError(InOutCodeFromErrno(errno));
+  }
+  committed_ = true;
+  g_has_pending.store(false);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace gq

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ReplacingFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(ReplacingFile, TargetChangesOnlyOnCommitAndKeepsItsPermissions) {
+  test::TempDir dir;
+  const std::string target = dir / "doc.htm";
+  test::WriteFile(target, "old");
+  ::chmod(target.c_str(), 0640);
+  {
+    ReplacingFile file(target);
+    EXPECT_FALSE(file.InPlace());
+    EXPECT_NE(file.WritePath(), target);
+    test::WriteFile(file.WritePath(), "new");
+    EXPECT_EQ(test::ReadFile(target), "old");
+    file.Commit();
+  }
+  EXPECT_EQ(test::ReadFile(target), "new");
+  EXPECT_EQ(Mode(target), 0640u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"doc.htm"});
+
+  // Without a commit nothing changes and nothing is left behind.
+  {
+    ReplacingFile file(target);
+    test::WriteFile(file.WritePath(), "half a docu");
+  }
+  EXPECT_EQ(test::ReadFile(target), "new");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"doc.htm"});
+}
+
+TEST(ReplacingFile, NewFileGetsTheUsualPermissions) {
+  test::TempDir dir;
+  const mode_t old_mask = ::umask(022);
+  {
+    ReplacingFile file(dir / "new.htm");
+    test::WriteFile(file.WritePath(), "x");
+    file.Commit();
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(Mode(dir / "new.htm"), 0644u);
+}
+
+TEST(ReplacingFile, ThroughALinkTheFileIsReplacedNotTheLink) {
+  test::TempDir dir;
+  test::WriteFile(dir / "real.htm", "old");
+  fs::create_symlink(dir / "real.htm", dir / "link.htm");
+  {
+    ReplacingFile file(dir / "link.htm");
+    test::WriteFile(file.WritePath(), "new");
+    file.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "link.htm"));
+  EXPECT_EQ(test::ReadFile(dir / "real.htm"), "new");
+}
+
+TEST(ReplacingFile, DevicesAndPipesAreWrittenInPlace) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const std::string path : {std::string("/dev/null"), dir / "pipe"}) {
+    ReplacingFile file(path);
+    EXPECT_TRUE(file.InPlace()) << path;
+    EXPECT_EQ(file.WritePath(), path);
+    file.Commit();
+  }
+}
+
+TEST(ReplacingFile, AFolderThatCannotBeWrittenIsAnInOutError) {
+  try {
+    ReplacingFile file("/nonexistent-folder/doc.htm");
+    ADD_FAILURE() << "created";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), io::kFileNotFound);
+  }
+}
+
+TEST(ReplacingFile, ASignalRemovesTheTemporaryFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "doc.htm", "old");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ReplacingFile file(dir / "doc.htm");
+      test::WriteFile(file.WritePath(), "half");
+      ::raise(sig);
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"doc.htm"}) << sig;
+    EXPECT_EQ(test::ReadFile(dir / "doc.htm"), "old");
+  }
+}
+
+TEST(SameFile, ByDeviceAndInodeNotByName) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.bmp", "x");
+  test::WriteFile(dir / "b.bmp", "x");
+  fs::create_hard_link(dir / "a.bmp", dir / "hard.bmp");
+  EXPECT_TRUE(SameFile(dir / "a.bmp", dir / "hard.bmp"));
+  EXPECT_TRUE(SameFile(dir / "a.bmp", (dir.path() / "." / "a.bmp").string()));
+  EXPECT_FALSE(SameFile(dir / "a.bmp", dir / "b.bmp"));
+  EXPECT_FALSE(SameFile(dir / "a.bmp", dir / "missing.bmp"));
+}
+
+}  // namespace
+}  // namespace gq
