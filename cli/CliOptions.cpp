@@ -25,6 +25,8 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
       --height N         scale the picture to N pixels down; with --width, the
                          picture fits inside both, keeping its proportions
       --open             open the document on the desktop afterwards
+      --strict           fail, writing nothing, where a warning would be given
+                         (pixel data cut short, a damaged JPEG, no pixels)
   -q, --quiet            no progress display
   -h, --help             show this help
       --version          show the version
@@ -131,6 +133,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     } else if (name == "--skip-spaces") {
       flag();
       o.Job.SkipSpaces = true;
+    } else if (name == "--strict") {
+      flag();
+      o.Strict = true;
     } else if (name == "--open") {
       flag();
       o.Open = true;

@@ -17,6 +17,7 @@ struct CliOptions {
   std::optional<std::int32_t> Width;
   std::optional<std::int32_t> Height;
   bool Open = false;
+  bool Strict = false;  // what a warning says is an error instead
   bool Quiet = false;
   bool Help = false;
   bool Version = false;

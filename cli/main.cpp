@@ -82,6 +82,17 @@ int main(int argc, char** argv) {
     gq::PictureSource picture;
     if (options.Picture) picture.LoadFromFile(*options.Picture);
     picture.ScaleTo(options.Width, options.Height);
+    std::vector<std::string> warnings = picture.Warnings();
+    const gq::PixelSize size = picture.OriginalSize();
+    if (size.width == 0 || size.height == 0) warnings.push_back("the picture has no pixels");
+    const std::string picture_name = options.Picture ? *options.Picture + ": " : "";
+    for (const std::string& warning : warnings) {
+      if (options.Strict) {
+        std::cerr << "glyphquilt-cli: " << picture_name << warning << "\n";
+        return 1;
+      }
+      std::cerr << "glyphquilt-cli: warning: " << picture_name << warning << "\n";
+    }
     gq::StringTextLines text(options.Text ? gq::LoadTextFile(*options.Text) : gq::InitialText());
     gq::CharacterFeed feed;
     gq::RandomGenerator random;

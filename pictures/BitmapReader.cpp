@@ -256,17 +256,24 @@ class RowConverter {
 
 // Uncompressed rows, read in blocks so that narrow pictures need few reads.
 // Rows the file lacks stay 0; a row cut short reads as 0 from the cut on.
-void ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_offset,
-              const RowConverter& convert) {
+// Returns how many rows were missing or cut short.
+std::int64_t ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_offset,
+                      const RowConverter& convert) {
   const std::uint64_t file_size = source.Size();
   const std::uint64_t rows_per_block =
       std::clamp<std::uint64_t>(kBlockSize / h.stride, 1, static_cast<std::uint64_t>(h.height));
   std::vector<std::uint8_t> block(static_cast<std::size_t>(rows_per_block * h.stride));
+  std::int64_t missing = 0;
   for (std::uint64_t first = 0; first < std::uint64_t(h.height); first += rows_per_block) {
     const std::uint64_t rows = std::min<std::uint64_t>(rows_per_block, h.height - first);
     const std::uint64_t offset = MulAdd(pixel_offset, first, h.stride);
     const std::size_t want = static_cast<std::size_t>(rows * h.stride);
     const std::size_t got = offset < file_size ? source.ReadAt(offset, block.data(), want) : 0;
+    if (got < want && missing == 0) {
+      // Every row from the first incomplete one on is missing in part.
+      const std::uint64_t whole = first + got / h.stride;
+      missing = static_cast<std::int64_t>(std::uint64_t(h.height) - whole);
+    }
     if (got == 0) break;
     std::memset(block.data() + got, 0, want - got);
     for (std::uint64_t r = 0; r < rows && r * h.stride < got; ++r) {
@@ -274,6 +281,7 @@ void ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_offset,
       convert(block.data() + r * h.stride, h.top_down ? stored : h.height - 1 - stored);
     }
   }
+  return missing;
 }
 
 // Sequential reads through a buffer, for the RLE stream.
@@ -304,8 +312,10 @@ class ByteStream {
 
 // RLE8 and RLE4, rows stored bottom-up. Runs and deltas that leave the row or
 // the picture are clipped; pixels the stream skips keep index 0; the stream
-// ends at the end-of-bitmap code or at the end of the file.
-void ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bitmap& bmp) {
+// ends at the end-of-bitmap code or at the end of the file. Returns how many
+// rows a stream that ends with the file before its end-of-bitmap code did
+// not reach, the one it ended in counted.
+std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bitmap& bmp) {
   ByteStream in(source, pixel_offset);
   const bool rle4 = h.compression == kRle4;
   const std::int64_t w = h.width, ht = h.height;
@@ -316,7 +326,13 @@ void ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bi
     x = std::min(x + 1, w);
   };
   std::uint8_t a = 0, b = 0;
-  while (r < ht && in.Next(a) && in.Next(b)) {
+  // The rows from the current one on, when the file ends inside the stream.
+  auto cut = [&]() -> std::int64_t {
+    if (r >= ht || (r == ht - 1 && x == w)) return 0;  // the last row is whole
+    return ht - r;
+  };
+  while (r < ht) {
+    if (!in.Next(a) || !in.Next(b)) return cut();
     if (a > 0) {  // a run of a pixels
       for (unsigned i = 0; i < a; ++i) put(rle4 ? (i % 2 ? b & 0x0F : b >> 4) : b);
     } else if (b == 0) {  // end of row
@@ -326,14 +342,14 @@ void ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bi
       break;
     } else if (b == 2) {  // delta
       std::uint8_t dx = 0, dy = 0;
-      if (!in.Next(dx) || !in.Next(dy)) break;
+      if (!in.Next(dx) || !in.Next(dy)) return cut();
       x = std::min(x + dx, w);
       r = std::min(r + dy, ht);
     } else {  // b literal pixels, padded to a whole 16-bit word
       const unsigned bytes = rle4 ? (b + 1u) / 2 : b;
       std::uint8_t v = 0;
       for (unsigned i = 0; i < bytes; ++i) {
-        if (!in.Next(v)) return;
+        if (!in.Next(v)) return cut();
         if (rle4) {
           put(v >> 4);
           if (2 * i + 1 < b) put(v & 0x0F);
@@ -341,9 +357,10 @@ void ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bi
           put(v);
         }
       }
-      if (bytes % 2 && !in.Next(v)) return;
+      if (bytes % 2 && !in.Next(v)) return cut();
     }
   }
+  return 0;
 }
 
 }  // namespace
@@ -372,15 +389,16 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
     dib.alpha.assign(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height), 0);
   }
   if (dib.compressed) {
-    ReadRle(source, h, pixel_offset, dib.bitmap);
+    dib.missing_rows = ReadRle(source, h, pixel_offset, dib.bitmap);
   } else {
-    ReadRows(source, h, pixel_offset,
-             RowConverter(h, dib.bitmap, dib.alpha.empty() ? nullptr : dib.alpha.data()));
+    dib.missing_rows =
+        ReadRows(source, h, pixel_offset,
+                 RowConverter(h, dib.bitmap, dib.alpha.empty() ? nullptr : dib.alpha.data()));
   }
   return dib;
 }
 
-Bitmap ReadBitmap(ByteSource& source) {
+Bitmap ReadBitmap(ByteSource& source, BitmapShortfall* shortfall) {
   if (source.Size() == 0) return Bitmap();
   std::uint8_t fh[kFileHeaderSize];
   const std::size_t got = source.ReadAt(0, fh, sizeof fh);
@@ -389,7 +407,21 @@ Bitmap ReadBitmap(ByteSource& source) {
   DibPlace place;
   place.header = kFileHeaderSize;
   place.pixels = U32(fh + 10);
-  return ReadDib(source, place).bitmap;
+  Dib dib = ReadDib(source, place);
+  if (shortfall) shortfall->missing_rows = dib.missing_rows;
+  return std::move(dib.bitmap);
+}
+
+std::unique_ptr<Graphic> ReadBitmapGraphic(ByteSource& source) {
+  BitmapShortfall shortfall;
+  auto graphic = std::make_unique<BitmapGraphic>(ReadBitmap(source, &shortfall));
+  if (shortfall.missing_rows > 0) {
+    const std::int32_t height = graphic->Display()->Height();
+    graphic->AddWarning(std::to_string(shortfall.missing_rows) + " of " + std::to_string(height) +
+                        (height == 1 ? " row is" : " rows are") +
+                        " missing from the pixel data and read as black");
+  }
+  return graphic;
 }
 
 }  // namespace gq

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "pictures/Bitmap.h"
+#include "pictures/Picture.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 
@@ -66,7 +68,16 @@ class EBitmapCut : public EReadError {
 // with the reason.
 // Pixel data cut short reads as 0 (index 0 for a paletted picture, black
 // for a deeper one); the pixels an RLE stream skips or leaves out are index 0.
-Bitmap ReadBitmap(ByteSource& source);
+// What a bitmap file lacked that ReadBitmap made up for.
+struct BitmapShortfall {
+  // Rows that are missing from the pixel data, or cut short, and so read
+  // wholly or partly as 0.
+  std::int64_t missing_rows = 0;
+};
+Bitmap ReadBitmap(ByteSource& source, BitmapShortfall* shortfall = nullptr);
+
+// The graphic of the kind "bmp", with a warning when rows are missing.
+std::unique_ptr<Graphic> ReadBitmapGraphic(ByteSource& source);
 
 // Where a device-independent bitmap (info header, masks, colour table,
 // pixels) lies in a source; its data ends with the source.
@@ -90,6 +101,8 @@ struct Dib {
   // With want_alpha and 32 bits per pixel: one alpha byte per pixel, rows
   // top first (empty otherwise).
   std::vector<std::uint8_t> alpha;
+  // Rows the pixel data lacks in whole or in part.
+  std::int64_t missing_rows = 0;
 };
 
 // Decodes the bitmap at place, with the messages of ReadBitmap.

@@ -35,6 +35,8 @@ struct DecodeJob {
   bool out_of_memory = false;
   // The reason when decoding failed, empty when it succeeded.
   char reason[JMSG_LENGTH_MAX + 64] = {};
+  // libjpeg's first warning, empty when it gave none.
+  char warning[JMSG_LENGTH_MAX] = {};
 };
 
 DecodeJob& JobOf(j_common_ptr cinfo) { return *static_cast<DecodeJob*>(cinfo->client_data); }
@@ -45,9 +47,17 @@ DecodeJob& JobOf(j_common_ptr cinfo) { return *static_cast<DecodeJob*>(cinfo->cl
   std::longjmp(job.jump, 1);
 }
 
-// Warnings (a truncated file, corrupt data that libjpeg skips) are not shown:
-// the picture reads as far as libjpeg gets.
+// Nothing goes to standard error; the decoding keeps libjpeg's first warning.
 void OutputMessage(j_common_ptr) {}
+
+// Warnings (a truncated file, corrupt data that libjpeg skips) do not stop
+// the decoding: the picture reads as far as libjpeg gets.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  DecodeJob& job = JobOf(cinfo);
+  if (job.warning[0] == '\0') (*cinfo->err->format_message)(cinfo, job.warning);
+  cinfo->err->num_warnings++;
+}
 
 // Called by libjpeg between the pieces of input it consumes.
 void ProgressMonitor(j_common_ptr cinfo) {
@@ -102,6 +112,7 @@ void Decode(DecodeJob& job) {
   cinfo.client_data = &job;
   job.err.error_exit = ErrorExit;
   job.err.output_message = OutputMessage;
+  job.err.emit_message = EmitMessage;
   if (setjmp(job.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return;
@@ -181,7 +192,8 @@ void RefuseIfNotJpeg(ByteSource& source) {
   }
 }
 
-Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
+Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits,
+                std::string* warning = nullptr) {
   RefuseIfNotJpeg(source);
   std::vector<std::uint8_t> bytes = source.ReadAll();
   Bitmap bitmap;
@@ -194,6 +206,7 @@ Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
   Decode(*job);
   if (job->out_of_memory) throw std::bad_alloc();
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kJpegError, {job->reason}));
+  if (warning) *warning = job->warning;
   return bitmap;
 }
 
@@ -202,7 +215,9 @@ class JpegGraphic : public Graphic {
   JpegGraphic(std::vector<std::uint8_t> bytes, std::string kind)
       : bytes_(std::move(bytes)), kind_(std::move(kind)) {
     MemorySource source(bytes_);
-    display_ = std::make_shared<const Bitmap>(ReadJpeg(source, Output::Rgb, {}));
+    std::string warning;
+    display_ = std::make_shared<const Bitmap>(ReadJpeg(source, Output::Rgb, {}, &warning));
+    if (!warning.empty()) AddWarning("JPEG: " + warning);
   }
   std::string Kind() const override { return kind_; }
   std::shared_ptr<const Bitmap> Display() const override { return display_; }

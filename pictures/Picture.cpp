@@ -27,9 +27,7 @@ GraphicKinds& GraphicKinds::Instance() {
 }
 
 GraphicKinds::GraphicKinds() {
-  kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src) -> std::unique_ptr<Graphic> {
-                      return std::make_unique<BitmapGraphic>(ReadBitmap(src));
-                    }});
+  kinds_.push_back({"bmp", "Bitmaps", ReadBitmapGraphic});
   kinds_.push_back({"ico", "Symbole", ReadIconGraphic});
   for (const char* ext : {"jpg", "jpeg"}) {
     kinds_.push_back(

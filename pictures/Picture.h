@@ -22,6 +22,13 @@ class Graphic {
   // The picture as a generation run takes it; may decode afresh (a JPEG
   // picture gives its grayscale decoding here).
   virtual std::shared_ptr<const Bitmap> AsBitmap() const = 0;
+  // What the reader made up for in a damaged file (rows missing, data it
+  // skipped), in words for the user; empty for a sound file.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  void AddWarning(std::string warning) { warnings_.push_back(std::move(warning)); }
+
+ private:
+  std::vector<std::string> warnings_;
 };
 
 // A picture that is a bitmap through and through.

@@ -28,6 +28,8 @@ class PictureSource : public GrayPicture {
   // The size of the held picture, and the size a run takes it at.
   PixelSize OriginalSize() const;
   PixelSize RunSize() const;
+  // What the reader of the held picture made up for; see Graphic::Warnings.
+  const std::vector<std::string>& Warnings() const { return picture_.GetGraphic().Warnings(); }
   // What the picture box shows.
   std::shared_ptr<const Bitmap> Display() const { return picture_.GetGraphic().Display(); }
 
