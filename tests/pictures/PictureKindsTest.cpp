@@ -280,6 +280,23 @@ std::vector<Damage> DamagedFiles() {
   };
 }
 
+TEST(PictureKinds, AGifScreenLargerThanAFrameWithAFullTableIsWhiteAroundIt) {
+  // many-colours.gif: a 29 x 19 frame at 0, 0 with 256 colours and no
+  // transparent entry, so no entry is left for the white of the screen.
+  const std::vector<std::uint8_t> bytes =
+      GifScreen(Fixture("pictures/gif/many-colours.gif"), 40, 30);
+  const test::Rgba frame = test::ReadPam(kFixtures + "gif/many-colours.ref.pam");
+  test::Rgba ref{40, 30, std::vector<std::uint8_t>(40 * 30 * 4, 0)};
+  for (int y = 0; y < frame.height; ++y) {
+    std::memcpy(&ref.pixels[(y * 40) * 4], &frame.pixels[y * frame.width * 4], frame.width * 4);
+  }
+  const Bitmap bmp = Decode("gif", bytes);
+  EXPECT_EQ(bmp.PixelFormat(), Bitmap::Format::Rgb24);
+  ASSERT_EQ(bmp.Width(), 40);
+  ASSERT_EQ(bmp.Height(), 30);
+  EXPECT_EQ(test::Compare(test::RgbOfBitmap(bmp), test::ShownRgb(ref), 0).count, 0u);
+}
+
 TEST(PictureKinds, DamagedFilesAreRefusedWithTheirMessages) {
   for (const Damage& d : DamagedFiles()) {
     SCOPED_TRACE(std::string(d.kind) + ", " + d.what);
