@@ -16,7 +16,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Glyphquilt developers <developers@glyphquilt.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the executables link (Qt 6, libjpeg, the C++ runtime), as
+# The libraries the executables link (Qt 6, the picture libraries, the C++ runtime), as
 # dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's captions are laid out for the metrics of Arial.

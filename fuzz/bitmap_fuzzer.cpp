@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Bitmap files, and the bytes handed to every picture kind but JPEG (which
-// has its own target): each reader either refuses the bytes with one of our
-// exceptions or gives a picture whose every row can be read.
+// Bitmap files, and the bytes handed to every picture kind that has no
+// target of its own (icons, metafiles): each reader either refuses the bytes
+// with one of our exceptions or gives a picture whose every row can be read.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const gq::Exception&) {
   }
   for (const gq::GraphicKind& kind : gq::GraphicKinds::Instance().All()) {
-    // "bmp" is ReadBitmap itself; JPEG files have their own target.
-    if (kind.extension == "bmp" || kind.extension == "jpg" || kind.extension == "jpeg") continue;
+    // "bmp" is ReadBitmap itself; these kinds have their own targets.
+    static const std::set<std::string> kOwnTargets = {"bmp",  "jpg", "jpeg", "png",
+                                                      "webp", "tif", "tiff", "gif"};
+    if (kOwnTargets.count(kind.extension)) continue;
     try {
       gq::MemorySource source(bytes);
       std::unique_ptr<gq::Graphic> graphic = kind.reader(source);

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/:
-# tiny files of each kind, drawn here. Needs python3, cjpeg and a C compiler
-# with libjpeg (for the CMYK seed, which cjpeg cannot write).
+# tiny files of each kind, drawn here, and for PNG, WebP, TIFF and GIF a few
+# of the test files (tools/make-picture-fixtures.sh), one of each layout the
+# readers tell apart. Needs python3, cjpeg and a C compiler with libjpeg (for
+# the CMYK seed, which cjpeg cannot write).
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 rm -rf corpus
 mkdir -p corpus/bitmap corpus/jpeg corpus/text corpus/int_convert
+mkdir -p corpus/png corpus/webp corpus/tiff corpus/gif
 
 python3 - <<'PY'
 import struct
@@ -123,4 +126,18 @@ C
 cc -o "$tmp/cmyk" "$tmp/cmyk.c" -ljpeg
 "$tmp/cmyk" corpus/jpeg/cmyk.jpg
 "$tmp/cmyk" corpus/jpeg/ycck.jpg ycck
+data=../tests/data
+for f in basn0g01 basn3p04 basi6a08 basn4a16 tbrn2c08 s01i3p01; do
+  cp "$data/pngsuite/png/$f.png" corpus/png/
+done
+for f in lossy-rgb lossless-alpha lossless-palette animated; do
+  cp "$data/pictures/webp/$f.webp" corpus/webp/
+done
+for f in gray4-packbits bilevel-miniswhite-g4 palette8 rgb16-bigendian rgba8-associated \
+         rgb8-tiled rgba8-planes multipage; do
+  cp "$data/pictures/tiff/$f.tif" corpus/tiff/
+done
+for f in palette transparent interlaced animated offset-frame; do
+  cp "$data/pictures/gif/$f.gif" corpus/gif/
+done
 ls -l corpus/*

@@ -7,6 +7,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/Picture.h"
+#include "pictures/Samples.h"
 #include "platform/ByteSource.h"
 
 namespace gq {
@@ -41,7 +42,7 @@ std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = 
 
 namespace msg {
 inline constexpr const char* kJpegError = "JPEG-Fehler: %s";
-inline constexpr const char* kJpegTooLarge = "Das Bild ist zu groß (%d × %d Pixel)";
+inline constexpr const char* kJpegTooLarge = kPictureTooLarge;
 inline constexpr const char* kJpegTooMuchMemory =
     "Das Bild braucht zu viel Speicher (%d × %d Pixel in mehreren Scans)";
 inline constexpr const char* kJpegTooManyScans = "Die Datei hat mehr als %d Scans";

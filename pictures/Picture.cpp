@@ -4,9 +4,13 @@
 #include <algorithm>
 
 #include "pictures/BitmapReader.h"
+#include "pictures/GifReader.h"
 #include "pictures/IconReader.h"
 #include "pictures/JpegReader.h"
 #include "pictures/MetafileReader.h"
+#include "pictures/PngReader.h"
+#include "pictures/TiffReader.h"
+#include "pictures/WebpReader.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -33,8 +37,23 @@ GraphicKinds::GraphicKinds() {
     kinds_.push_back(
         {ext, "JPEG-Grafikdatei", [ext](ByteSource& src) { return ReadJpegGraphic(src, ext); }});
   }
-  kinds_.push_back({"wmf", "Metadateien", ReadMetafile});
-  kinds_.push_back({"emf", "Erweiterte Metadateien", ReadMetafile});
+  kinds_.push_back({"png", "PNG-Grafikdatei", ReadPngGraphic});
+  kinds_.push_back({"webp", "WebP-Grafikdatei", ReadWebpGraphic});
+  for (const char* ext : {"tif", "tiff"}) {
+    kinds_.push_back(
+        {ext, "TIFF-Grafikdatei", [ext](ByteSource& src) { return ReadTiffGraphic(src, ext); }});
+  }
+  kinds_.push_back({"gif", "GIF-Grafikdatei", ReadGifGraphic});
+  kinds_.push_back({"wmf", "Metadateien", ReadMetafile, false});
+  kinds_.push_back({"emf", "Erweiterte Metadateien", ReadMetafile, false});
+}
+
+std::vector<std::string> GraphicKinds::ReadExtensions() const {
+  std::vector<std::string> extensions;
+  for (const auto& k : kinds_) {
+    if (k.reads) extensions.push_back(k.extension);
+  }
+  return extensions;
 }
 
 const GraphicKind* GraphicKinds::Find(const std::string& extension) const {

@@ -52,6 +52,9 @@ struct GraphicKind {
   std::string extension;  // lower case, without the dot
   std::string description;
   GraphicReader reader;
+  // False for a kind that is known but whose every file is refused (the
+  // metafiles): the picture dialog does not offer it.
+  bool reads = true;
 };
 
 // The kinds known by file extension, each with its reader, in the order the
@@ -62,6 +65,8 @@ class GraphicKinds {
   // The kind for an extension compared without regard to case, or nullptr.
   const GraphicKind* Find(const std::string& extension) const;
   const std::vector<GraphicKind>& All() const { return kinds_; }
+  // The extensions of the kinds whose files are read, in registry order.
+  std::vector<std::string> ReadExtensions() const;
 
  private:
   GraphicKinds();

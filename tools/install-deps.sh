@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that are missing for building (and, with
 # "test", for testing; "fuzz", for fuzzing; "fixtures", for remaking test
-# files) Glyphquilt. Runs apt-get as root or through sudo.
+# files; "bench", for the baselines of the picture benchmark) Glyphquilt.
+# Runs apt-get as root or through sudo.
 set -euo pipefail
 
 # "file" and dpkg-dev (with build-essential): "cpack -G DEB" finds the
 # package's dependencies with dpkg-shlibdeps.
 # fonts-liberation: the window's captions are laid out for Arial's metrics.
-packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev file fonts-liberation)
+# The picture libraries: libjpeg, libpng, libwebp (with libwebpdemux), libtiff, giflib.
+packages=(build-essential cmake pkg-config libjpeg-dev libpng-dev libwebp-dev libtiff-dev libgif-dev
+          qt6-base-dev libgl-dev file fonts-liberation)
 if [[ ${1:-} == test ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14)
@@ -16,10 +19,14 @@ elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
   packages+=(clang libclang-rt-14-dev)
 elif [[ ${1:-} == fixtures ]]; then
-  # Remaking the JPEG test files and the fuzz seeds (tools/make-jpeg-fixtures.sh,
+  # Remaking the JPEG, WebP, TIFF and GIF test files and the fuzz seeds
+  # (tools/make-jpeg-fixtures.sh, tools/make-picture-fixtures.sh,
   # fuzz/make-corpus.sh) and the pictures of resources/tools; the tests and
   # the build only read the committed files.
-  packages+=(libjpeg-turbo-progs python3 imagemagick fonts-dejavu-core)
+  packages+=(libjpeg-turbo-progs python3 imagemagick fonts-dejavu-core webp libtiff-tools gifsicle)
+elif [[ ${1:-} == bench ]]; then
+  # bench_picture_load times our readers against pngtopnm and dwebp.
+  packages+=(netpbm webp)
 fi
 
 missing=()

@@ -16,6 +16,13 @@ namespace {
 constexpr int kPreviewSize = 160;
 }
 
+QString PictureFilter() {
+  QStringList patterns;
+  for (const std::string& ext : GraphicKinds::Instance().ReadExtensions())
+    patterns << QStringLiteral("*.") + QString::fromStdString(ext);
+  return QStringLiteral("Bitmaps (*.bmp);;Alle Bilder (%1)").arg(patterns.join(u' '));
+}
+
 void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -26,7 +33,7 @@ void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter) {
 
 OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent) {
   setObjectName(QStringLiteral("OpenPictureDialog1"));
-  ConfigureOpenDialog(*this, QStringLiteral("Bitmaps (*.bmp)"));
+  ConfigureOpenDialog(*this, PictureFilter());
 
   preview_ = new QLabel(this);
   preview_->setObjectName(QStringLiteral("Preview"));

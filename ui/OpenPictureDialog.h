@@ -8,12 +8,16 @@ class QLabel;
 namespace gq {
 
 // Options shared by the window's file-open dialogs: Qt's own dialog (so it
-// can hold a preview), the one filter, the current directory, and any typed
-// name accepted.
+// can hold a preview), the filters (separated by ";;"), the current
+// directory, and any typed name accepted.
 void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter);
 
-// The picture-open dialog: "Bitmaps (*.bmp)", with a pane that previews the
-// selected file as the picture box would show it.
+// The filters of the picture-open dialog: "Bitmaps (*.bmp)" first, then
+// "Alle Bilder (...)" with every kind the registry reads.
+QString PictureFilter();
+
+// The picture-open dialog with the filters above and a pane that previews
+// the selected file as the picture box would show it.
 class OpenPictureDialog : public QFileDialog {
   Q_OBJECT
 

@@ -96,7 +96,7 @@ TEST(Cli, FailuresAndUsage) {
        {2,
         "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '12x'\n"
         "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"pic.png", {1, "glyphquilt-cli: Unbekannte Bilddateierweiterung (.png)\n"}},
+      {"pic.pcx", {1, "glyphquilt-cli: Unbekannte Bilddateierweiterung (.pcx)\n"}},
       {"-t missing.txt", {1, "glyphquilt-cli: Fehler beim Laden der Datei!\n"}},
       {"--levels 0", {1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"}},
       {"-o nodir/out.htm", {1, "glyphquilt-cli: Datei nicht gefunden.\n"}},

@@ -19,16 +19,22 @@ namespace {
 
 using test::WriteFile;
 
-TEST(OpenPictureDialog, OffersBitmapsAndPreviewsTheSelectedFile) {
+TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {
   test::TempDir dir;
   const auto sample = SamplePictureFile();
   WriteFile(dir.path() / "sample.bmp", std::string(sample.begin(), sample.end()));
   WriteFile(dir.path() / "text.bmp", "not a picture");
   WriteFile(dir.path() / "empty.bmp", "");
+  WriteFile(dir.path() / "square.png",
+            test::ReadFile(std::string(GQ_TEST_DATA) + "/pngsuite/png/basn2c08.png"));
 
   OpenPictureDialog dialog;
   EXPECT_EQ(dialog.objectName(), "OpenPictureDialog1");
-  EXPECT_EQ(dialog.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+  EXPECT_EQ(
+      dialog.nameFilters(),
+      (QStringList{"Bitmaps (*.bmp)",
+                   "Alle Bilder (*.bmp *.ico *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)"}));
+  EXPECT_EQ(dialog.selectedNameFilter(), "Bitmaps (*.bmp)");
   EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
   ASSERT_NE(dialog.Preview(), nullptr);
@@ -37,19 +43,22 @@ TEST(OpenPictureDialog, OffersBitmapsAndPreviewsTheSelectedFile) {
   struct Case {
     const char* file;
     bool shown;
+    int width = 0, height = 0;  // of the picture shown
   };
-  for (const Case& c : {Case{"sample.bmp", true}, Case{"text.bmp", false}, Case{"empty.bmp", false},
-                        Case{"missing.bmp", false}, Case{"sample.bmp", true}, Case{"", false}}) {
+  for (const Case& c :
+       {Case{"sample.bmp", true, 300, 189}, Case{"text.bmp", false}, Case{"empty.bmp", false},
+        Case{"missing.bmp", false}, Case{"square.png", true, 32, 32},
+        Case{"sample.bmp", true, 300, 189}, Case{"", false}}) {
     SCOPED_TRACE(c.file);
     const QString path = QString::fromStdString((dir.path() / c.file).string());
     emit dialog.currentChanged(path);
     const QPixmap shown = dialog.Preview()->pixmap();
     EXPECT_EQ(!shown.isNull(), c.shown);
     if (c.shown) {
-      // 300 x 189 fitted into the pane, proportions kept.
+      // Fitted into the pane, proportions kept.
       const QSize pane = dialog.Preview()->contentsRect().size();
       EXPECT_EQ(shown.width(), pane.width());
-      EXPECT_EQ(shown.height(), pane.width() * 189 / 300);
+      EXPECT_EQ(shown.height(), pane.width() * c.height / c.width);
     }
   }
 }

@@ -282,6 +282,7 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
   WriteFile(Scratch("text.bmp"), "no bitmap at all");
   WriteFile(Scratch("short.bmp"), "BM\x36\x04");
   WriteFile(Scratch("picture.gif"), "GIF89a");
+  WriteFile(Scratch("picture.pcx"), "\x0a\x05\x01\x08");
   const QImage before = form.Image1->Image();
   ASSERT_FALSE(before.isNull());
 
@@ -295,7 +296,9 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
       {QString::fromStdString(Scratch("text.bmp").string()), "Bitmap ist ungültig."},
       {QString::fromStdString(Scratch("short.bmp").string()), "Stream-Lesefehler."},
       {QString::fromStdString(Scratch("picture.gif").string()),
-       "Unbekannte Bilddateierweiterung (.gif)"},
+       "GIF-Fehler: No screen descriptor detected."},
+      {QString::fromStdString(Scratch("picture.pcx").string()),
+       "Unbekannte Bilddateierweiterung (.pcx)"},
       {QString::fromStdString(missing),
        ReportText(Format(msg::kCannotOpen, {missing, SystemReason(ENOENT)}))},
   };

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: MIT
+#include "pictures/TiffReader.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+namespace {
+
+// The largest single allocation libtiff may make for one file: a strip or
+// tile as large as a whole picture within the cap at 16 bits and 4 samples.
+tmsize_t MaxSingleAllocation(const DecodeLimits& limits) {
+  const std::optional<std::uint64_t> bytes = CheckedMul(limits.max_pixels, 8);
+  return static_cast<tmsize_t>(std::min<std::uint64_t>(bytes.value_or(INT64_MAX), INT64_MAX));
+}
+
+// The file's bytes as libtiff reads them, and the first error it reported.
+struct MemoryFile {
+  const std::uint8_t* data = nullptr;
+  std::uint64_t size = 0;
+  std::uint64_t position = 0;
+  char reason[512] = {};
+};
+
+MemoryFile& FileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+
+tsize_t OnRead(thandle_t handle, tdata_t buffer, tsize_t n) {
+  MemoryFile& file = FileOf(handle);
+  if (n <= 0 || file.position >= file.size) return 0;
+  const std::uint64_t count =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(n), file.size - file.position);
+  std::memcpy(buffer, file.data + file.position, static_cast<std::size_t>(count));
+  file.position += count;
+  return static_cast<tsize_t>(count);
+}
+
+tsize_t OnWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+
+toff_t OnSeek(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile& file = FileOf(handle);
+  std::uint64_t base = 0;
+  if (whence == SEEK_CUR) base = file.position;
+  if (whence == SEEK_END) base = file.size;
+  std::uint64_t to = 0;
+  if (__builtin_add_overflow(base, static_cast<std::uint64_t>(offset), &to)) {
+    return static_cast<toff_t>(-1);
+  }
+  file.position = to;
+  return to;
+}
+
+int OnClose(thandle_t) { return 0; }
+
+toff_t OnSize(thandle_t handle) { return FileOf(handle).size; }
+
+// The bytes are in memory already: libtiff reads strips straight from them.
+int OnMap(thandle_t handle, tdata_t* base, toff_t* size) {
+  MemoryFile& file = FileOf(handle);
+  *base = const_cast<std::uint8_t*>(file.data);
+  *size = file.size;
+  return 1;
+}
+
+void OnUnmap(thandle_t, tdata_t, toff_t) {}
+
+// The first error of a file is its reason; later ones follow from it.
+int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  MemoryFile& file = *static_cast<MemoryFile*>(user);
+  if (file.reason[0] == '\0') std::vsnprintf(file.reason, sizeof file.reason, format, args);
+  return 1;  // handled: libtiff's global handlers stay silent
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Messages libtiff gives without a file (before one is open) go nowhere
+// either; ours are only those of the handlers above.
+void SilenceGlobalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+class Reader {
+ public:
+  Reader(std::vector<std::uint8_t> bytes, const DecodeLimits& limits)
+      : bytes_(std::move(bytes)), limits_(limits) {
+    file_.data = bytes_.data();
+    file_.size = bytes_.size();
+  }
+  ~Reader() {
+    if (tif_) TIFFClose(tif_);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  Bitmap Read() {
+    SilenceGlobalHandlers();
+    struct OptionsDeleter {
+      void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+    };
+    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    if (!options) throw std::bad_alloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &file_);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &file_);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxSingleAllocation(limits_));
+    tif_ = TIFFClientOpenExt("TIFF", "r", &file_, OnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap,
+                             OnUnmap, options.get());
+    if (!tif_) Fail("Keine TIFF-Datei");
+
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &height)) {
+      Fail("Breite oder Höhe fehlt");
+    }
+    const std::string refusal = SizeRefusal(width, height, limits_);
+    if (!refusal.empty()) Fail(refusal);
+    width_ = static_cast<std::int32_t>(width);
+    height_ = static_cast<std::int32_t>(height);
+
+    std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    std::uint16_t photometric = 0, extra_count = 0;
+    std::uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+    const bool has_photometric = TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+
+    bits_ = bits;
+    samples_ = samples;
+    const bool gray =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    alpha_ = extra_count > 0 && extra &&
+             (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    premultiplied_ = alpha_ && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    const bool plain_layout =
+        has_photometric && !TIFFIsTiled(tif_) && format == SAMPLEFORMAT_UINT &&
+        (planar == PLANARCONFIG_CONTIG || samples == 1) && samples >= colours + (alpha_ ? 1 : 0) &&
+        ((gray && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16)) ||
+         (photometric == PHOTOMETRIC_PALETTE &&
+          (bits == 1 || bits == 2 || bits == 4 || bits == 8)) ||
+         (photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16)));
+    if (!plain_layout) return ReadThroughRgba();
+    if (photometric == PHOTOMETRIC_PALETTE) return ReadPalette();
+    return ReadSamples(gray, photometric == PHOTOMETRIC_MINISWHITE);
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& fallback) {
+    throw EInvalidGraphic(
+        Format(msg::kTiffError, {file_.reason[0] != '\0' ? std::string(file_.reason) : fallback}));
+  }
+
+  // One row of the file's samples, read or refused.
+  const std::uint8_t* Row(std::int32_t y) {
+    if (row_.empty()) {
+      // The row's size from our own fields, checked in 64 bits, against
+      // the one libtiff decodes.
+      const std::optional<std::uint64_t> bits_per_row = CheckedMul(width_, samples_, bits_);
+      if (!bits_per_row) Fail("Die Zeilen sind zu lang");
+      const std::uint64_t row_bytes = (*bits_per_row + 7) / 8;
+      if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif_)) != row_bytes) {
+        Fail("Die Zeilenlänge passt nicht zu den Feldern");
+      }
+      row_.resize(static_cast<std::size_t>(row_bytes));
+    }
+    if (TIFFReadScanline(tif_, row_.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+      Fail("Lesefehler in Zeile " + std::to_string(y));
+    }
+    return row_.data();
+  }
+
+  // Sample i of the row as stored, not scaled.
+  std::uint32_t Raw(const std::uint8_t* row, std::uint64_t i) const {
+    switch (bits_) {
+      case 16: {
+        std::uint16_t v;
+        std::memcpy(&v, row + 2 * i, 2);
+        return v;
+      }
+      case 8:
+        return row[i];
+      default: {
+        const std::uint64_t bit = i * bits_;
+        return (row[bit / 8] >> (8 - bits_ - bit % 8)) & ((1u << bits_) - 1);
+      }
+    }
+  }
+
+  // Sample i of the row at 8 bits.
+  std::uint8_t Sample8(const std::uint8_t* row, std::uint64_t i) const {
+    const std::uint32_t v = Raw(row, i);
+    if (bits_ == 16) return Scale16To8(v);
+    if (bits_ == 8) return static_cast<std::uint8_t>(v);
+    return ScaleBitsTo8(v, bits_);
+  }
+
+  Bitmap ReadSamples(bool gray, bool min_is_white) {
+    const int colours = gray ? 1 : 3;
+    const Samples layout = gray ? (alpha_ ? Samples::GrayAlpha : Samples::Gray)
+                                : (alpha_ ? Samples::Rgba : Samples::Rgb);
+    Bitmap bitmap = gray ? Bitmap::Indexed(width_, height_, Bitmap::GrayPalette())
+                         : Bitmap::Rgb24(width_, height_);
+    const int channels = colours + (alpha_ ? 1 : 0);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(channels) * width_);
+    for (std::int32_t y = 0; y < height_; ++y) {
+      const std::uint8_t* row = Row(y);
+      std::uint8_t* p = pixels.data();
+      for (std::int32_t x = 0; x < width_; ++x) {
+        const std::uint64_t first = std::uint64_t(x) * samples_;
+        for (int c = 0; c < channels; ++c) {
+          std::uint8_t v = Sample8(row, first + c);
+          if (min_is_white && c == 0) v = 255 - v;
+          *p++ = v;
+        }
+        if (premultiplied_) {
+          // Shown over white as c + (255 - a); stored as unassociated
+          // samples that blend to the same values.
+          std::uint8_t* px = p - channels;
+          const std::uint8_t a = px[colours];
+          for (int c = 0; c < colours; ++c) px[c] = PremultipliedOverWhite(px[c], a);
+          px[colours] = 255;
+        }
+      }
+      ToBitmapRow(layout, pixels.data(), width_, bitmap.PixelFormat(), bitmap.ScanLine(y));
+    }
+    return bitmap;
+  }
+
+  Bitmap ReadPalette() {
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif_, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) {
+      Fail("Das Palettenbild hat keine Farbtabelle");
+    }
+    // libtiff holds 2^bits entries of 16 bits each.
+    Bitmap::Palette palette{};
+    for (std::uint32_t i = 0; i < (1u << bits_); ++i) {
+      palette[i] = {Scale16To8(red[i]), Scale16To8(green[i]), Scale16To8(blue[i])};
+    }
+    Bitmap bitmap =
+        alpha_ ? Bitmap::Rgb24(width_, height_) : Bitmap::Indexed(width_, height_, palette);
+    std::vector<std::uint8_t> rgba(alpha_ ? std::size_t{4} * width_ : 0);
+    for (std::int32_t y = 0; y < height_; ++y) {
+      const std::uint8_t* row = Row(y);
+      std::uint8_t* out = bitmap.ScanLine(y);
+      for (std::int32_t x = 0; x < width_; ++x) {
+        const std::uint64_t first = std::uint64_t(x) * samples_;
+        const std::uint32_t index = Raw(row, first);
+        if (!alpha_) {
+          out[x] = static_cast<std::uint8_t>(index);
+          continue;
+        }
+        const Rgb& c = palette[index];
+        const std::uint8_t a = Sample8(row, first + 1);
+        std::uint8_t* px = &rgba[std::size_t{4} * x];
+        if (premultiplied_) {
+          px[0] = PremultipliedOverWhite(c.r, a);
+          px[1] = PremultipliedOverWhite(c.g, a);
+          px[2] = PremultipliedOverWhite(c.b, a);
+          px[3] = 255;
+        } else {
+          px[0] = c.r;
+          px[1] = c.g;
+          px[2] = c.b;
+          px[3] = a;
+        }
+      }
+      if (alpha_) ToBitmapRow(Samples::Rgba, rgba.data(), width_, bitmap.PixelFormat(), out);
+    }
+    return bitmap;
+  }
+
+  // Any other layout, through libtiff's RGBA interface: the whole picture
+  // as premultiplied RGBA, top row first.
+  Bitmap ReadThroughRgba() {
+    char reason[1024] = {};
+    if (!TIFFRGBAImageOK(tif_, reason)) Fail(reason);
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, tif_, 0, reason)) Fail(reason);
+    struct End {
+      TIFFRGBAImage* image;
+      ~End() { TIFFRGBAImageEnd(image); }
+    } end{&image};
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    // Within the cap, so at most 2^28 entries.
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width_) * height_);
+    if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width_),
+                          static_cast<std::uint32_t>(height_))) {
+      Fail("Das Bild kann nicht decodiert werden");
+    }
+    Bitmap bitmap = Bitmap::Rgb24(width_, height_);
+    for (std::int32_t y = 0; y < height_; ++y) {
+      const std::uint32_t* in = raster.data() + static_cast<std::size_t>(y) * width_;
+      std::uint8_t* out = bitmap.ScanLine(y);
+      for (std::int32_t x = 0; x < width_; ++x) {
+        const std::uint32_t a = TIFFGetA(in[x]);
+        out[3 * x] = PremultipliedOverWhite(TIFFGetR(in[x]), a);
+        out[3 * x + 1] = PremultipliedOverWhite(TIFFGetG(in[x]), a);
+        out[3 * x + 2] = PremultipliedOverWhite(TIFFGetB(in[x]), a);
+      }
+    }
+    return bitmap;
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  DecodeLimits limits_;
+  MemoryFile file_;
+  TIFF* tif_ = nullptr;
+  std::int32_t width_ = 0, height_ = 0;
+  std::uint32_t bits_ = 1, samples_ = 1;
+  bool alpha_ = false, premultiplied_ = false;
+  std::vector<std::uint8_t> row_;
+};
+
+}  // namespace
+
+Bitmap ReadTiff(ByteSource& source, const DecodeLimits& limits) {
+  Reader reader(source.ReadAll(), limits);
+  return reader.Read();
+}
+
+std::unique_ptr<Graphic> ReadTiffGraphic(ByteSource& source, std::string kind) {
+  return std::make_unique<BitmapGraphic>(ReadTiff(source), std::move(kind));
+}
+
+}  // namespace gq

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "pictures/WebpReader.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <new>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace gq {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& reason) {
+  throw EInvalidGraphic(Format(msg::kWebpError, {reason}));
+}
+
+// libwebp gives status codes, not reasons: ours in words, with the code's name.
+[[noreturn]] void Fail(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+      throw std::bad_alloc();
+    case VP8_STATUS_INVALID_PARAM:
+      Fail("Ungültiger Parameter (INVALID_PARAM)");
+    case VP8_STATUS_BITSTREAM_ERROR:
+      Fail("Keine WebP-Datei, oder ihre Daten sind fehlerhaft (BITSTREAM_ERROR)");
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      Fail("Nicht unterstützte Funktion (UNSUPPORTED_FEATURE)");
+    case VP8_STATUS_SUSPENDED:
+      Fail("Decodierung unterbrochen (SUSPENDED)");
+    case VP8_STATUS_USER_ABORT:
+      Fail("Decodierung abgebrochen (USER_ABORT)");
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      Fail("Die Datei ist unvollständig (NOT_ENOUGH_DATA)");
+    default:
+      Fail("Status " + std::to_string(static_cast<int>(status)));
+  }
+}
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+// A RIFF container that claims more bytes than the file holds is cut short;
+// libwebp would find that out only after the picture's memory is taken.
+void RefuseIfCutShort(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 12 || U32(bytes.data()) != U32(reinterpret_cast<const std::uint8_t*>("RIFF")))
+    return;
+  const std::uint64_t riff_size = std::uint64_t{U32(bytes.data() + 4)} + 8;
+  if (riff_size > bytes.size()) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
+}
+
+// Decodes a still picture into the bitmap, through a staging buffer of
+// RGBA when it has alpha.
+Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFeatures& features) {
+  const std::int32_t w = features.width, h = features.height;
+  Bitmap bitmap = Bitmap::Rgb24(w, h);
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) Fail(VP8_STATUS_INVALID_PARAM);
+  std::vector<std::uint8_t> rgba;
+  const int channels = features.has_alpha ? 4 : 3;
+  // Within the cap, so at most 4 x 2^28 bytes.
+  const std::uint64_t stride = std::uint64_t(channels) * static_cast<std::uint64_t>(w);
+  const std::uint64_t size = stride * static_cast<std::uint64_t>(h);
+  WebPRGBABuffer& out = config.output.u.RGBA;
+  config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
+  config.output.is_external_memory = 1;
+  if (features.has_alpha) {
+    rgba.resize(static_cast<std::size_t>(size));
+    out.rgba = rgba.data();
+  } else {
+    out.rgba = bitmap.ScanLine(0);
+  }
+  out.stride = static_cast<int>(stride);
+  out.size = static_cast<std::size_t>(size);
+  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) Fail(status);
+  if (features.has_alpha) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      ToBitmapRow(Samples::Rgba, rgba.data() + static_cast<std::size_t>(y) * stride, w,
+                  Bitmap::Format::Rgb24, bitmap.ScanLine(y));
+    }
+  }
+  return bitmap;
+}
+
+// The first frame of an animation on its canvas, which starts transparent.
+Bitmap DecodeFirstFrame(const std::vector<std::uint8_t>& bytes,
+                        const WebPBitstreamFeatures& features) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) Fail(VP8_STATUS_INVALID_PARAM);
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  const WebPData data{bytes.data(), bytes.size()};
+  struct Deleter {
+    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+  };
+  std::unique_ptr<WebPAnimDecoder, Deleter> decoder(WebPAnimDecoderNew(&data, &options));
+  if (!decoder) Fail("Die Animation kann nicht decodiert werden");
+  WebPAnimInfo info;
+  if (!WebPAnimDecoderGetInfo(decoder.get(), &info))
+    Fail("Die Animation kann nicht decodiert werden");
+  if (info.canvas_width != std::uint32_t(features.width) ||
+      info.canvas_height != std::uint32_t(features.height)) {
+    Fail("Die Animation kann nicht decodiert werden");
+  }
+  std::uint8_t* canvas = nullptr;
+  int timestamp = 0;
+  if (info.frame_count == 0 || !WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
+    Fail("Das erste Bild der Animation kann nicht decodiert werden");
+  }
+  const std::int32_t w = features.width, h = features.height;
+  Bitmap bitmap = Bitmap::Rgb24(w, h);
+  const std::size_t stride = std::size_t{4} * static_cast<std::size_t>(w);
+  for (std::int32_t y = 0; y < h; ++y) {
+    ToBitmapRow(Samples::Rgba, canvas + static_cast<std::size_t>(y) * stride, w,
+                Bitmap::Format::Rgb24, bitmap.ScanLine(y));
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+Bitmap ReadWebp(ByteSource& source, const DecodeLimits& limits) {
+  const std::vector<std::uint8_t> bytes = source.ReadAll();
+  if (bytes.empty()) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+  if (status != VP8_STATUS_OK) Fail(status);
+  if (features.width < 0 || features.height < 0) Fail(VP8_STATUS_BITSTREAM_ERROR);
+  const std::string refusal = SizeRefusal(static_cast<std::uint64_t>(features.width),
+                                          static_cast<std::uint64_t>(features.height), limits);
+  if (!refusal.empty()) Fail(refusal);
+  RefuseIfCutShort(bytes);
+  return features.has_animation ? DecodeFirstFrame(bytes, features) : DecodeStill(bytes, features);
+}
+
+std::unique_ptr<Graphic> ReadWebpGraphic(ByteSource& source) {
+  return std::make_unique<BitmapGraphic>(ReadWebp(source), "webp");
+}
+
+}  // namespace gq

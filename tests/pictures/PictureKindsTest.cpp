@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: MIT
+// The readers of WebP, TIFF and GIF files against references decoded by
+// other programs (tools/make-picture-fixtures.sh), damaged files of these
+// kinds and of PNG refused with their messages, and the kinds in the
+// registry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PictureTestSupport.h"
+#include "pictures/GifReader.h"
+#include "pictures/Picture.h"
+#include "pictures/PngReader.h"
+#include "pictures/TiffReader.h"
+#include "pictures/WebpReader.h"
+
+namespace gq {
+namespace {
+
+const std::string kData = std::string(GQ_TEST_DATA) + "/";
+const std::string kFixtures = kData + "pictures/";
+
+using Reader = std::function<Bitmap(ByteSource&, const DecodeLimits&)>;
+
+Reader ReaderOf(const std::string& kind) {
+  if (kind == "png") return ReadPng;
+  if (kind == "webp") return ReadWebp;
+  if (kind == "tiff" || kind == "tif") return ReadTiff;
+  return ReadGif;
+}
+
+Bitmap Decode(const std::string& kind, const std::vector<std::uint8_t>& bytes,
+              const DecodeLimits& limits = {}) {
+  MemorySource source(bytes);
+  return ReaderOf(kind)(source, limits);
+}
+
+std::vector<std::uint8_t> Fixture(const std::string& path) {
+  std::vector<std::uint8_t> bytes = test::Bytes(test::ReadFile(kData + path));
+  if (bytes.empty()) ADD_FAILURE() << "missing fixture " << path;
+  return bytes;
+}
+
+// The fixtures' extension of a kind.
+std::string Extension(const std::string& kind) { return kind == "tiff" ? "tif" : kind; }
+
+enum class Form { Gray, Palette, Rgb };
+
+struct Case {
+  const char* kind;  // folder and extension
+  const char* name;
+  Form form;
+};
+
+const Case kCases[] = {
+    // WebP: dwebp's decoding through the same libwebp, so lossy files too
+    // match exactly.
+    {"webp", "lossy-rgb", Form::Rgb},
+    {"webp", "lossless-rgb", Form::Rgb},
+    {"webp", "lossy-alpha", Form::Rgb},
+    {"webp", "lossless-alpha", Form::Rgb},
+    {"webp", "lossless-gray", Form::Rgb},
+    {"webp", "lossless-palette", Form::Rgb},
+    {"webp", "animated", Form::Rgb},  // the first frame: the alpha ramp
+    // TIFF: ImageMagick's reading, 16-bit samples rounded as ours are.
+    {"tiff", "gray8", Form::Gray},
+    {"tiff", "gray4-packbits", Form::Gray},
+    {"tiff", "bilevel-miniswhite-g4", Form::Gray},
+    {"tiff", "gray16-lzw", Form::Gray},
+    {"tiff", "gray-alpha8", Form::Gray},
+    {"tiff", "palette8", Form::Palette},
+    {"tiff", "palette4", Form::Palette},
+    {"tiff", "rgb8-deflate", Form::Rgb},
+    {"tiff", "rgb16", Form::Rgb},
+    {"tiff", "rgb16-bigendian", Form::Rgb},
+    {"tiff", "rgba8", Form::Rgb},
+    {"tiff", "rgba16", Form::Rgb},
+    // Premultiplied samples, blended as they are (ImageMagick divides them
+    // by their alpha first).
+    {"tiff", "rgba8-associated", Form::Rgb},
+    // Tiles and separate planes go through libtiff's RGBA interface, which
+    // premultiplies the alpha of rgba8-planes before we blend it.
+    {"tiff", "rgb8-tiled", Form::Rgb},
+    {"tiff", "rgba8-planes", Form::Rgb},
+    {"tiff", "multipage", Form::Rgb},  // the first page: rgba8
+    // GIF: ImageMagick's first frame flattened onto the transparent screen.
+    {"gif", "palette", Form::Palette},
+    {"gif", "gray", Form::Palette},
+    {"gif", "transparent", Form::Palette},
+    {"gif", "many-colours", Form::Palette},
+    {"gif", "interlaced", Form::Palette},
+    {"gif", "animated", Form::Palette},
+    {"gif", "offset-frame", Form::Palette},
+};
+
+TEST(PictureKinds, FixturesReadAsTheirReferencesShowOverWhite) {
+  for (const Case& c : kCases) {
+    const std::string base = std::string("pictures/") + c.kind + "/" + c.name;
+    SCOPED_TRACE(base);
+    const std::vector<std::uint8_t> bytes = Fixture(base + "." + Extension(c.kind));
+    Bitmap bmp;
+    EXPECT_EQ(test::Refusal([&] { bmp = Decode(c.kind, bytes); }), "");
+    const test::Rgba ref = test::ReadPam(kData + base + ".ref.pam");
+    ASSERT_EQ(bmp.Width(), ref.width);
+    ASSERT_EQ(bmp.Height(), ref.height);
+    switch (c.form) {
+      case Form::Gray:
+        EXPECT_TRUE(bmp.IsGray());
+        break;
+      case Form::Palette:
+        EXPECT_EQ(bmp.PixelFormat(), Bitmap::Format::Indexed8);
+        break;
+      case Form::Rgb:
+        EXPECT_EQ(bmp.PixelFormat(), Bitmap::Format::Rgb24);
+        break;
+    }
+    const test::Difference rgb = test::Compare(test::RgbOfBitmap(bmp), test::ShownRgb(ref), 0);
+    EXPECT_EQ(rgb.count, 0u) << "colour values off by up to " << rgb.largest;
+    const test::Difference gray = test::Compare(test::GrayOfBitmap(bmp), test::ShownGray(ref), 0);
+    EXPECT_EQ(gray.count, 0u) << "gray values off by up to " << gray.largest;
+  }
+}
+
+// CRC-32 of PNG chunks, to patch a header and keep it valid.
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+void PutBe32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+void PutLe(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t GetLe(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  return v;
+}
+
+std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> b) {
+  b.resize(b.size() / 2);
+  return b;
+}
+
+std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> b, std::size_t at) {
+  b[at] ^= 0x10;
+  return b;
+}
+
+// A PNG whose IHDR claims width x height, its CRC made right again.
+std::vector<std::uint8_t> PngSized(std::vector<std::uint8_t> b, std::uint32_t w, std::uint32_t h) {
+  PutBe32(b, 16, w);
+  PutBe32(b, 20, h);
+  PutBe32(b, 29, Crc32(b.data() + 12, 17));  // "IHDR" and its 13 bytes
+  return b;
+}
+
+// An animated WebP whose VP8X canvas claims width x height.
+std::vector<std::uint8_t> WebpCanvas(std::vector<std::uint8_t> b, std::uint32_t w,
+                                     std::uint32_t h) {
+  EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "VP8X");
+  PutLe(b, 24, w - 1, 3);
+  PutLe(b, 27, h - 1, 3);
+  return b;
+}
+
+// A little-endian TIFF whose first directory claims width x height.
+std::vector<std::uint8_t> TiffSized(std::vector<std::uint8_t> b, std::uint32_t w, std::uint32_t h) {
+  EXPECT_EQ(b[0], 'I');
+  const std::size_t ifd = GetLe(b, 4, 4);
+  const std::uint32_t entries = GetLe(b, ifd, 2);
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::size_t e = ifd + 2 + 12 * i;
+    const std::uint32_t tag = GetLe(b, e, 2);
+    if (tag != 256 && tag != 257) continue;
+    PutLe(b, e + 2, 4, 2);  // LONG
+    PutLe(b, e + 4, 1, 4);
+    PutLe(b, e + 8, tag == 256 ? w : h, 4);
+  }
+  return b;
+}
+
+// The offset of a GIF's first image descriptor.
+std::size_t GifImage(const std::vector<std::uint8_t>& b) {
+  std::size_t at = 13;
+  if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
+  while (at < b.size() && b[at] == 0x21) {
+    at += 2;
+    while (at < b.size() && b[at] != 0) at += b[at] + 1;
+    ++at;
+  }
+  EXPECT_EQ(b[at], 0x2C);
+  return at;
+}
+
+std::vector<std::uint8_t> GifScreen(std::vector<std::uint8_t> b, std::uint32_t w, std::uint32_t h) {
+  PutLe(b, 6, w, 2);
+  PutLe(b, 8, h, 2);
+  return b;
+}
+
+std::vector<std::uint8_t> GifFrame(std::vector<std::uint8_t> b, std::uint32_t w, std::uint32_t h) {
+  const std::size_t image = GifImage(b);
+  PutLe(b, image + 5, w, 2);
+  PutLe(b, image + 7, h, 2);
+  return b;
+}
+
+struct Damage {
+  const char* what;
+  const char* kind;
+  std::vector<std::uint8_t> bytes;
+  std::string message;
+  DecodeLimits limits = {};
+};
+
+std::vector<Damage> DamagedFiles() {
+  const auto png = Fixture("pngsuite/png/basn2c08.png");  // 32 x 32
+  const auto webp = Fixture("pictures/webp/lossy-rgb.webp");
+  const auto anim = Fixture("pictures/webp/animated.webp");
+  const auto tiff = Fixture("pictures/tiff/rgb8-deflate.tif");
+  const auto gif = Fixture("pictures/gif/palette.gif");
+  const std::string too_large = "Das Bild ist zu groß";
+  return {
+      {"empty", "png", {}, "PNG-Fehler: Unerwartetes Dateiende"},
+      {"truncated", "png", Truncated(png), "PNG-Fehler: Unerwartetes Dateiende"},
+      {"corrupted header", "png", Flipped(png, 17), "PNG-Fehler: IHDR: CRC error"},
+      {"not a PNG", "png", Fixture("pictures/gif/palette.gif"), "PNG-Fehler: Not a PNG file"},
+      {"above the cap", "png", PngSized(png, 20000, 20000),
+       "PNG-Fehler: " + too_large + " (20000 × 20000 Pixel)"},
+      {"one pixel above a lower cap",
+       "png",
+       png,
+       "PNG-Fehler: " + too_large + " (32 × 32 Pixel)",
+       {32 * 32 - 1}},
+      {"empty", "webp", {}, "WebP-Fehler: Die Datei ist unvollständig (NOT_ENOUGH_DATA)"},
+      {"truncated", "webp", Truncated(webp),
+       "WebP-Fehler: Die Datei ist unvollständig (NOT_ENOUGH_DATA)"},
+      {"corrupted header", "webp", Flipped(webp, 3),
+       "WebP-Fehler: Keine WebP-Datei, oder ihre Daten sind fehlerhaft (BITSTREAM_ERROR)"},
+      {"above the cap", "webp", WebpCanvas(anim, 20000, 20000),
+       "WebP-Fehler: " + too_large + " (20000 × 20000 Pixel)"},
+      {"one pixel above a lower cap",
+       "webp",
+       webp,
+       "WebP-Fehler: " + too_large + " (29 × 19 Pixel)",
+       {29 * 19 - 1}},
+      {"empty", "tiff", {}, "TIFF-Fehler: Cannot read TIFF header"},
+      {"truncated", "tiff", Truncated(tiff), "TIFF-Fehler: Can not read TIFF directory"},
+      {"corrupted header", "tiff", Flipped(tiff, 2),
+       "TIFF-Fehler: Not a TIFF file, bad version number 58 (0x3a)"},
+      {"above the cap", "tiff", TiffSized(tiff, 100000, 100000),
+       "TIFF-Fehler: " + too_large + " (100000 × 100000 Pixel)"},
+      {"one pixel above a lower cap",
+       "tiff",
+       tiff,
+       "TIFF-Fehler: " + too_large + " (29 × 19 Pixel)",
+       {29 * 19 - 1}},
+      {"empty", "gif", {}, "GIF-Fehler: Failed to read from given file"},
+      {"truncated", "gif", Truncated(gif), "GIF-Fehler: Failed to read from given file"},
+      {"corrupted header", "gif", Flipped(gif, 1), "GIF-Fehler: Data is not in GIF format"},
+      {"screen above the cap", "gif", GifScreen(gif, 65535, 65535),
+       "GIF-Fehler: " + too_large + " (65535 × 65535 Pixel)"},
+      {"frame above the cap", "gif", GifFrame(gif, 65535, 65535),
+       "GIF-Fehler: " + too_large + " (65535 × 65535 Pixel)"},
+      {"one pixel above a lower cap",
+       "gif",
+       gif,
+       "GIF-Fehler: " + too_large + " (29 × 19 Pixel)",
+       {29 * 19 - 1}},
+  };
+}
+
+TEST(PictureKinds, AGifScreenLargerThanAFrameWithAFullTableIsWhiteAroundIt) {
+  // many-colours.gif: a 29 x 19 frame at 0, 0 with 256 colours and no
+  // transparent entry, so no entry is left for the white of the screen.
+  const std::vector<std::uint8_t> bytes =
+      GifScreen(Fixture("pictures/gif/many-colours.gif"), 40, 30);
+  const test::Rgba frame = test::ReadPam(kFixtures + "gif/many-colours.ref.pam");
+  test::Rgba ref{40, 30, std::vector<std::uint8_t>(40 * 30 * 4, 0)};
+  for (int y = 0; y < frame.height; ++y) {
+    std::memcpy(&ref.pixels[(y * 40) * 4], &frame.pixels[y * frame.width * 4], frame.width * 4);
+  }
+  const Bitmap bmp = Decode("gif", bytes);
+  EXPECT_EQ(bmp.PixelFormat(), Bitmap::Format::Rgb24);
+  ASSERT_EQ(bmp.Width(), 40);
+  ASSERT_EQ(bmp.Height(), 30);
+  EXPECT_EQ(test::Compare(test::RgbOfBitmap(bmp), test::ShownRgb(ref), 0).count, 0u);
+}
+
+TEST(PictureKinds, DamagedFilesAreRefusedWithTheirMessages) {
+  for (const Damage& d : DamagedFiles()) {
+    SCOPED_TRACE(std::string(d.kind) + ", " + d.what);
+    EXPECT_EQ(test::Refusal([&] { Decode(d.kind, d.bytes, d.limits); }), d.message);
+  }
+  // At the cap itself the same files read.
+  EXPECT_EQ(Decode("png", Fixture("pngsuite/png/basn2c08.png"), {32 * 32}).Width(), 32);
+  EXPECT_EQ(Decode("webp", Fixture("pictures/webp/lossy-rgb.webp"), {29 * 19}).Width(), 29);
+  EXPECT_EQ(Decode("tiff", Fixture("pictures/tiff/rgb8-deflate.tif"), {29 * 19}).Width(), 29);
+  EXPECT_EQ(Decode("gif", Fixture("pictures/gif/palette.gif"), {29 * 19}).Width(), 29);
+}
+
+TEST(PictureKinds, ADamagedFileLeavesTheHeldPictureAsItWas) {
+  test::TempDir dir;
+  test::WriteFile(dir / "good.png", test::ReadFile(kData + "pngsuite/png/basn3p08.png"));
+  for (const Damage& d : DamagedFiles()) {
+    if (d.limits.max_pixels != kMaxPixels) continue;  // the file itself is good
+    SCOPED_TRACE(std::string(d.kind) + ", " + d.what);
+    Picture picture;
+    picture.LoadFromFile(dir / "good.png");
+    const std::shared_ptr<const Bitmap> held = picture.GetGraphic().Display();
+    const std::string file = dir / ("broken." + Extension(d.kind));
+    test::WriteFile(file, std::string(d.bytes.begin(), d.bytes.end()));
+    EXPECT_EQ(test::Refusal([&] { picture.LoadFromFile(file); }), d.message);
+    EXPECT_EQ(picture.GetGraphic().Kind(), "png");
+    EXPECT_EQ(picture.GetGraphic().Display(), held);
+  }
+}
+
+TEST(PictureKinds, RegisteredByExtensionInAnyCase) {
+  struct Kind {
+    const char* file;
+    const char* kind;
+    const char* description;
+    const char* fixture;
+  } kinds[] = {
+      {"a.PNG", "png", "PNG-Grafikdatei", "pngsuite/png/basn2c08.png"},
+      {"a.WebP", "webp", "WebP-Grafikdatei", "pictures/webp/lossy-rgb.webp"},
+      {"a.TIF", "tif", "TIFF-Grafikdatei", "pictures/tiff/rgb8-deflate.tif"},
+      {"a.tiff", "tiff", "TIFF-Grafikdatei", "pictures/tiff/rgb8-deflate.tif"},
+      {"a.Gif", "gif", "GIF-Grafikdatei", "pictures/gif/palette.gif"},
+  };
+  test::TempDir dir;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    const GraphicKind* kind = GraphicKinds::Instance().Find(FileExtension(k.file));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->extension, k.kind);
+    EXPECT_EQ(kind->description, k.description);
+    test::WriteFile(dir / k.file, test::ReadFile(kData + k.fixture));
+    Picture picture;
+    picture.LoadFromFile(dir / k.file);
+    EXPECT_EQ(picture.GetGraphic().Kind(), k.kind);
+    const auto shown = picture.GetGraphic().Display();
+    EXPECT_FALSE(shown->Empty());
+    EXPECT_EQ(picture.GetGraphic().AsBitmap(), shown);
+  }
+  // What the picture dialog offers: every kind that reads, not the
+  // metafiles, which are always refused.
+  EXPECT_EQ(
+      GraphicKinds::Instance().ReadExtensions(),
+      (std::vector<std::string>{"bmp", "ico", "jpg", "jpeg", "png", "webp", "tif", "tiff", "gif"}));
+}
+
+}  // namespace
+}  // namespace gq
