@@ -2,14 +2,17 @@
 // glyphquilt-cli: the mosaic engine for scripts and batch work.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "cli/CliOptions.h"
 #include "engine/GenerateMosaic.h"
 #include "glyphquilt/Version.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 
@@ -54,6 +57,23 @@ void WarnOfLargeDocument(const gq::MosaicJob& job, gq::PictureSource& picture) {
                "--height N scales the picture down\n";
 }
 
+// The text from standard input, as a text file's bytes are taken.
+std::string ReadStandardInput() {
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw gq::Exception(gq::msg::kTextLoadError);
+    }
+  }
+  return gq::TextFromFileBytes(bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,38 +98,82 @@ int main(int argc, char** argv) {
   gq::NoProgress silent;
   const bool show_progress = !options.Quiet && ::isatty(STDERR_FILENO);
   gq::ProgressSink& progress = show_progress ? static_cast<gq::ProgressSink&>(terminal) : silent;
+  // The file the step under way reads or writes, named in its failure.
+  std::string file;
   try {
     gq::PictureSource picture;
-    if (options.Picture) picture.LoadFromFile(*options.Picture);
+    if (options.Picture) {
+      file = *options.Picture;
+      picture.LoadFromFile(file);
+    }
     picture.ScaleTo(options.Width, options.Height);
     std::vector<std::string> warnings = picture.Warnings();
     const gq::PixelSize size = picture.OriginalSize();
     if (size.width == 0 || size.height == 0) warnings.push_back("the picture has no pixels");
-    const std::string picture_name = options.Picture ? *options.Picture + ": " : "";
     for (const std::string& warning : warnings) {
-      if (options.Strict) {
-        std::cerr << "glyphquilt-cli: " << picture_name << warning << "\n";
-        return 1;
-      }
-      std::cerr << "glyphquilt-cli: warning: " << picture_name << warning << "\n";
+      if (options.Strict) throw gq::Exception(warning);
+      std::cerr << "glyphquilt-cli: warning: " << (file.empty() ? "" : file + ": ") << warning
+                << "\n";
     }
-    gq::StringTextLines text(options.Text ? gq::LoadTextFile(*options.Text) : gq::InitialText());
+
+    file = options.Text.value_or("");
+    gq::StringTextLines text(!options.Text          ? gq::InitialText()
+                             : *options.Text == "-" ? ReadStandardInput()
+                                                    : gq::LoadTextFile(*options.Text));
+
+    const std::string target = options.Job.OutputPath;
+    const bool to_stdout = target == "-";
+    file = target;
+    if (!to_stdout && options.Picture && gq::SameFile(target, *options.Picture)) {
+      throw gq::Exception("is the picture; the document would be written over it");
+    }
+    if (!to_stdout && options.Text && gq::SameFile(target, *options.Text)) {
+      throw gq::Exception("is the text; the document would be written over it");
+    }
+    if (!options.Width && !options.Height) {
+      file.clear();
+      WarnOfLargeDocument(options.Job, picture);
+      file = target;
+    }
+    // The document goes beside the target and replaces it only once whole;
+    // standard output is written as it is.
+    std::optional<gq::ReplacingFile> replacing;
+    gq::MosaicJob job = options.Job;
+    if (to_stdout) {
+      job.OutputPath = "/dev/stdout";
+    } else {
+      replacing.emplace(target);
+      job.OutputPath = replacing->WritePath();
+    }
     gq::CharacterFeed feed;
     gq::RandomGenerator random;
-    if (!options.Width && !options.Height) WarnOfLargeDocument(options.Job, picture);
-    gq::RecordingOpener opener;  // opened after the run, when --open asks for it
-    gq::GenerateMosaic(options.Job, {picture, text}, {feed, random, progress, opener});
+    try {
+      gq::GenerateMosaic(job, {picture, text}, {feed, random, progress});
+    } catch (const gq::EInOutError&) {
+      throw;  // the document's file
+    } catch (const gq::EInvalidGraphic&) {
+      file = options.Picture.value_or("");
+      throw;
+    } catch (const gq::Exception&) {
+      file.clear();  // a setting, the size rule, the text
+      throw;
+    }
+    if (replacing) replacing->Commit();
     if (show_progress) terminal.Finish();
-    if (options.Open) {
-      for (const gq::ShellRequest& request : opener.requests)
-        gq::DefaultShellOpener().Open(request);
+    if (options.Open && !to_stdout) {
+      gq::ShellRequest request;
+      request.file = target;
+      request.parameters = "";
+      gq::DefaultShellOpener().Open(request);
     }
     if (!options.Quiet) {
-      std::cerr << "glyphquilt-cli: wrote " << gq::AbsolutePath(options.Job.OutputPath) << "\n";
+      std::cerr << "glyphquilt-cli: wrote "
+                << (to_stdout ? std::string("standard output") : gq::AbsolutePath(target)) << "\n";
     }
   } catch (const gq::Exception& e) {
     if (show_progress) terminal.Finish();
-    std::cerr << "glyphquilt-cli: " << gq::ReportText(e.Message()) << "\n";
+    std::cerr << "glyphquilt-cli: " << (file.empty() ? "" : file + ": ")
+              << gq::ReportText(e.Message()) << "\n";
     return 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "glyphquilt-cli: " << gq::ReportText(gq::msg::kOutOfMemory) << "\n";

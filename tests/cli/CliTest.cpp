@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "pictures/BitmapFixtures.h"
@@ -96,10 +98,10 @@ TEST(Cli, FailuresAndUsage) {
        {2,
         "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '12x'\n"
         "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"pic.pcx", {1, "glyphquilt-cli: Unbekannte Bilddateierweiterung (.pcx)\n"}},
-      {"-t missing.txt", {1, "glyphquilt-cli: Fehler beim Laden der Datei!\n"}},
+      {"pic.pcx", {1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"}},
+      {"-t missing.txt", {1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"}},
       {"--levels 0", {1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"}},
-      {"-o nodir/out.htm", {1, "glyphquilt-cli: Datei nicht gefunden.\n"}},
+      {"-o nodir/out.htm", {1, "glyphquilt-cli: nodir/out.htm: Datei nicht gefunden.\n"}},
   };
   for (const auto& [args, expected] : cases) {
     Result r = RunCli(dir, args);
@@ -154,14 +156,171 @@ TEST(Cli, ProgressOnlyOnATerminal) {
   EXPECT_EQ(RunCli(dir, "").err.find('%'), std::string::npos);
 }
 
-TEST(Cli, ExistingDocumentSurvivesAnEarlyFailure) {
+// A black bitmap of w x h pixels, every pixel a cell.
+std::string BlackBmp(int w, int h) {
+  const auto bmp = gq::test::BmpFile(gq::test::Indexed8Fields(
+      std::vector<std::vector<std::uint8_t>>(h, std::vector<std::uint8_t>(w, 0))));
+  return std::string(bmp.begin(), bmp.end());
+}
+
+TEST(Cli, DamagedPicturesAreWarnedOfAndRefusedWhenStrict) {
   TempDir dir;
-  WriteFile(dir / "output.htm", "old");
-  EXPECT_EQ(RunCli(dir, "--grid-size x").status, 1);
-  EXPECT_EQ(ReadFile(dir / "output.htm"), "old");
-  // A late failure leaves the two header lines, closed.
-  EXPECT_EQ(RunCli(dir, "--levels 0").status, 1);
-  EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size(), 2u);
+  const std::string whole = BlackBmp(40, 10);
+  // Header, palette and four of the ten rows (40 bytes each), and a bit more.
+  WriteFile(dir / "cut.bmp", whole.substr(0, 14 + 40 + 1024 + 4 * 40 + 7));
+  const std::string jpeg = ReadFile(std::string(GQ_TEST_DATA) + "/jpeg/testorig.jpg");
+  WriteFile(dir / "cut.jpg", jpeg.substr(0, jpeg.size() / 3));
+  WriteFile(dir / "empty.bmp", "");
+  const struct {
+    const char* picture;
+    std::string what;
+  } cases[] = {
+      {"cut.bmp", "cut.bmp: 6 of 10 rows are missing from the pixel data and read as black"},
+      {"cut.jpg", "cut.jpg: JPEG: Premature end of JPEG file"},
+      {"empty.bmp", "empty.bmp: the picture has no pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    std::filesystem::remove(dir / "output.htm");
+    Result r = RunCli(dir, std::string("-q ") + c.picture);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "glyphquilt-cli: warning: " + c.what + "\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "output.htm"));
+
+    std::filesystem::remove(dir / "output.htm");
+    r = RunCli(dir, std::string("-q --strict ") + c.picture);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + c.what + ".\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "output.htm"));
+  }
+  // A sound picture gives no warning, strict or not.
+  EXPECT_EQ(RunCli(dir, "-q --strict").err, "");
+}
+
+// Every file in a folder, by name.
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  WriteFile(dir / "cut.bmp", BlackBmp(40, 10).substr(0, 1200));
+  WriteFile(dir / "blank.txt", "  \r\n\t\r\n");
+  WriteFile(dir / "words.txt", "words");
+  std::filesystem::create_hard_link(dir / "pic.bmp", dir / "same-pic.bmp");
+  std::filesystem::create_directory(dir / "folder");
+  WriteFile(dir / "folder/k.htm", "old");
+  gq::test::LockedDir locked(dir.path() / "locked");
+  WriteFile(dir / "stderr.txt", "");  // where RunCli keeps the messages
+  const struct {
+    std::string args, target, err;
+  } cases[] = {
+      {"--grid-size x", "k.htm", "glyphquilt-cli: 'x' ist kein gültiger Integerwert.\n"},
+      {"--levels=0", "k.htm", "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
+      {"-t blank.txt", "k.htm", "glyphquilt-cli: Der Text enthält keine Zeichen.\n"},
+      {"--strict cut.bmp", "k.htm",
+       "glyphquilt-cli: cut.bmp: 7 of 10 rows are missing from the pixel data and read as "
+       "black.\n"},
+      {"-p missing.bmp", "k.htm",
+       "glyphquilt-cli: missing.bmp: Datei " + (dir / "missing.bmp") +
+           " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n"},
+      // Never over an input, by device and inode.
+      {"pic.bmp", "same-pic.bmp",
+       "glyphquilt-cli: same-pic.bmp: is the picture; the document would be written over it.\n"},
+      {"-t words.txt", "words.txt",
+       "glyphquilt-cli: words.txt: is the text; the document would be written over it.\n"},
+      {"", "/dev/full", "glyphquilt-cli: /dev/full: E/A-Fehler 112.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args + " -o " + c.target);
+    const std::string target = c.target[0] == '/' ? c.target : dir / c.target;
+    if (c.target == "k.htm") WriteFile(target, "old");
+    const std::string before = c.target[0] == '/' ? "" : ReadFile(target);
+    const auto names = Names(dir.path());
+    Result r = RunCli(dir, c.args + " -q -o " + c.target);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    if (c.target[0] != '/') EXPECT_EQ(ReadFile(target), before);
+    EXPECT_EQ(Names(dir.path()), names);  // no temporary file left behind
+  }
+
+  // A folder that cannot be written into.
+  if (locked.Locked()) {
+    Result r = RunCli(dir, "-q -o locked/k.htm");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: locked/k.htm: Dateizugriff verweigert.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+  }
+
+  // Ended by a signal in the middle of a long run (a million cells), once
+  // its temporary file is there. With job control on, a job started in the
+  // background does not ignore SIGINT as it otherwise would.
+  WriteFile(dir / "signal.sh",
+            "set -m\n"
+            "\"$1\" -q --width 2000 ../pic.bmp -o k.htm & pid=$!\n"
+            "until compgen -G '.k.htm.*' >/dev/null || ! kill -0 $pid 2>/dev/null; do :; done\n"
+            "kill -$2 $pid\n"
+            "wait $pid\n");
+  for (const char* signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    WriteFile(dir / "folder/k.htm", "old");
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "/folder' && bash ../signal.sh '" GQ_CLI "' " + std::string(signal) +
+                            " 2>/dev/null";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(ReadFile(dir / "folder/k.htm") == "old");
+    EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
+  }
+
+  // A run that succeeds replaces the target and keeps its permissions.
+  WriteFile(dir / "k.htm", "old");
+  std::filesystem::permissions(dir / "k.htm", std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write |
+                                                  std::filesystem::perms::group_read);
+  EXPECT_EQ(RunCli(dir, "-q pic.bmp -o k.htm").status, 0);
+  EXPECT_EQ(DocumentLines(ReadFile(dir / "k.htm")).size(), 3u + 400u);
+  EXPECT_EQ(std::filesystem::status(dir / "k.htm").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
+TEST(Cli, FullDiskLeavesTheTargetAsItWas) {
+  TempDir dir;
+  const std::string disk = dir / "disk";
+  std::filesystem::create_directory(disk);
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + disk + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  WriteFile(disk + "/k.htm", "old");
+  Result r = RunCli(dir, "-q -o disk/k.htm");  // the built-in mosaic is about 900 KB
+  const std::string after = ReadFile(disk + "/k.htm");
+  const auto names = Names(disk);
+  (void)std::system(("umount '" + disk + "'").c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "glyphquilt-cli: disk/k.htm: E/A-Fehler 112.\n");
+  EXPECT_EQ(after, "old");
+  EXPECT_EQ(names, std::vector<std::string>{"k.htm"});
+}
+
+TEST(Cli, TextFromStandardInputDocumentToStandardOutput) {
+  TempDir dir;
+  WriteFile(dir / "words.txt", "Hello\nworld");
+  ASSERT_EQ(RunCli(dir, "-q -t words.txt -o ref.htm").status, 0);
+  Result r = RunCli(dir, "-t - -o - < words.txt > piped.htm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "glyphquilt-cli: wrote standard output\n");
+  EXPECT_EQ(ReadFile(dir / "piped.htm"), ReadFile(dir / "ref.htm"));
+  // Through a pipe at both ends.
+  r = RunCli(dir, "-q -t - -o - < words.txt | cat > cat.htm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(dir / "cat.htm"), ReadFile(dir / "ref.htm"));
 }
 
 }  // namespace
