@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/CliOptions.h"
+#include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
 #include "glyphquilt/Version.h"
 #include "platform/ByteSource.h"
@@ -68,7 +69,12 @@ int main(int argc, char** argv) {
     gq::CharacterFeed feed;
     gq::RandomGenerator random;
     gq::RecordingOpener opener;  // opened after the run, when --open asks for it
-    gq::GenerateMosaic(options.Job, {picture, text}, {feed, random, progress, opener});
+    gq::DocumentOptions document = options.Document;
+    document.warning = [](const std::string& warning) {
+      std::cerr << "glyphquilt-cli: warning: " << warning << "\n";
+    };
+    std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(options.Job.OutputPath, document);
+    gq::GenerateMosaic(options.Job, {picture, text}, {feed, random, progress, opener}, *sink);
     if (show_progress) terminal.Finish();
     if (options.Open) {
       for (const gq::ShellRequest& request : opener.requests)
