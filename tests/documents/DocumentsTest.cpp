@@ -452,6 +452,20 @@ TEST(Documents, OddSettingsGiveWholeDocuments) {
   }
 }
 
+TEST(Svg, FontNameQuotedForCssAndXml) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "no xmllint";
+  TempDir dir;
+  MosaicJob job;
+  job.FontName = "O'Neil \"<Sans>\" & Co\\ \xE9";
+  job.OutputPath = dir / "out.svg";
+  RunInto(job, Format(DocumentFormat::Svg));
+  EXPECT_TRUE(XmlValid(job.OutputPath));
+  EXPECT_NE(ReadFile(job.OutputPath)
+                .find("<g font-family=\"'O\\'Neil &quot;&lt;Sans&gt;&quot; &amp; Co\\\\ "
+                      "\xC3\xA9',Verdana,Sans Serif\">"),
+            std::string::npos);
+}
+
 TEST(Documents, HtmlThroughTheSinkFactoryIsTheHtmlDocument) {
   TempDir dir;
   MosaicJob job;
