@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "cli/CliOptions.h"
 #include "documents/DocumentSink.h"
