@@ -5,13 +5,24 @@
 
 namespace gq {
 
+namespace {
+constexpr int kMaxDpi = 9600;
+}  // namespace
+
 const char* CliUsage() {
   return R"(Usage: glyphquilt-cli [OPTION]... [PICTURE]
 Writes the typographic mosaic of PICTURE (default: the built-in picture).
 
   -p, --picture FILE     the picture (same as PICTURE)
   -t, --text FILE        the text (default: the built-in text)
-  -o, --output FILE      the document to write (default: output.htm)
+  -o, --output FILE      the document to write (default: output.htm); the extension
+                         chooses the format: .htm or .html, .svg, .pdf, .png
+      --format FORMAT    html, svg, pdf or png, whatever the extension
+      --page SIZE        A0 to A5, letter, legal, tabloid or WxH (420x297mm, 11inx17in):
+                         the mosaic scaled to fit the sheet and centred (SVG, PDF, PNG)
+      --margin LEN       margin on the sheet, with mm, cm, in or pt (default 10mm)
+      --orientation MODE auto, portrait or landscape (default auto: the larger mosaic)
+      --dpi N            pixels per inch of a PNG (default 96, with --page 300)
       --levels TEXT      Different Font Sizes (default 12)
       --min-size TEXT    Minimum Font Size (default 3)
       --max-size TEXT    Maximum Font Size (default 15)
@@ -32,8 +43,9 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
       --version          show the version
 
 The number options take the text a box of the window would hold, kept as
-typed (spaces, sign, "$" or "0x" prefix). Exit status: 0 on success, 1 when
-the run fails, 2 for a usage error.
+typed (spaces, sign, "$" or "0x" prefix). Without --page, SVG, PDF and PNG
+show the HTML document's own page at 96 pixels per inch. Exit status: 0 on
+success, 1 when the run fails, 2 for a usage error.
 )";
 }
 
@@ -69,6 +81,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       {"--random-extra", &o.Job.Texts.RandomExtra},
       {"--grid-size", &o.Job.Texts.GridSize},
   };
+  std::optional<DocumentFormat> format;
+  bool page = false, margin = false, orientation = false;
   bool only_operands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -114,6 +128,50 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       o.Text = value();
     } else if (name == "-o" || name == "--output") {
       o.Job.OutputPath = value();
+    } else if (name == "--format") {
+      const std::string f = value();
+      format = ParseDocumentFormat(f);
+      if (!format) throw UsageError{"--format takes html, svg, pdf or png, not '" + f + "'"};
+    } else if (name == "--page") {
+      const std::string p = value();
+      o.Document.page.page = ParsePageSize(p);
+      if (!o.Document.page.page) {
+        throw UsageError{
+            "--page takes A0 to A5, letter, legal, tabloid or WxH with mm, cm, in "
+            "or pt, not '" +
+            p + "'"};
+      }
+      page = true;
+    } else if (name == "--margin") {
+      const std::string m = value();
+      const auto length = ParseLength(m);
+      if (!length)
+        throw UsageError{"--margin takes a length with mm, cm, in or pt, not '" + m + "'"};
+      o.Document.page.margin_pt = *length;
+      margin = true;
+    } else if (name == "--orientation") {
+      const std::string m = value();
+      const auto mode = ParseOrientation(m);
+      if (!mode) {
+        throw UsageError{"--orientation takes auto, portrait or landscape, not '" + m + "'"};
+      }
+      o.Document.page.orientation = *mode;
+      orientation = true;
+    } else if (name == "--dpi") {
+      const std::string d = value();
+      int dpi = 0;
+      for (char c : d) {
+        if (c < '0' || c > '9' || dpi > kMaxDpi) {
+          dpi = 0;
+          break;
+        }
+        dpi = dpi * 10 + (c - '0');
+      }
+      if (dpi < 1 || dpi > kMaxDpi) {
+        throw UsageError{"--dpi takes a whole number from 1 to " + std::to_string(kMaxDpi) +
+                         ", not '" + d + "'"};
+      }
+      o.Document.dpi = dpi;
     } else if (name == "--font") {
       o.Job.FontName = Utf8ToCp1252(value());
     } else if (name == "--case") {
@@ -151,6 +209,24 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     } else {
       throw UsageError{"unknown option '" + name + "'"};
     }
+  }
+
+  // The options of the sheet and of the picture only where they apply.
+  o.Document.format = format ? *format : FormatForPath(o.Job.OutputPath);
+  if (o.Document.format == DocumentFormat::Html && (page || margin || orientation)) {
+    throw UsageError{std::string(page     ? "--page"
+                                 : margin ? "--margin"
+                                          : "--orientation") +
+                     " does not apply to an HTML document"};
+  }
+  if (!page && (margin || orientation)) {
+    throw UsageError{std::string(margin ? "--margin" : "--orientation") + " needs --page"};
+  }
+  if (o.Document.dpi && o.Document.format != DocumentFormat::Png) {
+    throw UsageError{"--dpi applies to a PNG picture only"};
+  }
+  if (page && !MarginFits(*o.Document.page.page, o.Document.page.margin_pt)) {
+    throw UsageError{"--margin leaves no room on the page"};
   }
   return o;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
 
 namespace gq {
@@ -13,6 +14,7 @@ struct CliOptions {
   MosaicJob Job;                       // texts and font already in the 8-bit code page
   std::optional<std::string> Picture;  // none: the built-in picture
   std::optional<std::string> Text;     // none: the built-in text
+  DocumentOptions Document;            // the format chosen, by --format or by -o's extension
   // Scales the picture to this many cells across and/or down.
   std::optional<std::int32_t> Width;
   std::optional<std::int32_t> Height;

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "cli/CliOptions.h"
+#include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
 #include "glyphquilt/Version.h"
 #include "platform/ByteSource.h"
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
     if (!to_stdout && options.Text && gq::SameFile(target, *options.Text)) {
       throw gq::Exception("is the text; the document would be written over it");
     }
-    if (!options.Width && !options.Height) {
+    if (!options.Width && !options.Height && options.Document.format == gq::DocumentFormat::Html) {
       file.clear();
       WarnOfLargeDocument(options.Job, picture);
       file = target;
@@ -147,8 +149,13 @@ int main(int argc, char** argv) {
     }
     gq::CharacterFeed feed;
     gq::RandomGenerator random;
+    gq::DocumentOptions document = options.Document;
+    document.warning = [](const std::string& warning) {
+      std::cerr << "glyphquilt-cli: warning: " << warning << "\n";
+    };
+    std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(job.OutputPath, document);
     try {
-      gq::GenerateMosaic(job, {picture, text}, {feed, random, progress});
+      gq::GenerateMosaic(job, {picture, text}, {feed, random, progress}, *sink);
     } catch (const gq::EInOutError&) {
       throw;  // the document's file
     } catch (const gq::EInvalidGraphic&) {

@@ -10,11 +10,15 @@ set -euo pipefail
 # package's dependencies with dpkg-shlibdeps.
 # fonts-liberation: the window's captions are laid out for Arial's metrics.
 # The picture libraries: libjpeg, libpng, libwebp (with libwebpdemux), libtiff, giflib.
+# cairo, Pango, fontconfig and FreeType: the SVG, PDF and PNG documents
+# (documents/); fonts-dejavu-core gives them a font on a bare system.
 packages=(build-essential cmake pkg-config libjpeg-dev libpng-dev libwebp-dev libtiff-dev libgif-dev
-          qt6-base-dev libgl-dev file fonts-liberation)
+          qt6-base-dev libgl-dev file fonts-liberation
+          libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core)
 if [[ ${1:-} == test ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
-             appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14)
+             appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14
+             poppler-utils libxml2-utils)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
   packages+=(clang libclang-rt-14-dev)

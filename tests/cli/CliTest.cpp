@@ -324,3 +324,125 @@ TEST(Cli, TextFromStandardInputDocumentToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Head(const std::string& path, std::size_t n) { return ReadFile(path).substr(0, n); }
+
+bool HaveCommand(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null").c_str()) == 0;
+}
+
+TEST(Cli, FormatFollowsTheExtensionUnlessGiven) {
+  TempDir dir;
+  const std::string html = "<!DOCTYPE HTML";
+  struct Case {
+    std::string args, file, start;
+  };
+  const Case cases[] = {
+      {"-o m.svg", "m.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
+      {"-o m.pdf", "m.pdf", "%PDF-"},
+      {"-o M.PDF", "M.PDF", "%PDF-"},
+      {"-o m.png", "m.png", "\x89PNG\r\n\x1a\n"},
+      {"-o m.html", "m.html", html},
+      {"-o m.htm", "m.htm", html},
+      // Whatever else -o names is written as HTML, as it always was.
+      {"-o m.txt", "m.txt", html},
+      {"-o m", "m", html},
+      {"--format svg -o f.htm", "f.htm", "<?xml"},
+      {"--format=pdf -o f.png", "f.png", "%PDF-"},
+      {"--format html -o f.pdf", "f.pdf", html},
+  };
+  for (const Case& c : cases) {
+    Result r = RunCli(dir, "-q --font 'DejaVu Sans' " + c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args;
+    EXPECT_EQ(Head(dir / c.file, c.start.size()), c.start) << c.args;
+  }
+  // The HTML document stays byte for byte whatever its name.
+  EXPECT_EQ(ReadFile(dir / "m.html"), ReadFile(dir / "m.htm"));
+  EXPECT_EQ(ReadFile(dir / "m.txt"), ReadFile(dir / "m.htm"));
+}
+
+TEST(Cli, SheetAndPictureOptions) {
+  TempDir dir;
+  const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
+  const std::pair<std::string, std::string> usage[] = {
+      {"--format gif", "--format takes html, svg, pdf or png, not 'gif'"},
+      {"--page A6 -o x.pdf",
+       "--page takes A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt, not 'A6'"},
+      {"--page 420x297 -o x.pdf",
+       "--page takes A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt, not "
+       "'420x297'"},
+      {"--page A4 --margin 10 -o x.pdf", "--margin takes a length with mm, cm, in or pt, not '10'"},
+      {"--page A4 --orientation sideways -o x.pdf",
+       "--orientation takes auto, portrait or landscape, not 'sideways'"},
+      {"--dpi 0 -o x.png", "--dpi takes a whole number from 1 to 9600, not '0'"},
+      {"--dpi 72.5 -o x.png", "--dpi takes a whole number from 1 to 9600, not '72.5'"},
+      {"--dpi 99999999999 -o x.png",
+       "--dpi takes a whole number from 1 to 9600, not '99999999999'"},
+      {"--dpi", "option '--dpi' needs a value"},
+      {"--page A4", "--page does not apply to an HTML document"},
+      {"--page A4 --margin 5mm -o x.txt", "--page does not apply to an HTML document"},
+      {"--margin 5mm -o x.pdf", "--margin needs --page"},
+      {"--orientation portrait -o x.svg", "--orientation needs --page"},
+      {"--dpi 300 -o x.pdf", "--dpi applies to a PNG picture only"},
+      {"--page A4 --dpi 300 --format svg -o x.png", "--dpi applies to a PNG picture only"},
+      {"--page A5 --margin 80mm -o x.pdf", "--margin leaves no room on the page"},
+  };
+  for (const auto& [args, message] : usage) {
+    Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << args;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()) || !std::filesystem::exists(dir / "x.pdf"));
+
+  // A3 turned to landscape; a sheet in inches at 100 pixels per inch.
+  ASSERT_EQ(RunCli(dir, "-q --page a3 --orientation landscape -o p.pdf").status, 0);
+  ASSERT_EQ(RunCli(dir, "-q --page 11inx17in --margin 0.5in --dpi 100 -o p.png").status, 0);
+  const std::string png = ReadFile(dir / "p.png");
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](std::size_t at) {
+    unsigned long v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  // The built-in picture is wide: auto turns the sheet.
+  EXPECT_EQ(be32(16), 1700u);
+  EXPECT_EQ(be32(20), 1100u);
+  if (HaveCommand("pdfinfo")) {
+    const std::string cmd = "pdfinfo '" + (dir / "p.pdf") + "' > '" + (dir / "info.txt") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(ReadFile(dir / "info.txt").find("Page size:       1190.55 x 841.89 pts (A3)"),
+              std::string::npos)
+        << ReadFile(dir / "info.txt");
+  }
+}
+
+TEST(Cli, DocumentFailuresAndFontWarnings) {
+  TempDir dir;
+  for (const char* format : {"html", "svg", "pdf", "png"}) {
+    Result r = RunCli(dir, std::string("--font 'DejaVu Sans' -o /dev/full --format ") + format);
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.err, "glyphquilt-cli: /dev/full: E/A-Fehler 112.\n") << format;
+    r = RunCli(dir, std::string("--font 'DejaVu Sans' -o nodir/out.") + format);
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.err,
+              std::string("glyphquilt-cli: nodir/out.") + format + ": Datei nicht gefunden.\n")
+        << format;
+  }
+  // The font put in place of one that is not installed is named.
+  const std::string substitute = [&] {
+    std::string cmd = "fc-match -f '%{family[0]}' 'No Such Font 17' > '" + (dir / "fc.txt") + "'";
+    return std::system(cmd.c_str()) == 0 ? ReadFile(dir / "fc.txt") : std::string();
+  }();
+  ASSERT_FALSE(substitute.empty());
+  Result r = RunCli(dir, "--font 'No Such Font 17' -o f.pdf");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "glyphquilt-cli: warning: font 'No Such Font 17' is not installed; using '" +
+                       substitute + "'\nglyphquilt-cli: wrote " + (dir / "f.pdf") + "\n");
+  // The HTML document leaves the font to the browser.
+  EXPECT_EQ(RunCli(dir, "-q --font 'No Such Font 17'").err, "");
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+// Times SVG, PDF and PNG runs against the HTML run of the same picture and
+// reports the memory each adds; then times our PDF against headless
+// Chromium printing the HTML document of the same run to PDF. Every run is
+// measured in a process of its own, so that memory freed by one run does
+// not hide what the next one takes.
+//
+//   bench_documents [--no-chromium]
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "documents/DocumentSink.h"
+#include "engine/GenerateMosaic.h"
+#include "sources/TextSource.h"
+
+namespace {
+
+class FlatPicture : public gq::GrayPicture {
+ public:
+  FlatPicture(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> pixels)
+      : w_(w), h_(h), pixels_(std::move(pixels)) {}
+  std::int32_t Width() const override { return w_; }
+  std::int32_t Height() const override { return h_; }
+  const std::uint8_t* Row(std::int32_t y) override { return pixels_.data() + std::size_t(y) * w_; }
+  std::size_t Bytes() const { return pixels_.size(); }
+
+ private:
+  std::int32_t w_, h_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Light and dark regions as in a photo, about half of the pixels white: the
+// mixed picture of bench_engine, its waves scaled to the picture's width.
+FlatPicture Mixed(double megapixels, std::uint32_t seed) {
+  const auto w = static_cast<std::int32_t>(std::sqrt(megapixels * 1e6 * 4 / 3));
+  const auto h = static_cast<std::int32_t>(megapixels * 1e6 / w);
+  const double k = 4000.0 / w;
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> pixels(std::size_t(w) * h);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const double u = x * k, v = y * k;
+      double wave = std::sin(u * 0.004) * std::cos(v * 0.003) + std::sin((u + v) * 0.0015);
+      pixels[std::size_t(y) * w + x] =
+          wave > 0 ? 255 : static_cast<std::uint8_t>(std::min(254.0, -wave * 180 + rng() % 40));
+    }
+  }
+  return FlatPicture(w, h, std::move(pixels));
+}
+
+// Every pixel a cell of a random size.
+FlatPicture Dark(std::int32_t side) {
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> pixels(std::size_t(side) * side);
+  for (auto& v : pixels) v = static_cast<std::uint8_t>(rng() % 200);
+  return FlatPicture(side, side, std::move(pixels));
+}
+
+struct RunResult {
+  double seconds = 1e9;
+  long added_kib = 0;
+  std::uintmax_t bytes = 0;
+  std::size_t cells = 0;
+};
+
+std::size_t CountCells(const std::string& html_path) {
+  std::ifstream in(html_path, std::ios::binary);
+  std::size_t cells = 0;
+  for (std::string line; std::getline(in, line);) cells += line.rfind("<div", 0) == 0;
+  return cells;
+}
+
+FlatPicture MakePicture(const std::string& name) {
+  if (name == "photo") return Mixed(1.0, 3);
+  if (name == "mixed") return Mixed(12.0, 1);
+  return Dark(name == "dark100" ? 100 : 200);
+}
+
+gq::MosaicJob Job(const std::string& path) {
+  gq::MosaicJob job;
+  job.Texts.RandomExtra = "3";
+  job.FontName = "DejaVu Sans";
+  job.OutputPath = path;
+  return job;
+}
+
+// In the child: the best of some runs into the document, the most memory
+// one added, and for HTML the number of cells.
+int Child(const std::string& picture_name, const std::string& format_name, const std::string& page,
+          const std::string& dir, int rounds) {
+  FlatPicture picture = MakePicture(picture_name);
+  gq::DocumentOptions options;
+  options.format = *gq::ParseDocumentFormat(format_name);
+  if (page != "-") options.page.page = gq::ParsePageSize(page);
+  const std::string path = dir + "/run." + format_name;
+  gq::StringTextLines text(gq::InitialText());
+  RunResult result;
+  for (int round = 0; round < rounds; ++round) {
+    gq::CharacterFeed feed;
+    gq::RandomGenerator random;
+    std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(path, options);
+    ::sync();
+    ResetPeak();
+    const long before = PeakKiB();
+    auto start = std::chrono::steady_clock::now();
+    gq::GenerateMosaic(Job(path), {picture, text}, {feed, random}, *sink);
+    result.seconds = std::min(result.seconds, Seconds(std::chrono::steady_clock::now() - start));
+    result.added_kib = std::max(result.added_kib, PeakKiB() - before);
+    result.bytes = std::filesystem::file_size(path);
+    if (options.format == gq::DocumentFormat::Html) result.cells = CountCells(path);
+    std::filesystem::remove(path);
+  }
+  std::printf("%.6f %ld %ju %zu %zu\n", result.seconds, result.added_kib, result.bytes,
+              result.cells, picture.Bytes());
+  return 0;
+}
+
+RunResult Measure(const std::string& picture, const char* format, const std::string& page,
+                  const std::string& dir, int rounds, std::size_t* picture_bytes = nullptr) {
+  const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --run " + picture +
+                              " " + format + " " + page + " '" + dir + "' " +
+                              std::to_string(rounds);
+  RunResult r;
+  FILE* child = ::popen(command.c_str(), "r");
+  std::size_t bytes = 0;
+  if (!child || std::fscanf(child, "%lf %ld %ju %zu %zu", &r.seconds, &r.added_kib, &r.bytes,
+                            &r.cells, &bytes) != 5) {
+    std::printf("  %s: the run failed\n", format);
+  }
+  if (child) ::pclose(child);
+  if (picture_bytes) *picture_bytes = bytes;
+  return r;
+}
+
+void Formats(const char* label, const std::string& picture, const std::string& dir, int rounds) {
+  std::size_t picture_bytes = 0;
+  const RunResult base = Measure(picture, "html", "-", dir, rounds, &picture_bytes);
+  std::printf("%s, %zu cells: HTML %.3f s, %.1f MB, memory added %ld KiB (picture %zu KiB)\n",
+              label, base.cells, base.seconds, base.bytes / 1e6, base.added_kib,
+              picture_bytes / 1024);
+  for (const char* format : {"svg", "pdf", "png"}) {
+    const RunResult r = Measure(picture, format, "A3", dir, rounds);
+    std::printf(
+        "  %s A3%s %8.3f s, ratio to HTML %7.2f; %7.1f MB; memory added %8ld KiB, %6.1f bytes per "
+        "cell\n",
+        format, std::string(format) == "png" ? " 300 dpi" : "        ", r.seconds,
+        r.seconds / base.seconds, r.bytes / 1e6, r.added_kib,
+        r.added_kib * 1024.0 / double(std::max<std::size_t>(1, base.cells)));
+  }
+  std::fflush(stdout);
+}
+
+// Our PDF of the picture against headless Chromium printing the HTML
+// document of the same run.
+void AgainstChromium(const std::string& picture_name, const std::string& dir) {
+  const RunResult ours = Measure(picture_name, "pdf", "-", dir, 3);
+  FlatPicture picture = MakePicture(picture_name);
+  gq::StringTextLines text(gq::InitialText());
+  gq::CharacterFeed feed;
+  gq::RandomGenerator random;
+  const gq::MosaicJob job = Job(dir + "/m.htm");
+  gq::GenerateMosaic(job, {picture, text}, {feed, random});
+  const std::size_t cells = CountCells(job.OutputPath);
+  const std::string command =
+      "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--user-data-dir='" +
+      dir + "/profile' --no-pdf-header-footer --print-to-pdf='" + dir + "/chromium.pdf' 'file://" +
+      job.OutputPath + "' >/dev/null 2>&1";
+  auto start = std::chrono::steady_clock::now();
+  const int rc = std::system(command.c_str());
+  const double chromium = Seconds(std::chrono::steady_clock::now() - start);
+  if (rc != 0 || !std::filesystem::exists(dir + "/chromium.pdf")) {
+    std::printf("%zu cells: chromium failed (status %d)\n", cells, rc);
+    return;
+  }
+  std::printf(
+      "%6zu cells: our PDF %.3f s (%.2f MB), chromium --print-to-pdf %.2f s (%.2f MB): ours "
+      "%.0fx faster (aim 200x)\n",
+      cells, ours.seconds, ours.bytes / 1e6, chromium,
+      std::filesystem::file_size(dir + "/chromium.pdf") / 1e6, chromium / ours.seconds);
+  std::filesystem::remove(dir + "/chromium.pdf");
+  std::filesystem::remove(job.OutputPath);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 7 && std::string(argv[1]) == "--run") {
+    return Child(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]));
+  }
+  const bool chromium = !(argc > 1 && std::string(argv[1]) == "--no-chromium");
+  std::string dir = (std::filesystem::temp_directory_path() / "gq-bench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) return 1;
+  Formats("1-megapixel photo-like picture", "photo", dir, 3);
+  Formats("12-megapixel mixed picture", "mixed", dir, 1);
+  if (chromium && std::system("command -v chromium >/dev/null") == 0) {
+    AgainstChromium("dark100", dir);
+    AgainstChromium("dark200", dir);
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#include "documents/CellText.h"
+
+#include "platform/CodePage.h"
+
+namespace gq {
+
+CellText::CellText(const MosaicSettings& settings) {
+  (void)settings;  // every run hands over Windows-1252 for now
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    table_[static_cast<std::size_t>(b)] = Cp1252ToUtf8(std::string_view(&c, 1));
+  }
+}
+
+std::string_view CellText::Convert(std::string_view glyph) {
+  buffer_ = Cp1252ToUtf8(glyph);
+  return buffer_;
+}
+
+}  // namespace gq

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#include "documents/SvgDocument.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/CellFormat.h"
+#include "engine/DocumentWriter.h"
+#include "platform/CodePage.h"
+
+namespace gq {
+
+namespace {
+
+using cell::Put;
+using cell::PutInt;
+
+constexpr char kText1[] = "<text x=\"";
+constexpr char kText2[] = "\" y=\"";
+constexpr char kText3[] = "\" font-size=\"";
+constexpr char kText4[] = "\">";
+constexpr char kText5[] = "</text>\n";
+
+// A glyph of up to this many bytes is escaped into the reserved room.
+constexpr std::size_t kMaxInline = 16;
+constexpr std::size_t kRoom = sizeof kText1 + sizeof kText2 + sizeof kText3 + sizeof kText4 +
+                              sizeof kText5 + 4 * cell::kIntRoom + 5 * kMaxInline;
+
+bool Dropped(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// Escapes into p; room for five bytes per byte of text.
+char* PutEscaped(char* p, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        p = Put(p, "&amp;");
+        break;
+      case '<':
+        p = Put(p, "&lt;");
+        break;
+      case '>':
+        p = Put(p, "&gt;");
+        break;
+      default:
+        if (!Dropped(static_cast<unsigned char>(c))) *p++ = c;
+    }
+  }
+  return p;
+}
+
+// A half-pixel position written in pixels: 2 * n + 1 halves is "n.5".
+char* PutHalves(char* p, std::int64_t halves) {
+  if (halves < 0) {
+    *p++ = '-';
+    halves = -halves;
+  }
+  p = PutInt(p, halves / 2);
+  if (halves % 2) p = Put(p, ".5");
+  return p;
+}
+
+// The attribute text of the font list: the font's name for CSS inside
+// single quotes, then the HTML document's fallbacks.
+std::string FontList(const std::string& font_utf8) {
+  std::string name;
+  for (char c : font_utf8) {
+    if (!Dropped(static_cast<unsigned char>(c))) name += c;
+  }
+  return "'" + EscapeCssString(name) + "',Verdana,Sans Serif";
+}
+
+}  // namespace
+
+std::string EscapeXmlText(std::string_view utf8) {
+  std::string out(utf8.size() * 5, '\0');
+  out.resize(static_cast<std::size_t>(PutEscaped(out.data(), utf8) - out.data()));
+  return out;
+}
+
+std::string SvgNumber(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6f", value);
+  std::string s = buffer;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+void SvgDocument::Begin(const MosaicSettings& settings) {
+  settings_ = settings;
+  font_ = ChooseFont(Cp1252ToUtf8(settings.FontName));
+  if (font_.substituted && warning_) warning_(SubstitutionWarning(font_));
+  for (std::size_t size = 0; size < boxes_.size(); ++size) {
+    boxes_[size] = LineBoxFor(font_.metrics, static_cast<std::int32_t>(size));
+  }
+  text_.emplace(settings);
+  grid_ = false;
+  out_.Create(path_);
+}
+
+void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
+  grid_ = true;
+  const PagePixels own = OwnPageSize(settings_, columns, rows, font_.metrics);
+  const PageLayout layout = LayOutPage(own, page_);
+  const double per_unit = PointsPerUnit(layout.unit);
+  const std::string unit = UnitName(layout.unit);
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+          SvgNumber(layout.width_pt / per_unit) + unit + "\" height=\"" +
+          SvgNumber(layout.height_pt / per_unit) + unit + "\" viewBox=\"0 0 " +
+          SvgNumber(layout.width_pt * kPxPerPt) + " " + SvgNumber(layout.height_pt * kPxPerPt) +
+          "\">\n";
+  head += "<title>" + EscapeXmlText(DocumentTitle(settings_)) + "</title>\n";
+  head += "<g font-family=\"" + FontList(Cp1252ToUtf8(settings_.FontName)) + "\"";
+  if (page_.page) {
+    // The own page's pixels to the sheet's, in the viewBox's CSS pixels.
+    const double s = layout.scale * kPxPerPt;
+    head += " transform=\"matrix(" + SvgNumber(s) + " 0 0 " + SvgNumber(s) + " " +
+            SvgNumber(layout.left_pt * kPxPerPt) + " " + SvgNumber(layout.top_pt * kPxPerPt) +
+            ")\"";
+  }
+  head += ">\n";
+  out_.Write(head);
+}
+
+void SvgDocument::Put(const Cell& cell) {
+  const std::int32_t size = BrowserFontSize(cell.font_size);
+  const std::int64_t y_halves = 2 * cell.top + BoxFor(size).baseline_halves;
+  const std::string_view text = text_->Utf8(cell.glyph);
+  if (text.size() > kMaxInline) {
+    PutLong(cell, size, y_halves, text);
+    return;
+  }
+  char* start = out_.Reserve(kRoom);
+  char* p = cell::Put(start, kText1);
+  p = PutInt(p, cell.left);
+  p = cell::Put(p, kText2);
+  p = PutHalves(p, y_halves);
+  p = cell::Put(p, kText3);
+  p = PutInt(p, size);
+  p = cell::Put(p, kText4);
+  p = PutEscaped(p, text);
+  p = cell::Put(p, kText5);
+  out_.Commit(static_cast<std::size_t>(p - start));
+}
+
+void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves,
+                          std::string_view text) {
+  char* start = out_.Reserve(kRoom);
+  char* p = cell::Put(start, kText1);
+  p = PutInt(p, cell.left);
+  p = cell::Put(p, kText2);
+  p = PutHalves(p, y_halves);
+  p = cell::Put(p, kText3);
+  p = PutInt(p, size);
+  p = cell::Put(p, kText4);
+  out_.Commit(static_cast<std::size_t>(p - start));
+  out_.Write(EscapeXmlText(text));
+  out_.Write(std::string_view(kText5, sizeof kText5 - 1));
+}
+
+void SvgDocument::End() {
+  if (!grid_) Grid(0, 0);
+  out_.Write("</g>\n</svg>\n");
+  out_.Close();
+}
+
+}  // namespace gq

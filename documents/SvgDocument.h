@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "documents/CellText.h"
+#include "documents/DocumentSink.h"
+#include "documents/FontChoice.h"
+#include "documents/PageSetup.h"
+#include "engine/CellSink.h"
+#include "platform/TextFile.h"
+
+namespace gq {
+
+// The mosaic as an SVG document, written as the cells come: one <text> per
+// cell at the cell's left edge and at the baseline a browser gives its
+// block, in a group that carries the HTML document's font list and, on a
+// sheet, the scale and offset of the page layout.
+class SvgDocument final : public CellSink {
+ public:
+  SvgDocument(std::string path, PageOptions page, WarningHandler warning)
+      : path_(std::move(path)), page_(std::move(page)), warning_(std::move(warning)) {}
+  void Begin(const MosaicSettings& settings) override;
+  void Grid(std::int32_t columns, std::int32_t rows) override;
+  void Put(const Cell& cell) override;
+  void End() override;
+  void Abandon() noexcept override { out_.CloseQuietly(); }
+
+ private:
+  LineBox BoxFor(std::int32_t size) const {
+    return size >= 0 && size < static_cast<std::int32_t>(boxes_.size())
+               ? boxes_[static_cast<std::size_t>(size)]
+               : LineBoxFor(font_.metrics, size);
+  }
+  void PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves, std::string_view text);
+
+  std::string path_;
+  PageOptions page_;
+  WarningHandler warning_;
+  MosaicSettings settings_;
+  FontChoice font_;
+  std::optional<CellText> text_;
+  std::array<LineBox, 512> boxes_{};
+  bool grid_ = false;
+  TextFileWriter out_;
+};
+
+// The text of a cell for XML: & < > as references, and the control
+// characters XML cannot hold (all below 32 but tab, line feed, carriage
+// return) left out. The UTF-8 is expected well-formed.
+std::string EscapeXmlText(std::string_view utf8);
+
+// A number for an attribute: up to six decimals, without trailing zeros.
+std::string SvgNumber(double value);
+
+}  // namespace gq

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The SVG and the PNG of a run against headless Chromium's screenshot of the
+// HTML document of the same run: the same glyphs in the same places.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "DocumentsSupport.h"
+#include "documents/FontChoice.h"
+#include "platform/CodePage.h"
+
+namespace gq {
+namespace {
+
+using test::Format;
+using test::GrayPage;
+using test::RunInto;
+using test::TempDir;
+
+// A screenshot of a file at a window of the given size.
+bool Screenshot(const TempDir& dir, const std::string& file, std::int64_t w, std::int64_t h,
+                const std::string& shot) {
+  const std::string command =
+      "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--hide-scrollbars --user-data-dir='" +
+      (dir / "profile") + "' --window-size=" + std::to_string(w) + "," + std::to_string(h) +
+      " --screenshot='" + shot + "' 'file://" + file + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+GrayPage Load(const std::string& path) {
+  QImage image(QString::fromStdString(path));
+  GrayPage page;
+  if (image.isNull()) return page;
+  image = image.convertToFormat(QImage::Format_Grayscale8);
+  page.width = image.width();
+  page.height = image.height();
+  for (int y = 0; y < page.height; ++y) {
+    const uchar* line = image.constScanLine(y);
+    for (int x = 0; x < page.width; ++x) page.pixels.push_back(line[x]);
+  }
+  return page;
+}
+
+// A box blur of the given radius, across then down.
+GrayPage Blur(const GrayPage& in, int radius) {
+  GrayPage across = in, out = in;
+  const int n = 2 * radius + 1;
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) {
+      double s = 0;
+      for (int k = -radius; k <= radius; ++k) s += in.At(std::clamp(x + k, 0, in.width - 1), y);
+      across.pixels[std::size_t(y) * in.width + x] = s / n;
+    }
+  }
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) {
+      double s = 0;
+      for (int k = -radius; k <= radius; ++k)
+        s += across.At(x, std::clamp(y + k, 0, in.height - 1));
+      out.pixels[std::size_t(y) * in.width + x] = s / n;
+    }
+  }
+  return out;
+}
+
+// The page moved down by the given pixels, white coming in at the top.
+GrayPage Shifted(const GrayPage& in, int down) {
+  GrayPage out = in;
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x)
+      out.pixels[std::size_t(y) * in.width + x] = in.At(x, y - down);
+  }
+  return out;
+}
+
+// The correlation of two pages over the area both cover.
+double PageCorrelation(const GrayPage& a, const GrayPage& b) {
+  const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+  std::vector<double> pa, pb;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      pa.push_back(a.At(x, y));
+      pb.push_back(b.At(x, y));
+    }
+  }
+  return test::Correlation(pa, pb);
+}
+
+class Browser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::HaveCommand("chromium")) GTEST_SKIP() << "no chromium";
+  }
+  // The HTML document of the job and its screenshot at the own page's size.
+  GrayPage HtmlShot(MosaicJob job, const PagePixels& own) {
+    job.OutputPath = dir / "out.htm";
+    RunInto(job, Format(DocumentFormat::Html));
+    EXPECT_TRUE(Screenshot(dir, job.OutputPath, own.width, own.height, dir / "html.png"));
+    return Load(dir / "html.png");
+  }
+  TempDir dir;
+};
+
+TEST_F(Browser, SvgLooksLikeTheHtmlDocument) {
+  MosaicJob job;
+  job.Texts.RandomExtra = "3";
+  const PagePixels own =
+      OwnPageSize(ParseSettings(job), 300, 189, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
+  const GrayPage html = HtmlShot(job, own);
+  job.OutputPath = dir / "out.svg";
+  RunInto(job, Format(DocumentFormat::Svg));
+  ASSERT_TRUE(Screenshot(dir, job.OutputPath, own.width, own.height, dir / "svg.png"));
+  const GrayPage svg = Load(dir / "svg.png");
+  ASSERT_EQ(svg.width, html.width);
+  ASSERT_EQ(svg.height, html.height);
+  const double sharp = PageCorrelation(svg, html);
+  const double blurred = PageCorrelation(Blur(svg, 2), Blur(html, 2));
+  std::printf("SVG against HTML in Chromium: pixels %.3f, blurred by 2 pixels %.3f\n", sharp,
+              blurred);
+  // The same renderer draws the same glyphs at the same places; only the
+  // text's rasterisation may differ, as SVG text is laid out unhinted.
+  EXPECT_GT(blurred, 0.95);
+}
+
+TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
+  MosaicJob job;
+  job.FontName = "DejaVu Sans";
+  job.Texts.RandomExtra = "3";
+  const PagePixels own =
+      OwnPageSize(ParseSettings(job), 300, 189, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
+  const GrayPage html = HtmlShot(job, own);
+  job.OutputPath = dir / "out.png";
+  RunInto(job, Format(DocumentFormat::Png));
+  const GrayPage png = Load(job.OutputPath);
+  ASSERT_EQ(png.width, html.width);
+  ASSERT_EQ(png.height, html.height);
+  const double sharp = PageCorrelation(png, html);
+  const double blurred = PageCorrelation(Blur(png, 2), Blur(html, 2));
+  const double off_by_one = PageCorrelation(Blur(Shifted(png, 1), 2), Blur(html, 2));
+  std::printf(
+      "PNG against HTML in Chromium: pixels %.4f, blurred by 2 pixels %.4f; "
+      "the PNG one pixel lower: blurred %.4f\n",
+      sharp, blurred, off_by_one);
+  // Measured at 0.997 unblurred and 0.9996 blurred: the same glyphs on the
+  // same pixels, differing in antialiasing only. Every glyph one pixel off
+  // brings the blurred figure down to 0.980, so 0.99 tells a misplaced
+  // baseline from rasterisation.
+  EXPECT_GT(blurred, 0.99);
+  EXPECT_GT(sharp, 0.95);
+}
+
+}  // namespace
+}  // namespace gq
