@@ -13,8 +13,11 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libjpeg-dev libpng-dev libwebp-dev libtiff-dev libgif-dev
           qt6-base-dev libgl-dev file fonts-liberation)
 if [[ ${1:-} == test ]]; then
+  # tests/install: mandoc, groff-base and man-db lint and show the manual
+  # pages, bash-completion runs the completion, lintian checks the package.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
-             appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14)
+             appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14
+             mandoc groff-base man-db bash-completion lintian)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
   packages+=(clang libclang-rt-14-dev)
