@@ -16,9 +16,12 @@ packages=(build-essential cmake pkg-config libjpeg-dev libpng-dev libwebp-dev li
           qt6-base-dev libgl-dev file fonts-liberation
           libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core)
 if [[ ${1:-} == test ]]; then
+  # tests/install: mandoc, groff-base and man-db lint and show the manual
+  # pages, bash-completion runs the completion, lintian checks the package.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14
-             poppler-utils libxml2-utils)
+             poppler-utils libxml2-utils
+             mandoc groff-base man-db bash-completion lintian)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
   packages+=(clang libclang-rt-14-dev)
