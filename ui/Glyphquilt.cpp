@@ -175,6 +175,8 @@ void TForm1::CreateControls() {
   ProgressBar1->setValue(0);
   Button6 = MakeButton(this, "Button6", "About...", 511, 592, 75, 25);
   Button5 = MakeButton(this, "Button5", "Donate...", 591, 592, 75, 25);
+  // In the free area of the right column, below the choices of a run.
+  ExportButton = MakeButton(this, "ExportButton", "Export...", 343, 464, 100, 25);
 
   RadioGroup = new QButtonGroup(this);
   RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
@@ -188,7 +190,7 @@ void TForm1::SetTabOrder() {
   QWidget* const order[] = {Memo1,        Button1,      Edit1,        Button2, Button3,
                             CheckBox1,    Edit2,        Edit3,        Edit4,   RadioButton1,
                             RadioButton2, RadioButton3, ProgressBar1, Button4, Edit5,
-                            Edit6,        Edit7,        Button5,      Button6};
+                            Edit6,        Edit7,        Button5,      Button6, ExportButton};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   ProgressBar1->setFocusPolicy(Qt::TabFocus);
@@ -209,6 +211,7 @@ void TForm1::WireHandlers() {
   Wire(Button4, &QPushButton::clicked, &TForm1::Button4Click);
   Wire(Button5, &QPushButton::clicked, &TForm1::Button5Click);
   Wire(Button6, &QPushButton::clicked, &TForm1::Button6Click);
+  Wire(ExportButton, &QPushButton::clicked, &TForm1::ExportButtonClick);
   Wire(Image1, &PictureBox::doubleClicked, &TForm1::Image1DblClick);
 }
 
@@ -241,6 +244,25 @@ MosaicJob TForm1::ReadJob() const {
   job.SkipSpaces = CheckBox1->isChecked();
   job.OutputPath = kOutputFileName;
   return job;
+}
+
+void TForm1::ExportButtonClick() {
+  const std::optional<ExportChoice> choice = dialogs_.ExportDocument(this);
+  if (choice) RunExport(*choice);
+}
+
+void TForm1::RunExport(const ExportChoice& choice) {
+  MosaicJob job = ReadJob();
+  job.OutputPath = LocalFileName(choice.path);
+  DocumentOptions options = choice.options;
+  if (options.format == DocumentFormat::Html) options.page = {};
+  std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);
+  try {
+    GenerateMosaic(job, {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_}, *sink);
+  } catch (...) {
+    progress_->Flush();
+    throw;
+  }
 }
 
 void TForm1::RunMosaic() {

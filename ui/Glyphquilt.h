@@ -88,6 +88,7 @@ class TForm1 : public QWidget {
   PictureSource& Picture() { return picture_; }
   const CharacterFeed& Feed() const { return feed_; }
 
+  QPushButton* ExportButton;
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
@@ -127,6 +128,7 @@ class TForm1 : public QWidget {
   void Button4Click();
   void Button5Click();
   void Button6Click();
+  void ExportButtonClick();
   void Image1DblClick();
 
  protected:
@@ -142,6 +144,7 @@ class TForm1 : public QWidget {
   void Wire(Sender* sender, Signal signal, void (TForm1::*handler)());
 
   void RunMosaic();
+  void RunExport(const ExportChoice& choice);
   void LoadPicture();
   void LoadText();
   void ChooseFont();

@@ -5,9 +5,18 @@
 #include <QString>
 #include <optional>
 
+#include "documents/DocumentSink.h"
+
 class QWidget;
 
 namespace gq {
+
+// What "Export..." writes: a file of one format, with the page for SVG,
+// PDF and PNG.
+struct ExportChoice {
+  QString path;
+  DocumentOptions options;
+};
 
 // The main window's common dialogs. Each returns nothing when the user
 // cancels. Tests give the window canned answers instead.
@@ -24,6 +33,9 @@ class WindowDialogs {
   // fit_width x fit_height; true to scale, false to keep every pixel.
   virtual bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
                                int fit_height) = 0;
+  // The save dialog of "Export...": a file name, its format by the filter
+  // chosen, and the page size and margin.
+  virtual std::optional<ExportChoice> ExportDocument(QWidget* owner) = 0;
 };
 
 // The real dialogs, shown modally. The file dialogs start in the current
@@ -36,6 +48,7 @@ class StandardDialogs : public WindowDialogs {
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
   bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
                        int fit_height) override;
+  std::optional<ExportChoice> ExportDocument(QWidget* owner) override;
 };
 
 }  // namespace gq

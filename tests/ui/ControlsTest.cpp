@@ -63,6 +63,7 @@ const Control kControls[] = {
     {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 12},
     {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 18},
     {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 17},
+    {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 19},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -107,6 +108,7 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
       {"RadioButton3", form.RadioButton3},
       {"CheckBox1", form.CheckBox1},
       {"ProgressBar1", form.ProgressBar1},
+      {"ExportButton", form.ExportButton},
   };
   ASSERT_EQ(members.size(), std::size(kControls));
 
@@ -129,8 +131,8 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   }
 
   // The tab order: the focus chain meets the controls in the order of their
-  // places 0 to 18.
-  ASSERT_EQ(by_tab.size(), 19u);
+  // places 0 to 18, then the export button.
+  ASSERT_EQ(by_tab.size(), 20u);
   std::vector<QWidget*> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w);
   std::vector<QWidget*> chain;

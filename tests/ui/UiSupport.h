@@ -49,7 +49,10 @@ class CannedDialogs : public WindowDialogs {
     return yes;
   }
 
+  std::optional<ExportChoice> ExportDocument(QWidget*) override { return Next(exports); }
+
   std::deque<std::optional<QString>> pictures;
+  std::deque<std::optional<ExportChoice>> exports;
   std::deque<bool> scale_answers;  // none left: keep every pixel
   std::vector<std::array<int, 4>> scale_questions;
   std::deque<std::optional<QString>> texts;

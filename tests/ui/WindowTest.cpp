@@ -244,6 +244,53 @@ TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
   EXPECT_TRUE(reports.errors.empty());
 }
 
+TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
+  form.Button1->click();
+  const std::string generated = Document();
+  ASSERT_EQ(opener.requests.size(), 1u);
+
+  // Without random sizes the generator draws nothing that would differ.
+  auto chosen = [this](const std::string& name, DocumentFormat format,
+                       std::optional<PageSize> page = {}) {
+    ExportChoice choice;
+    choice.path = QString::fromStdString(Scratch(name).string());
+    choice.options.format = format;
+    choice.options.page.page = page;
+    dialogs.exports.push_back(choice);
+    form.ExportButton->click();
+  };
+  chosen("copy.htm", DocumentFormat::Html);
+  EXPECT_TRUE(ReadFile(Scratch("copy.htm")) == generated);
+  chosen("mosaic.svg", DocumentFormat::Svg);
+  EXPECT_NE(ReadFile(Scratch("mosaic.svg")).find("<svg"), std::string::npos);
+  chosen("poster.pdf", DocumentFormat::Pdf, ParsePageSize("A4"));
+  EXPECT_EQ(ReadFile(Scratch("poster.pdf")).substr(0, 5), "%PDF-");
+  chosen("picture.png", DocumentFormat::Png);
+  EXPECT_EQ(ReadFile(Scratch("picture.png")).substr(1, 3), "PNG");
+  EXPECT_TRUE(reports.errors.empty());
+  // Each export is opened as a run opens its document; a cancelled dialog
+  // writes and opens nothing.
+  ASSERT_EQ(opener.requests.size(), 5u);
+  EXPECT_EQ(opener.requests[4].file, Scratch("picture.png").string());
+  form.ExportButton->click();
+  EXPECT_EQ(opener.requests.size(), 5u);
+  // "Generate Glyphquilt!" still writes output.htm.
+  form.Button1->click();
+  EXPECT_TRUE(Document() == generated);
+}
+
+TEST_F(WindowTest, ExportFailureIsReportedLikeARunsAndTheWindowStays) {
+  form.Edit2->setText(QStringLiteral("0"));
+  ExportChoice choice;
+  choice.path = QString::fromStdString(Scratch("bad.pdf").string());
+  choice.options.format = DocumentFormat::Pdf;
+  dialogs.exports.push_back(choice);
+  form.ExportButton->click();
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0], "Gleitkommadivision durch Null.");
+  EXPECT_TRUE(opener.requests.empty());
+}
+
 TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
   fs::create_directories(Scratch("pictures"));
   fs::create_directories(Scratch("texts"));
