@@ -14,9 +14,10 @@ const char* CliUsage() {
 Writes the typographic mosaic of PICTURE (default: the built-in picture).
 
   -p, --picture FILE     the picture (same as PICTURE)
-  -t, --text FILE        the text (default: the built-in text)
-  -o, --output FILE      the document to write (default: output.htm); the extension
-                         chooses the format: .htm or .html, .svg, .pdf, .png
+  -t, --text FILE        the text (default: the built-in text; - reads standard input)
+  -o, --output FILE      the document to write (default: output.htm; - writes standard
+                         output); the extension chooses the format: .htm or .html, .svg,
+                         .pdf, .png
       --format FORMAT    html, svg, pdf or png, whatever the extension
       --page SIZE        A0 to A5, letter, legal, tabloid or WxH (420x297mm, 11inx17in):
                          the mosaic scaled to fit the sheet and centred (SVG, PDF, PNG)
@@ -44,8 +45,10 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
 
 The number options take the text a box of the window would hold, kept as
 typed (spaces, sign, "$" or "0x" prefix). Without --page, SVG, PDF and PNG
-show the HTML document's own page at 96 pixels per inch. Exit status: 0 on
-success, 1 when the run fails, 2 for a usage error.
+show the HTML document's own page at 96 pixels per inch. The document is
+written beside its target and replaces it only when the run succeeds; the
+tool never writes over its picture or text. Exit status: 0 on success, 1
+when the run fails, 2 for a usage error.
 )";
 }
 
