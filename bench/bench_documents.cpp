@@ -18,41 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "FlatPicture.h"
+#include "ProcessStats.h"
 #include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/TextSource.h"
 
 namespace {
 
-class FlatPicture : public gq::GrayPicture {
- public:
-  FlatPicture(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> pixels)
-      : w_(w), h_(h), pixels_(std::move(pixels)) {}
-  std::int32_t Width() const override { return w_; }
-  std::int32_t Height() const override { return h_; }
-  const std::uint8_t* Row(std::int32_t y) override { return pixels_.data() + std::size_t(y) * w_; }
-  std::size_t Bytes() const { return pixels_.size(); }
+using gq::bench::FlatPicture;
 
- private:
-  std::int32_t w_, h_;
-  std::vector<std::uint8_t> pixels_;
-};
-
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using gq::test::PeakKiB;
+using gq::test::ResetPeak;
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();

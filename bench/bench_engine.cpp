@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FlatPicture.h"
 #include "ProcessStats.h"
 #include "engine/GenerateMosaic.h"
 #include "platform/TextFile.h"
@@ -24,18 +25,7 @@
 
 namespace {
 
-class FlatPicture : public gq::GrayPicture {
- public:
-  FlatPicture(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> pixels)
-      : w_(w), h_(h), pixels_(std::move(pixels)) {}
-  std::int32_t Width() const override { return w_; }
-  std::int32_t Height() const override { return h_; }
-  const std::uint8_t* Row(std::int32_t y) override { return pixels_.data() + std::size_t(y) * w_; }
-
- private:
-  std::int32_t w_, h_;
-  std::vector<std::uint8_t> pixels_;
-};
+using gq::bench::FlatPicture;
 
 using gq::test::PeakKiB;
 using gq::test::ResetPeak;

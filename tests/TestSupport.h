@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +126,21 @@ inline Pnm ReadPnm(const std::string& path) {
   pnm.data = in ? bytes.substr(static_cast<std::size_t>(in.tellg())) : std::string();
   EXPECT_EQ(pnm.data.size(), std::size_t(pnm.width) * pnm.height * pnm.channels) << path;
   return pnm;
+}
+
+// Pearson's correlation of two series of the same length.
+inline double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= a.size();
+  mb /= b.size();
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
 }
 
 // Splits a document into its lines, each without its CR LF.

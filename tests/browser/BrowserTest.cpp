@@ -26,20 +26,6 @@ std::string Chromium(const test::TempDir& dir, const std::string& what) {
          (dir / "profile") + "' " + what + " 'file://" + (dir / "output.htm") + "' 2>/dev/null";
 }
 
-double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  double ma = 0, mb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
-  ma /= a.size();
-  mb /= b.size();
-  double sab = 0, saa = 0, sbb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    sab += (a[i] - ma) * (b[i] - mb);
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-  }
-  return sab / std::sqrt(saa * sbb);
-}
-
 TEST(Browser, RenderedDocumentShowsThePicture) {
   if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
   test::TempDir dir;
@@ -91,7 +77,7 @@ TEST(Browser, RenderedDocumentShowsThePicture) {
       page_dark.push_back(s);
     }
   }
-  const double r = Correlation(picture_dark, page_dark);
+  const double r = test::Correlation(picture_dark, page_dark);
   std::printf("blocks %zu, correlation %.3f\n", picture_dark.size(), r);
   EXPECT_GT(r, 0.8);
 }
