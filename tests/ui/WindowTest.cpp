@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -16,6 +17,7 @@
 #include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "ui/FontDialog.h"
 #include "ui/WebAddresses.h"
 
 namespace gq {
@@ -369,6 +371,21 @@ TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
   }
   form.Button1->click();
   EXPECT_NE(Document().find("; Font: DejaVu Serif)</title>"), std::string::npos);
+}
+
+TEST_F(WindowTest, FontDialogOkWithoutAChangeKeepsTheTextBoxFont) {
+  // The real dialog, opened on the box's font and confirmed as it opened.
+  const QFont before = form.Memo1->font();
+  FontDialog dialog;
+  dialog.SetCurrentFont(before);
+  dialogs.fonts.push_back(dialog.SelectedFont());
+  form.Button4->click();
+  const QFont after = form.Memo1->font();
+  EXPECT_EQ(QFontInfo(after).family(), QFontInfo(before).family());
+  EXPECT_EQ(QFontInfo(after).styleName(), QFontInfo(before).styleName());
+  EXPECT_EQ(after.pointSize(), before.pointSize());
+  EXPECT_FALSE(after.italic());
+  EXPECT_FALSE(after.bold());
 }
 
 TEST_F(WindowTest, LinksOpenTheirPages) {
