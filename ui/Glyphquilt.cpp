@@ -45,7 +45,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
                         int width, int height) {
-  return Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
+  auto* button =
+      Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
+  // Return presses the focused button, as Space does; outside a dialog, Qt's
+  // buttons take only Space. The focused button shows as the default one.
+  button->setAutoDefault(true);
+  return button;
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
@@ -182,6 +187,9 @@ void TForm1::CreateControls() {
   RadioGroup->addButton(RadioButton2);
   RadioGroup->addButton(RadioButton3);
   RadioButton3->setChecked(true);
+  // In the order on the screen.
+  radio_keys_ = std::make_unique<RadioGroupKeys>(
+      std::vector<QRadioButton*>{RadioButton3, RadioButton1, RadioButton2});
 }
 
 void TForm1::SetTabOrder() {

@@ -25,6 +25,7 @@
 #include "sources/PictureSource.h"
 #include "ui/MemoLines.h"
 #include "ui/PictureBox.h"
+#include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
 
 namespace gq {
@@ -160,6 +161,8 @@ class TForm1 : public QWidget {
   CharacterFeed feed_;
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<ProgressBarSink> progress_;
+  // Ends before the buttons it watches.
+  std::unique_ptr<RadioGroupKeys> radio_keys_;
   bool shown_once_ = false;
   bool outer_fitted_ = false;
 };
