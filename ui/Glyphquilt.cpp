@@ -17,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "platform/qt/QtConvert.h"
 #include "sources/TextSource.h"
+#include "ui/InputDuringRun.h"
 #include "ui/WebAddresses.h"
 
 namespace gq {
@@ -252,6 +253,9 @@ MosaicJob TForm1::ReadJob() const {
 }
 
 void TForm1::RunMosaic() {
+  // The run blocks the window; what the user clicks or types meanwhile is
+  // dropped, not done after the run.
+  const InputDuringRun dropped;
   try {
     GenerateMosaic(ReadJob(), {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_});
   } catch (...) {
