@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,6 +134,7 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -148,6 +150,7 @@ class TForm1 : public QWidget {
   void ChooseFont();
   void OpenPage(const char* address);
   void ShowPicture();
+  QMargins Frame() const;
   void Center();
   void FitOuterSize();
 
