@@ -10,7 +10,8 @@ set -euo pipefail
 # fonts-liberation: the window's captions are laid out for Arial's metrics.
 packages=(build-essential cmake pkg-config libjpeg-dev qt6-base-dev libgl-dev file fonts-liberation)
 if [[ ${1:-} == test ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
+  # twm and x11-utils (xwininfo): the window in a window manager's frame.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool twm x11-utils chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
