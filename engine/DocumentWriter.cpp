@@ -61,7 +61,7 @@ std::string HeaderLine2(const MosaicSettings& s) {
   line += "; Grid: " + t.GridSize;
   line += "; Font: " + EscapeHtml(s.FontName);
   line += ")</title></head><body style=\"font-family:'" + EscapeCssString(s.FontName);
-  line += "',Verdana,Sans Serif\">";
+  line += "',Verdana,sans-serif\">";
   return line;
 }
 

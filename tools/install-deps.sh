@@ -18,7 +18,8 @@ packages=(build-essential cmake pkg-config libjpeg-dev libpng-dev libwebp-dev li
 if [[ ${1:-} == test ]]; then
   # tests/install: mandoc, groff-base and man-db lint and show the manual
   # pages, bash-completion runs the completion, lintian checks the package.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool chromium
+  # twm and x11-utils (xwininfo): the window in a window manager's frame.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool twm x11-utils chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14
              poppler-utils libxml2-utils
              mandoc groff-base man-db bash-completion lintian)

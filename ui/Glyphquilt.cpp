@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/Exceptions.h"
 #include "platform/qt/QtConvert.h"
 #include "sources/TextSource.h"
+#include "ui/InputDuringRun.h"
 #include "ui/WebAddresses.h"
 
 namespace gq {
@@ -45,7 +47,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
                         int width, int height) {
-  return Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
+  auto* button =
+      Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
+  // Return presses the focused button, as Space does; outside a dialog, Qt's
+  // buttons take only Space. The focused button shows as the default one.
+  button->setAutoDefault(true);
+  return button;
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
@@ -184,6 +191,9 @@ void TForm1::CreateControls() {
   RadioGroup->addButton(RadioButton2);
   RadioGroup->addButton(RadioButton3);
   RadioButton3->setChecked(true);
+  // In the order on the screen.
+  radio_keys_ = std::make_unique<RadioGroupKeys>(
+      std::vector<QRadioButton*>{RadioButton3, RadioButton1, RadioButton2});
 }
 
 void TForm1::SetTabOrder() {
@@ -266,6 +276,9 @@ void TForm1::RunExport(const ExportChoice& choice) {
 }
 
 void TForm1::RunMosaic() {
+  // The run blocks the window; what the user clicks or types meanwhile is
+  // dropped, not done after the run.
+  const InputDuringRun dropped;
   try {
     GenerateMosaic(ReadJob(), {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_});
   } catch (...) {
@@ -343,8 +356,17 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shown_once_) {
     shown_once_ = true;
+    // Under some window managers the window is first exposed in its frame,
+    // and no move, resize or activation follows.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
     Center();
   }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && !outer_fitted_ && isVisible())
+    FitOuterSize();
+  return QWidget::eventFilter(watched, event);
 }
 
 bool TForm1::event(QEvent* event) {
@@ -362,22 +384,31 @@ bool TForm1::event(QEvent* event) {
   return handled;
 }
 
+// The frame as the window system has it now. QWidget::frameGeometry() keeps
+// the first frame it reads, which under some window managers is none.
+QMargins TForm1::Frame() const {
+  const QWindow* window = windowHandle();
+  return window ? window->frameMargins() : QMargins();
+}
+
 void TForm1::Center() {
   const QScreen* where = screen();
   if (!where) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(where->availableGeometry().center());
-  move(frame.topLeft());
+  const QMargins frame = Frame();
+  QRect outer = rect().marginsAdded(frame);
+  outer.moveCenter(where->availableGeometry().center());
+  setGeometry(outer.marginsRemoved(frame));
 }
 
 // A window manager adds its frame around the client area; the outer size is
 // what the window must keep, so the client gives up the frame's share once
-// the frame is known.
+// the frame is known. Without a window manager there is no frame, and the
+// client area is the whole outer size.
 void TForm1::FitOuterSize() {
-  const QSize frame = frameGeometry().size() - geometry().size();
-  if (frame.width() <= 0 && frame.height() <= 0) return;
+  const QMargins frame = Frame();
+  if (frame.isNull()) return;
   outer_fitted_ = true;
-  resize(kMainWidth - frame.width(), kMainHeight - frame.height());
+  resize(kMainWidth - frame.left() - frame.right(), kMainHeight - frame.top() - frame.bottom());
   Center();
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "sources/PictureSource.h"
 #include "ui/MemoLines.h"
 #include "ui/PictureBox.h"
+#include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
 
 namespace gq {
@@ -134,6 +136,7 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -150,6 +153,7 @@ class TForm1 : public QWidget {
   void ChooseFont();
   void OpenPage(const char* address);
   void ShowPicture();
+  QMargins Frame() const;
   void Center();
   void FitOuterSize();
 
@@ -163,6 +167,8 @@ class TForm1 : public QWidget {
   CharacterFeed feed_;
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<ProgressBarSink> progress_;
+  // Ends before the buttons it watches.
+  std::unique_ptr<RadioGroupKeys> radio_keys_;
   bool shown_once_ = false;
   bool outer_fitted_ = false;
 };

@@ -19,17 +19,16 @@ namespace {
 constexpr int kGrid = 6;    // the initial grid pitch
 constexpr int kBlock = 15;  // picture pixels per side of a grid block
 
-std::string Chromium(const test::TempDir& dir, const std::string& what) {
+std::string Chromium(const test::TempDir& dir, const std::string& what,
+                     const std::string& page = "output.htm") {
   return "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
          "--disable-background-networking --disable-component-update --disable-sync "
          "--hide-scrollbars --user-data-dir='" +
-         (dir / "profile") + "' " + what + " 'file://" + (dir / "output.htm") + "' 2>/dev/null";
+         (dir / "profile") + "' " + what + " 'file://" + (dir / page) + "' 2>/dev/null";
 }
 
-TEST(Browser, RenderedDocumentShowsThePicture) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
-  test::TempDir dir;
-  PictureSource picture;
+// The document of the built-in picture and text, written to dir/output.htm.
+std::string WriteBuiltInDocument(const test::TempDir& dir, PictureSource& picture) {
   StringTextLines text(InitialText());
   CharacterFeed feed;
   RandomGenerator random;
@@ -38,7 +37,14 @@ TEST(Browser, RenderedDocumentShowsThePicture) {
   MosaicJob job;
   job.OutputPath = dir / "output.htm";
   GenerateMosaic(job, {picture, text}, {feed, random, progress, opener});
-  const std::size_t cell_lines = test::DocumentLines(test::ReadFile(job.OutputPath)).size() - 3;
+  return test::ReadFile(job.OutputPath);
+}
+
+TEST(Browser, RenderedDocumentShowsThePicture) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
+  test::TempDir dir;
+  PictureSource picture;
+  const std::size_t cell_lines = test::DocumentLines(WriteBuiltInDocument(dir, picture)).size() - 3;
 
   // Every cell line became one element of the page.
   ASSERT_EQ(std::system((Chromium(dir, "--dump-dom") + " > '" + (dir / "dom.html") + "'").c_str()),
@@ -80,6 +86,47 @@ TEST(Browser, RenderedDocumentShowsThePicture) {
   const double r = test::Correlation(picture_dark, page_dark);
   std::printf("blocks %zu, correlation %.3f\n", picture_dark.size(), r);
   EXPECT_GT(r, 0.8);
+}
+
+// Without the chosen font and without Verdana, the document falls back to
+// the browser's sans-serif face: drawn exactly as with font-family:sans-serif,
+// not as with serif (which is where a family the browser does not know, such
+// as "Sans Serif", leads).
+TEST(Browser, WithoutTheFontNorVerdanaTheDocumentIsSetInSansSerif) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
+  if (std::system("fc-list Verdana | grep -q .") == 0) GTEST_SKIP() << "Verdana is installed";
+  test::TempDir dir;
+  PictureSource picture;
+  const std::string document = WriteBuiltInDocument(dir, picture);
+  // The body's style, the one place that names the fonts.
+  const std::string body = "<body style=\"";
+  const std::size_t body_at = document.find(body);
+  ASSERT_NE(body_at, std::string::npos);
+  const std::size_t at = body_at + body.size();
+  const std::size_t style_size = document.find('"', at) - at;
+  for (const char* generic : {"sans-serif", "serif"}) {
+    std::string forced = document;
+    forced.replace(at, style_size, std::string("font-family:") + generic);
+    test::WriteFile(dir / (std::string(generic) + ".htm"), forced);
+  }
+
+  const std::string size = "--window-size=" + std::to_string(kGrid * (picture.Width() + 4)) + "," +
+                           std::to_string(kGrid * (picture.Height() + 4));
+  auto shot = [&](const std::string& page) {
+    const std::string png = dir / (page + ".png");
+    EXPECT_EQ(std::system(Chromium(dir, size + " --screenshot='" + png + "'", page).c_str()), 0);
+    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage as_written = shot("output.htm");
+  const QImage sans = shot("sans-serif.htm");
+  const QImage serif = shot("serif.htm");
+  ASSERT_FALSE(as_written.isNull());
+  ASSERT_EQ(as_written.size(), sans.size());
+  ASSERT_EQ(as_written.size(), serif.size());
+  // The two faces must tell apart on this page for the comparison to mean
+  // anything.
+  ASSERT_NE(sans, serif);
+  EXPECT_EQ(as_written, sans);
 }
 
 }  // namespace

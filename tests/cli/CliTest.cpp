@@ -60,8 +60,8 @@ TEST(Cli, OptionsReachTheDocument) {
   auto lines = DocumentLines(ReadFile(dir / "doc.htm"));
   EXPECT_EQ(lines[1],
             " (Different Font Sizes:  8; Minimum: 2; Maximum: 0x10; Base: 0; Random: 0; Grid: 6; "
-            "Font: Cr\xE8me)</title></head><body style=\"font-family:'Cr\xE8me',Verdana,Sans "
-            "Serif\">");
+            "Font: Cr\xE8me)</title></head><body style=\"font-family:'Cr\xE8me',Verdana,sans-"
+            "serif\">");
   // Upper case, spaces skipped: X, Y, X, ...
   EXPECT_EQ(lines[2].substr(lines[2].size() - 7), "X</div>");
   EXPECT_EQ(lines[3].substr(lines[3].size() - 7), "Y</div>");

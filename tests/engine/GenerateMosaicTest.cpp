@@ -53,7 +53,7 @@ TEST_F(GenerateMosaicTest, ThreeByTwoPictureDocumentByteForByte) {
       "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head><title>Glyphquilt Generator 1.00 - "
       "Output \r\n"
       " (Different Font Sizes: 12; Minimum: 3; Maximum: 15; Base: 0; Random: 0; Grid: 6; Font: "
-      "Verdana)</title></head><body style=\"font-family:'Verdana',Verdana,Sans Serif\">\r\n" +
+      "Verdana)</title></head><body style=\"font-family:'Verdana',Verdana,sans-serif\">\r\n" +
       Cell(15, 4, 4, 'H') + "\r\n" + Cell(9, 14, 8, 'i') + "\r\n" + Cell(12, 6, 12, ' ') + "\r\n" +
       Cell(6, 15, 15, 't') + "\r\n" + Cell(13, 18, 12, 'h') + "\r\n</body></html>\r\n";
   EXPECT_EQ(doc, expected);
@@ -103,7 +103,7 @@ TEST_F(GenerateMosaicTest, SettingsAreEchoedAsTyped) {
   EXPECT_EQ(lines[1],
             " (Different Font Sizes:  12; Minimum: 3; Maximum: 15; Base: +0; Random: 0; Grid: $6; "
             "Font: Courier New)</title></head><body style=\"font-family:'Courier "
-            "New',Verdana,Sans Serif\">");
+            "New',Verdana,sans-serif\">");
   EXPECT_EQ(lines[2], "</body></html>");
 }
 

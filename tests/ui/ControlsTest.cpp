@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <map>
 
@@ -125,8 +126,11 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
     }
     EXPECT_EQ(w->font().bold(), c.bold);
     if (c.tab != kNoTab) by_tab[c.tab] = w;
-    // Labels, the picture box and the progress bar are no tab stops.
-    const bool tab_stop = c.tab != kNoTab && w != form.ProgressBar1;
+    // Labels, the picture box and the progress bar are no tab stops; of the
+    // radio buttons, only the checked one is, where Tab enters the group.
+    auto* radio = qobject_cast<QRadioButton*>(w);
+    const bool tab_stop =
+        c.tab != kNoTab && w != form.ProgressBar1 && (!radio || radio->isChecked());
     EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, tab_stop);
   }
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "UiSupport.h"
 #include "sources/SamplePicture.h"
@@ -96,8 +99,8 @@ TEST(FontDialog, TheChosenStyleGivesWeightAndSlant) {
   ASSERT_NE(dialog.StyleList()->currentItem(), nullptr);
   EXPECT_EQ(dialog.SelectedFont().family(), family);
   EXPECT_GT(dialog.SelectedFont().weight(), QFont::Normal);
-  // Only a family that has a slanted style can give one (fonts-dejavu-core
-  // brings none, fonts-dejavu-extra does).
+  // Only a family that has a slanted style can give one (DejaVu Sans's are
+  // oblique).
   bool has_slant = false;
   for (const QString& style : QFontDatabase::styles(family)) {
     has_slant |= style.contains("Italic") || style.contains("Oblique");
@@ -112,6 +115,91 @@ TEST(FontDialog, TheChosenStyleGivesWeightAndSlant) {
     EXPECT_EQ(dialog.SelectedFont().italic(),
               style.contains("Italic") || style.contains("Oblique"));
     EXPECT_EQ(dialog.SelectedFont().pointSize(), 12);
+  }
+}
+
+TEST(FontDialog, OkWithoutAChangeKeepsFaceStyleAndSize) {
+  for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans"}) {
+    if (!QFontDatabase::families().contains(QString::fromLatin1(family)))
+      GTEST_SKIP() << family << " is not installed";
+  }
+  struct Case {
+    QStringList families;
+    int points;
+    bool bold, italic;
+  };
+  // Their upright styles are "Book" (DejaVu) and "Regular" (Liberation); the
+  // slanted ones of DejaVu Sans are oblique, of the others italic. The first
+  // is the text box's own font: Verdana, drawn as DejaVu Sans where it is
+  // missing.
+  const Case cases[] = {
+      {{"Verdana", "DejaVu Sans"}, 8, false, false},
+      {{"DejaVu Sans"}, 12, true, false},
+      {{"DejaVu Sans"}, 10, false, true},
+      {{"DejaVu Sans"}, 14, true, true},
+      {{"DejaVu Serif"}, 9, false, false},
+      {{"DejaVu Serif"}, 11, false, true},
+      {{"Liberation Sans"}, 9, false, false},
+      {{"Liberation Sans"}, 20, true, true},
+  };
+  for (const Case& c : cases) {
+    QFont font;
+    font.setFamilies(c.families);
+    font.setPointSize(c.points);
+    font.setBold(c.bold);
+    font.setItalic(c.italic);
+    const QFontInfo drawn(font);
+    SCOPED_TRACE((drawn.family() + " " + drawn.styleName()).toStdString());
+
+    FontDialog dialog;
+    dialog.SetCurrentFont(font);
+    dialog.show();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const QFont chosen = dialog.SelectedFont();
+    EXPECT_EQ(QFontInfo(chosen).family(), drawn.family());
+    EXPECT_EQ(QFontInfo(chosen).styleName(), drawn.styleName());
+    EXPECT_EQ(chosen.pointSize(), c.points);
+    EXPECT_EQ(chosen.bold(), c.bold);
+    EXPECT_EQ(chosen.italic(), c.italic);
+  }
+}
+
+TEST(FontDialog, TypedSizeOutOfRangeIsBroughtIntoIt) {
+  struct Typed {
+    const char* text;
+    bool by_return;  // else by OK
+    int size;
+  };
+  // In this order: each starts from the size before it.
+  const Typed typed[] = {
+      {"999", true, 500}, {"3", true, 5},      {"12", false, 12},
+      {"0", false, 5},    {"501", false, 500}, {"4", true, 5},
+      {"500", true, 500}, {"5", false, 5},     {"99999999999999999999", true, 500},
+      {"", false, 500},  // nothing typed: kept
+  };
+  FontDialog dialog;
+  QFont start(QStringLiteral("DejaVu Sans"));
+  start.setPointSize(20);
+  dialog.SetCurrentFont(start);
+  QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.text);
+    dialog.show();
+    dialog.SizeBox()->setFocus();
+    dialog.SizeBox()->selectAll();
+    QTest::keyClick(dialog.SizeBox(), Qt::Key_Delete);
+    QTest::keyClicks(dialog.SizeBox(), QString::fromLatin1(t.text));
+    EXPECT_EQ(dialog.SizeBox()->text(), QString::fromLatin1(t.text));  // every key taken
+    if (t.by_return) {
+      QTest::keyClick(dialog.SizeBox(), Qt::Key_Return);  // presses OK, the default button
+    } else {
+      ok->click();
+    }
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.SelectedFont().pointSize(), t.size);
+    EXPECT_EQ(dialog.SizeBox()->text(), QString::number(t.size));
   }
 }
 

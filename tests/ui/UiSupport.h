@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -71,6 +73,18 @@ class CannedDialogs : public WindowDialogs {
   }
 };
 
+// Records each request, as RecordingOpener does; the first request after
+// `during_open` is set also runs it, and a run that opens its document is
+// still going on then.
+class HookedOpener : public RecordingOpener {
+ public:
+  void Open(const ShellRequest& request) override {
+    RecordingOpener::Open(request);
+    if (during_open) std::exchange(during_open, nullptr)();
+  }
+  std::function<void()> during_open;
+};
+
 // Runs the test in a fresh current directory and restores the old one.
 class InTempDir {
  public:
@@ -89,7 +103,7 @@ struct WindowFixture {
   InTempDir cwd;
   RecordingReports reports;
   Application application{reports};
-  RecordingOpener opener;
+  HookedOpener opener;
   RandomGenerator random;
   CannedDialogs dialogs;
   TForm1 form{application, opener, random, dialogs};

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "UiSupport.h"
@@ -16,6 +19,7 @@
 #include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "ui/FontDialog.h"
 #include "ui/WebAddresses.h"
 
 namespace gq {
@@ -419,6 +423,70 @@ TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
   }
   form.Button1->click();
   EXPECT_NE(Document().find("; Font: DejaVu Serif)</title>"), std::string::npos);
+}
+
+TEST_F(WindowTest, FontDialogOkWithoutAChangeKeepsTheTextBoxFont) {
+  // The real dialog, opened on the box's font and confirmed as it opened.
+  const QFont before = form.Memo1->font();
+  FontDialog dialog;
+  dialog.SetCurrentFont(before);
+  dialogs.fonts.push_back(dialog.SelectedFont());
+  form.Button4->click();
+  const QFont after = form.Memo1->font();
+  EXPECT_EQ(QFontInfo(after).family(), QFontInfo(before).family());
+  EXPECT_EQ(QFontInfo(after).styleName(), QFontInfo(before).styleName());
+  EXPECT_EQ(after.pointSize(), before.pointSize());
+  EXPECT_FALSE(after.italic());
+  EXPECT_FALSE(after.bold());
+}
+
+TEST_F(WindowTest, InputMadeDuringARunIsDroppedNotDoneAfterIt) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QWindow* window = form.windowHandle();
+  // Input as the window system queues it for the window while the window
+  // does not listen.
+  auto click = [window](QWidget* on) {
+    const QPointF at = on->mapTo(on->window(), on->rect().center());
+    const QPointF global = on->mapToGlobal(on->rect().center());
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                        Qt::LeftButton, Qt::LeftButton, {}));
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                        Qt::LeftButton, Qt::NoButton, {}));
+  };
+  auto key = [window](Qt::Key key, const QString& text) {
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, {}, text));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, {}, text));
+  };
+  struct Case {
+    const char* name;
+    QWidget* focus;  // none: the focus stays where it is
+    std::function<void()> input;
+  };
+  const Case cases[] = {
+      {"click on Generate", nullptr, [&] { click(form.Button1); }},
+      {"Return on Generate", form.Button1, [&] { key(Qt::Key_Return, "\r"); }},
+      {"Space on Generate", form.Button1, [&] { key(Qt::Key_Space, " "); }},
+      {"click on Donate", nullptr, [&] { click(form.Button5); }},
+      {"typing into the text box", form.Memo1, [&] { key(Qt::Key_X, "x"); }},
+  };
+  // What the input would change: the requests to open a file or a page, the text.
+  auto state = [this] { return std::make_pair(opener.requests.size(), form.Memo1->toPlainText()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.focus) c.focus->setFocus();
+    opener.during_open = c.input;
+    form.Button1->click();
+    const auto after_run = state();
+    QCoreApplication::processEvents();  // back in the event loop
+    EXPECT_EQ(state(), after_run);
+
+    // The same input after the run does what it does.
+    c.input();
+    QCoreApplication::processEvents();
+    EXPECT_NE(state(), after_run);
+  }
+  EXPECT_TRUE(reports.errors.empty());
 }
 
 TEST_F(WindowTest, LinksOpenTheirPages) {
