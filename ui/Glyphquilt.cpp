@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "engine/DocumentWriter.h"
 #include "platform/Exceptions.h"
 #include "platform/qt/QtConvert.h"
 #include "sources/TextSource.h"
@@ -267,20 +268,21 @@ void TForm1::RunExport(const ExportChoice& choice) {
   DocumentOptions options = choice.options;
   if (options.format == DocumentFormat::Html) options.page = {};
   std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);
-  try {
-    GenerateMosaic(job, {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_}, *sink);
-  } catch (...) {
-    progress_->Flush();
-    throw;
-  }
+  RunInto(job, *sink);
 }
 
 void TForm1::RunMosaic() {
+  const MosaicJob job = ReadJob();
+  HtmlDocument document(job.OutputPath);
+  RunInto(job, document);
+}
+
+void TForm1::RunInto(const MosaicJob& job, CellSink& sink) {
   // The run blocks the window; what the user clicks or types meanwhile is
   // dropped, not done after the run.
   const InputDuringRun dropped;
   try {
-    GenerateMosaic(ReadJob(), {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_});
+    GenerateMosaic(job, {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_}, sink);
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();

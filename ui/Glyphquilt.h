@@ -148,6 +148,8 @@ class TForm1 : public QWidget {
 
   void RunMosaic();
   void RunExport(const ExportChoice& choice);
+  // One run of the job into the sink, reporting on the progress bar.
+  void RunInto(const MosaicJob& job, CellSink& sink);
   void LoadPicture();
   void LoadText();
   void ChooseFont();
