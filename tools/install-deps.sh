@@ -20,7 +20,7 @@ if [[ ${1:-} == test ]]; then
   # pages, bash-completion runs the completion, lintian checks the package.
   # twm and x11-utils (xwininfo): the window in a window manager's frame.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool twm x11-utils chromium
-             appstream desktop-file-utils e2fsprogs fonts-dejavu-core clang-format-14
+             appstream desktop-file-utils e2fsprogs fonts-dejavu-core fonts-dejavu-extra clang-format-14
              poppler-utils libxml2-utils
              mandoc groff-base man-db bash-completion lintian)
 elif [[ ${1:-} == fuzz ]]; then

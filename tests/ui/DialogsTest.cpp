@@ -161,7 +161,9 @@ TEST(FontDialog, OkWithoutAChangeKeepsFaceStyleAndSize) {
     EXPECT_EQ(QFontInfo(chosen).styleName(), drawn.styleName());
     EXPECT_EQ(chosen.pointSize(), c.points);
     EXPECT_EQ(chosen.bold(), c.bold);
-    EXPECT_EQ(chosen.italic(), c.italic);
+    // Slanted only where a slanted face is installed (fonts-dejavu-core has
+    // none; fonts-dejavu-extra has them).
+    EXPECT_EQ(chosen.italic(), c.italic && drawn.italic());
   }
 }
 
