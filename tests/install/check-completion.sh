@@ -22,8 +22,8 @@ fi
 source "$framework"
 # shellcheck source=/dev/null
 source "$completion"
-spec=$(complete -p glyphquilt-cli 2>/dev/null) || fail "$completion registers no completion for glyphquilt-cli"
-[[ $spec =~ -F\ ([^ ]+) ]] || fail "unexpected registration: $spec"
+registration=$(complete -p glyphquilt-cli 2>/dev/null) || fail "$completion registers no completion for glyphquilt-cli"
+[[ $registration =~ -F\ ([^ ]+) ]] || fail "unexpected registration: $registration"
 function=${BASH_REMATCH[1]}
 
 dir=$(mktemp -d)
