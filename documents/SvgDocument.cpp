@@ -69,6 +69,17 @@ std::string FontList(const std::string& font_utf8) {
   return "'" + EscapeCssString(name) + "',Verdana,Sans Serif";
 }
 
+// The opening of a cell's <text> element, up to its characters.
+char* PutTextStart(char* p, std::int64_t left, std::int64_t y_halves, std::int32_t size) {
+  p = cell::Put(p, kText1);
+  p = PutInt(p, left);
+  p = cell::Put(p, kText2);
+  p = PutHalves(p, y_halves);
+  p = cell::Put(p, kText3);
+  p = PutInt(p, size);
+  return cell::Put(p, kText4);
+}
+
 }  // namespace
 
 std::string EscapeXmlText(std::string_view utf8) {
@@ -133,13 +144,7 @@ void SvgDocument::Put(const Cell& cell) {
     return;
   }
   char* start = out_.Reserve(kRoom);
-  char* p = cell::Put(start, kText1);
-  p = PutInt(p, cell.left);
-  p = cell::Put(p, kText2);
-  p = PutHalves(p, y_halves);
-  p = cell::Put(p, kText3);
-  p = PutInt(p, size);
-  p = cell::Put(p, kText4);
+  char* p = PutTextStart(start, cell.left, y_halves, size);
   p = PutEscaped(p, text);
   p = cell::Put(p, kText5);
   out_.Commit(static_cast<std::size_t>(p - start));
@@ -148,13 +153,7 @@ void SvgDocument::Put(const Cell& cell) {
 void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves,
                           std::string_view text) {
   char* start = out_.Reserve(kRoom);
-  char* p = cell::Put(start, kText1);
-  p = PutInt(p, cell.left);
-  p = cell::Put(p, kText2);
-  p = PutHalves(p, y_halves);
-  p = cell::Put(p, kText3);
-  p = PutInt(p, size);
-  p = cell::Put(p, kText4);
+  char* p = PutTextStart(start, cell.left, y_halves, size);
   out_.Commit(static_cast<std::size_t>(p - start));
   out_.Write(EscapeXmlText(text));
   out_.Write(std::string_view(kText5, sizeof kText5 - 1));
