@@ -85,7 +85,15 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string pattern = folder + "." + name + ".XXXXXX";
   InstallHandlers();
+  // Between creating the file and recording its name a signal would leave
+  // the file behind, so the signals wait until the name is recorded.
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  for (int sig : kSignals) sigaddset(&block, sig);
+  ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
   const int fd = ::mkstemp(pattern.data());
+  if (fd >= 0) SetPending(pattern);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   if (fd < 0) throw EInOutError(InOutCodeFromErrno(errno));
   // mkstemp makes the file private; give it the target's permissions, or a
   // new file's.
@@ -93,7 +101,6 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
   ::fchmod(fd, mode);
   ::close(fd);
   write_path_ = pattern;
-  SetPending(write_path_);
 }
 
 ReplacingFile::~ReplacingFile() {
