@@ -246,7 +246,9 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
     Result r = RunCli(dir, c.args + " -q -o " + c.target);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
-    if (c.target[0] != '/') EXPECT_EQ(ReadFile(target), before);
+    if (c.target[0] != '/') {
+      EXPECT_EQ(ReadFile(target), before);
+    }
     EXPECT_EQ(Names(dir.path()), names);  // no temporary file left behind
   }
 

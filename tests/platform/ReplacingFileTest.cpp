@@ -84,7 +84,7 @@ TEST(ReplacingFile, ThroughALinkTheFileIsReplacedNotTheLink) {
 TEST(ReplacingFile, DevicesAndPipesAreWrittenInPlace) {
   test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  for (const std::string path : {std::string("/dev/null"), dir / "pipe"}) {
+  for (const std::string& path : {std::string("/dev/null"), dir / "pipe"}) {
     ReplacingFile file(path);
     EXPECT_TRUE(file.InPlace()) << path;
     EXPECT_EQ(file.WritePath(), path);

@@ -83,8 +83,19 @@ if [[ -n $wm ]]; then
   # twm's own fonts may be missing; the server's built-in one always works.
   printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
     'IconManagerFont "fixed"' 'RandomPlacement' >"$work/twmrc"
+  root_children() { xwininfo -root -children | grep -c '^ *0x' || true; }
+  before=$(root_children)
   "$wm" -f "$work/twmrc" >"$work/wm.log" 2>&1 &
   wm_pid=$!
+  # The manager is ready once it has made its own windows; a window mapped
+  # before that would get no frame.
+  for _ in $(seq 300); do
+    (($(root_children) > before)) && break
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "$wm did not start"; }
+    sleep 0.1
+  done
+  (($(root_children) > before)) || fail "$wm made no windows"
+  sleep 0.5
 fi
 
 # The pointer away from where the window appears: no window manager's focus
@@ -116,6 +127,13 @@ find_dialog() {
   [[ -n $dialog ]]
 }
 dialog_gone() { ! xwininfo -id "$dialog" 2>/dev/null | grep -q 'IsViewable'; }
+# Keys go to the window with the input focus. A window manager gives it a
+# moment after the dialog is shown, or leaves it to the pointer (twm), so
+# the dialog is given the focus itself.
+focus_on() {
+  xdotool windowfocus "$1" 2>/dev/null || return 1
+  [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]
+}
 
 # The outer window: the main window, or the frame the window manager put it
 # in, whichever is a child of the root; its size with its X border.
@@ -169,12 +187,14 @@ wait_for has_lines 1
 xdotool key Tab Tab Return
 wait_for find_dialog .
 xdotool mousemove --window "$dialog" 40 40
+wait_for focus_on "$dialog"
 sleep 0.3
 xdotool type --delay 20 "$work/pictures/large.bmp"
 xdotool key Return
 wait_for dialog_gone
 wait_for find_dialog "$caption"
 xdotool mousemove --window "$dialog" 40 40
+wait_for focus_on "$dialog"
 sleep 0.3
 xdotool key Escape
 wait_for dialog_gone

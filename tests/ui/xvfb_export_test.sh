@@ -40,7 +40,11 @@ window=$(xdotool search --onlyvisible --name '^Glyphquilt Generator [0-9.]* \[' 
 # "Export..." is at 343, 464, 100 x 25 in the client area.
 xdotool mousemove --window "$window" 393 476 click 1
 # The save dialog opens with the focus in its file name box.
-until_true test "$(xdotool getactivewindow 2>/dev/null)" != "$window"
+other_focused() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null) && [[ -n $focus && $focus != "$window" ]]
+}
+until_true other_focused
 sleep 0.5
 xdotool type --delay 20 "$work/run/poster.pdf"
 xdotool key Return
