@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A gray picture held as one block of pixels, for the benchmarks.
+// Pictures held as one block of pixels, for the benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,20 @@ class FlatPicture : public GrayPicture {
  private:
   std::int32_t w_, h_;
   std::vector<std::uint8_t> pixels_;
+};
+
+// A colour picture: its gray values, and its colours as R, G, B beside them.
+class FlatColourPicture : public FlatPicture {
+ public:
+  FlatColourPicture(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> gray,
+                    std::vector<std::uint8_t> rgb)
+      : FlatPicture(w, h, std::move(gray)), rgb_(std::move(rgb)) {}
+  const std::uint8_t* ColourRow(std::int32_t y) override {
+    return rgb_.data() + std::size_t{3} * std::size_t(y) * Width();
+  }
+
+ private:
+  std::vector<std::uint8_t> rgb_;
 };
 
 }  // namespace gq::bench

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,11 +21,13 @@
 #include "FlatPicture.h"
 #include "ProcessStats.h"
 #include "engine/GenerateMosaic.h"
+#include "pictures/Bitmap.h"
 #include "platform/TextFile.h"
 #include "sources/TextSource.h"
 
 namespace {
 
+using gq::bench::FlatColourPicture;
 using gq::bench::FlatPicture;
 
 using gq::test::PeakKiB;
@@ -65,12 +68,15 @@ double OneLargeWrite(const std::string& path, std::size_t bytes) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-void Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir) {
+// Prints the figures of runs on the picture; returns the best run's time.
+double Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir,
+               bool colour = false) {
   gq::StringTextLines text(gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
   gq::MosaicJob job;
   job.Texts.RandomExtra = "3";
+  job.Colour = colour;
   job.OutputPath = (dir / "output.htm").string();
 
   double best_run = 1e9, best_write = 1e9, best_chunked = 1e9;
@@ -102,11 +108,31 @@ void Measure(const char* name, FlatPicture& picture, const std::filesystem::path
     std::filesystem::remove((dir / "chunked.bin").string());
   }
   std::printf(
-      "%-6s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
+      "%-13s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
       "the bytes in writer-sized chunks %.3f s; "
       "memory added by the run %ld KiB (picture %zu KiB)\n",
       name, bytes / 1e6, best_run, best_write, best_run / best_write, best_chunked, added_kib,
-      static_cast<std::size_t>(picture.Width()) * picture.Height() / 1024);
+      static_cast<std::size_t>(picture.Width()) * picture.Height() * (colour ? 4 : 1) / 1024);
+  return best_run;
+}
+
+// The mixed picture in colour: hues that drift across the picture, about as
+// bright as the gray values, white kept white. Returns R, G, B per pixel.
+std::vector<std::uint8_t> Tinted(const std::vector<std::uint8_t>& gray, std::int32_t w,
+                                 std::int32_t h) {
+  std::vector<std::uint8_t> rgb(gray.size() * 3);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const std::size_t i = std::size_t(y) * w + x;
+      const double v = gray[i];
+      const double hue = (x * 0.0007 + y * 0.0011) * 2 * M_PI;
+      for (int c = 0; c < 3; ++c) {
+        const double tint = v == 255 ? 0 : 90 * std::cos(hue + c * 2 * M_PI / 3);
+        rgb[3 * i + c] = static_cast<std::uint8_t>(std::clamp(v + tint, 0.0, 255.0));
+      }
+    }
+  }
+  return rgb;
 }
 
 }  // namespace
@@ -134,12 +160,24 @@ int main(int argc, char** argv) {
   }
   for (auto& v : noise) v = rng() % 2 ? 255 : static_cast<std::uint8_t>(rng() % 255);
   std::printf("pictures of %d x %d (%.1f megapixels)\n", w, h, double(w) * h / 1e6);
+  // The colour picture's gray values are those of its colours.
+  std::vector<std::uint8_t> tinted = Tinted(mixed, w, h), tinted_gray(mixed.size());
+  for (std::size_t i = 0; i < tinted_gray.size(); ++i) {
+    tinted_gray[i] = gq::GrayOf(tinted[3 * i], tinted[3 * i + 1], tinted[3 * i + 2]);
+  }
   FlatPicture dark_picture(w, h, std::move(dark));
   FlatPicture mixed_picture(w, h, std::move(mixed));
   FlatPicture noise_picture(w, h, std::move(noise));
+  FlatColourPicture colour_picture(w, h, std::move(tinted_gray), std::move(tinted));
   Measure("dark", dark_picture, dir);
   Measure("mixed", mixed_picture, dir);
   Measure("noise", noise_picture, dir);
+  // The coloured mixed picture without and with --colour: the same cells,
+  // each line longer by its colour.
+  const double classic = Measure("mixed colours", colour_picture, dir);
+  const double coloured = Measure("--colour", colour_picture, dir, true);
+  std::printf("--colour against the run without it on the same picture: ratio %.2f\n",
+              coloured / classic);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -33,6 +33,8 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
       --font NAME        font of the document (default Verdana)
       --case MODE        none, upper or lower (default none)
       --skip-spaces      ignore space characters
+      --colour, --color  each character in the colour of its pixel (the size still
+                         follows its gray value)
       --width N          scale the picture to N pixels (= cells) across
       --height N         scale the picture to N pixels down; with --width, the
                          picture fits inside both, keeping its proportions
@@ -194,6 +196,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     } else if (name == "--skip-spaces") {
       flag();
       o.Job.SkipSpaces = true;
+    } else if (name == "--colour" || name == "--color") {
+      flag();
+      o.Job.Colour = true;
     } else if (name == "--strict") {
       flag();
       o.Strict = true;

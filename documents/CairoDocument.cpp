@@ -170,8 +170,11 @@ struct CairoDocument::Impl {
   std::uint64_t last_key = ~std::uint64_t{0};
   cairo_scaled_font_t* last_font = nullptr;
 
-  // The glyphs waiting for one call, all of batch_font.
+  // The glyphs waiting for one call, all of batch_font and batch_colour;
+  // source_colour is the colour cairo draws in.
   cairo_scaled_font_t* batch_font = nullptr;
+  std::int32_t batch_colour = kOwnColour;
+  std::int32_t source_colour = kOwnColour;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
@@ -198,6 +201,7 @@ struct CairoDocument::Impl {
     clusters.clear();
     utf8.clear();
     batch_font = nullptr;
+    batch_colour = source_colour = kOwnColour;
     last_font = nullptr;
     last_key = ~std::uint64_t{0};
     if (cr) cairo_destroy(cr);
@@ -257,6 +261,16 @@ struct CairoDocument::Impl {
 
   void Flush() {
     if (glyphs.empty()) return;
+    if (batch_colour != source_colour) {
+      if (batch_colour < 0) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+      } else {
+        const auto c = static_cast<std::uint32_t>(batch_colour);
+        cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
+                             (c & 0xFF) / 255.0);
+      }
+      source_colour = batch_colour;
+    }
     cairo_set_scaled_font(cr, batch_font);
     if (kind == Kind::Pdf) {
       cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
@@ -368,12 +382,14 @@ void CairoDocument::Put(const Cell& cell) {
   }
   const double x = static_cast<double>(cell.left);
   const double y = static_cast<double>(cell.top) + box.baseline_halves / 2.0;
+  const std::int32_t colour = cell.colour < 0 ? kOwnColour : cell.colour;
   bool first = true;
   for (const Run& run : shape.runs) {
     cairo_scaled_font_t* font = d.ScaledFont(run.font, size);
-    if (font != d.batch_font || d.glyphs.size() >= kBatch) {
+    if (font != d.batch_font || colour != d.batch_colour || d.glyphs.size() >= kBatch) {
       d.Flush();
       d.batch_font = font;
+      d.batch_colour = colour;
     }
     for (const Glyph& g : run.glyphs) d.glyphs.push_back({g.index, x + g.x * size, y + g.y * size});
     if (d.kind == Kind::Pdf) {

@@ -20,11 +20,13 @@ constexpr char kText2[] = "\" y=\"";
 constexpr char kText3[] = "\" font-size=\"";
 constexpr char kText4[] = "\">";
 constexpr char kText5[] = "</text>\n";
+// The fill of a cell of its own colour, before kText4.
+constexpr char kFill[] = "\" fill=\"#";
 
 // A glyph of up to this many bytes is escaped into the reserved room.
 constexpr std::size_t kMaxInline = 16;
-constexpr std::size_t kRoom = sizeof kText1 + sizeof kText2 + sizeof kText3 + sizeof kText4 +
-                              sizeof kText5 + 4 * cell::kIntRoom + 5 * kMaxInline;
+constexpr std::size_t kRoom = sizeof kText1 + sizeof kText2 + sizeof kText3 + sizeof kFill + 6 +
+                              sizeof kText4 + sizeof kText5 + 4 * cell::kIntRoom + 5 * kMaxInline;
 
 bool Dropped(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
@@ -69,14 +71,20 @@ std::string FontList(const std::string& font_utf8) {
   return "'" + EscapeCssString(name) + "',Verdana,Sans Serif";
 }
 
-// The opening of a cell's <text> element, up to its characters.
-char* PutTextStart(char* p, std::int64_t left, std::int64_t y_halves, std::int32_t size) {
+// The opening of a cell's <text> element, up to its characters; a cell of
+// its own colour is filled with it, one without takes the group's.
+char* PutTextStart(char* p, std::int64_t left, std::int64_t y_halves, std::int32_t size,
+                   std::int32_t colour) {
   p = cell::Put(p, kText1);
   p = PutInt(p, left);
   p = cell::Put(p, kText2);
   p = PutHalves(p, y_halves);
   p = cell::Put(p, kText3);
   p = PutInt(p, size);
+  if (colour >= 0) {
+    p = cell::Put(p, kFill);
+    p = cell::PutHexColour(p, colour);
+  }
   return cell::Put(p, kText4);
 }
 
@@ -144,7 +152,7 @@ void SvgDocument::Put(const Cell& cell) {
     return;
   }
   char* start = out_.Reserve(kRoom);
-  char* p = PutTextStart(start, cell.left, y_halves, size);
+  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour);
   p = PutEscaped(p, text);
   p = cell::Put(p, kText5);
   out_.Commit(static_cast<std::size_t>(p - start));
@@ -153,7 +161,7 @@ void SvgDocument::Put(const Cell& cell) {
 void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves,
                           std::string_view text) {
   char* start = out_.Reserve(kRoom);
-  char* p = PutTextStart(start, cell.left, y_halves, size);
+  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour);
   out_.Commit(static_cast<std::size_t>(p - start));
   out_.Write(EscapeXmlText(text));
   out_.Write(std::string_view(kText5, sizeof kText5 - 1));

@@ -15,6 +15,9 @@ inline constexpr char kCell2[] = "px;position:absolute;left: ";
 inline constexpr char kCell3[] = "px; top: ";
 inline constexpr char kCell4[] = "px;\">";
 inline constexpr char kCell5[] = "</div>\r\n";
+// A cell of its own colour has it between the size and the position.
+inline constexpr char kColour1[] = "px;color:#";
+inline constexpr char kColour2[] = ";position:absolute;left: ";
 
 // Room for one number written by PutInt: an int64 with its sign takes up to
 // 20 characters, and a short number may be written with up to 3 bytes of
@@ -95,6 +98,26 @@ inline char* PutInt(char* p, std::int64_t value) {
   char* end = p + DigitCount(u);
   PutDigits(end, u);
   return end;
+}
+
+// The two lower-case hexadecimal digits of every byte.
+inline constexpr auto kHexPairs = [] {
+  std::array<char, 2 * 256> t{};
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (int i = 0; i < 256; ++i) {
+    t[2 * i] = kDigits[i >> 4];
+    t[2 * i + 1] = kDigits[i & 15];
+  }
+  return t;
+}();
+
+// A colour 0xRRGGBB as six lower-case hexadecimal digits.
+inline char* PutHexColour(char* p, std::int32_t colour) {
+  const auto c = static_cast<std::uint32_t>(colour);
+  std::memcpy(p, kHexPairs.data() + 2 * (c >> 16 & 0xFF), 2);
+  std::memcpy(p + 2, kHexPairs.data() + 2 * (c >> 8 & 0xFF), 2);
+  std::memcpy(p + 4, kHexPairs.data() + 2 * (c & 0xFF), 2);
+  return p + 6;
 }
 
 }  // namespace gq::cell

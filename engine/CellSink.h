@@ -8,14 +8,20 @@
 
 namespace gq {
 
+// The colour of a cell that has none of its own, drawn in the document's
+// letter colour; every negative value means the same.
+inline constexpr std::int32_t kOwnColour = -1;
+
 // One character of the mosaic, as a run places it: the top-left corner of
-// its block in CSS pixels and its font size. The glyph is the bytes of one
-// character, valid only during the call that hands it over.
+// its block in CSS pixels, its font size and its colour (0xRRGGBB, or
+// kOwnColour). The glyph is the bytes of one character, valid only during
+// the call that hands it over.
 struct Cell {
   std::int32_t font_size = 0;
   std::int64_t left = 0;
   std::int64_t top = 0;
   std::string_view glyph;
+  std::int32_t colour = kOwnColour;
 };
 
 // Where a run puts its cells: a document of some format. A run calls Begin

@@ -73,9 +73,11 @@ void DocumentWriter::WriteHeader(const MosaicSettings& s) {
 void DocumentWriter::WriteFooter() { out_.WriteLine("</body></html>"); }
 
 void DocumentWriter::WriteLongCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                                   std::string_view glyph) {
+                                   std::string_view glyph, std::int32_t colour) {
   char* start = out_.Reserve(kPrefixRoom);
-  out_.Commit(static_cast<std::size_t>(PutPrefix(start, font_size, left, top) - start));
+  char* end = colour < 0 ? PutPrefix<false>(start, font_size, left, top, colour)
+                         : PutPrefix<true>(start, font_size, left, top, colour);
+  out_.Commit(static_cast<std::size_t>(end - start));
   out_.Write(glyph);
   out_.Write(std::string_view(cell::kCell5, sizeof cell::kCell5 - 1));
 }

@@ -17,15 +17,27 @@ class DocumentWriter {
  public:
   explicit DocumentWriter(TextFileWriter& out) : out_(out) {}
   void WriteHeader(const MosaicSettings& s);
+  // A cell line, with the colour 0xRRGGBB after the size; a negative colour
+  // (kOwnColour) writes none.
   void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                 std::string_view glyph) {
+                 std::string_view glyph, std::int32_t colour = kOwnColour) {
+    if (colour < 0) {
+      WriteCellAs<false>(font_size, left, top, glyph, colour);
+    } else {
+      WriteCellAs<true>(font_size, left, top, glyph, colour);
+    }
+  }
+  // WriteCell with whether the cell has a colour known at compile time.
+  template <bool Coloured>
+  void WriteCellAs(std::int32_t font_size, std::int64_t left, std::int64_t top,
+                   std::string_view glyph, std::int32_t colour) {
     using namespace cell;
     if (glyph.size() > kMaxInlineGlyph) {
-      WriteLongCell(font_size, left, top, glyph);
+      WriteLongCell(font_size, left, top, glyph, Coloured ? colour : kOwnColour);
       return;
     }
     char* start = out_.Reserve(kPrefixRoom + kMaxInlineGlyph + sizeof kCell5);
-    char* p = PutPrefix(start, font_size, left, top);
+    char* p = PutPrefix<Coloured>(start, font_size, left, top, colour);
     if (glyph.size() == 1) {
       *p++ = glyph[0];
     } else {
@@ -41,22 +53,32 @@ class DocumentWriter {
   // A glyph of up to this many bytes is copied into the reserved room.
   static constexpr std::size_t kMaxInlineGlyph = 64;
   // The pieces up to the glyph (sizeof counts each piece's terminating
-  // zero, which is never written) and the three numbers.
-  static constexpr std::size_t kPrefixRoom = sizeof cell::kCell1 + sizeof cell::kCell2 +
-                                             sizeof cell::kCell3 + sizeof cell::kCell4 +
-                                             3 * cell::kIntRoom;
-  static char* PutPrefix(char* p, std::int32_t font_size, std::int64_t left, std::int64_t top) {
+  // zero, which is never written), the three numbers and the colour.
+  static constexpr std::size_t kPrefixRoom = sizeof cell::kCell1 + sizeof cell::kColour1 + 6 +
+                                             sizeof cell::kColour2 + sizeof cell::kCell3 +
+                                             sizeof cell::kCell4 + 3 * cell::kIntRoom;
+  template <bool Coloured>
+  static char* PutPrefix(char* p, std::int32_t font_size, std::int64_t left, std::int64_t top,
+                         std::int32_t colour) {
     using namespace cell;
     p = Put(p, kCell1);
     p = PutInt(p, font_size);
-    p = Put(p, kCell2);
+    if constexpr (Coloured) {
+      p = Put(p, kColour1);
+      p = PutHexColour(p, colour);
+      p = Put(p, kColour2);
+    } else {
+      (void)colour;
+      p = Put(p, kCell2);
+    }
     p = PutInt(p, left);
     p = Put(p, kCell3);
     p = PutInt(p, top);
     return Put(p, kCell4);
   }
+  // A negative colour writes none.
   void WriteLongCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                     std::string_view glyph);
+                     std::string_view glyph, std::int32_t colour);
 
   TextFileWriter& out_;
 };
@@ -68,7 +90,13 @@ class HtmlDocument final : public CellSink {
   explicit HtmlDocument(std::string path) : path_(std::move(path)), writer_(out_) {}
   void Begin(const MosaicSettings& settings) override;
   void Put(const Cell& cell) override {
-    writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph);
+    writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+  }
+  // Put for a run that knows at compile time whether its cells have colours
+  // of their own: a run without them tests nothing per cell for colours.
+  template <bool Coloured>
+  void PutCell(const Cell& cell) {
+    writer_.WriteCellAs<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
   }
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }

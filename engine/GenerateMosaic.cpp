@@ -13,9 +13,26 @@ namespace {
 
 std::int32_t Wrap32(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 
-// Sink is the sink's own type where the run knows it, so that the HTML
-// document's cells are formatted without a virtual call.
-template <typename Sink>
+std::int32_t ColourOf(const std::uint8_t* rgb) {
+  return static_cast<std::int32_t>(std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 |
+                                   rgb[2]);
+}
+
+// The HTML document takes its cells without a virtual call, each line
+// formatted for a run with or without colours; other sinks through Put.
+template <bool Colour>
+void Hand(HtmlDocument& html, const Cell& cell) {
+  html.PutCell<Colour>(cell);
+}
+template <bool Colour>
+void Hand(CellSink& sink, const Cell& cell) {
+  sink.Put(cell);
+}
+
+// Sink is the sink's own type where the run knows it (see Hand). A run
+// without colours is an instantiation of its own, which does not test per
+// cell whether it has them.
+template <bool Colour, typename Sink>
 void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
               Sink& sink) {
   const SizeTable sizes(s);
@@ -35,6 +52,8 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   for (std::int32_t y = 0; y < height; ++y) {
     progress.SetPosition(y);
     const std::uint8_t* row = picture.Row(y);
+    const std::uint8_t* rgb = nullptr;
+    if constexpr (Colour) rgb = picture.ColourRow(y);
     const std::int32_t width = picture.Width();
     const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
     auto put = [&](std::int32_t x) {
@@ -44,9 +63,14 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
                               static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
       cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
       cell.top = top_anchor - size.half;
+      if constexpr (Colour) {
+        // A picture without colours of its own is coloured by its gray values.
+        cell.colour = rgb ? ColourOf(rgb + 3 * static_cast<std::size_t>(x))
+                          : static_cast<std::int32_t>(row[x] * 0x010101u);
+      }
       const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
       cell.glyph = std::string_view(&c, 1);
-      sink.Put(cell);
+      Hand<Colour>(sink, cell);
     };
     if (sizes.AnyError()) {
       // A failing gray value raises its error where the first pixel meets it.
@@ -82,10 +106,11 @@ void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const Mosaic
 
   try {
     sink.Begin(s);
-    if (auto* html = dynamic_cast<HtmlDocument*>(&sink)) {
-      PutCells(s, input, services, *html);
+    auto* html = dynamic_cast<HtmlDocument*>(&sink);
+    if (s.Colour) {
+      html ? PutCells<true>(s, input, services, *html) : PutCells<true>(s, input, services, sink);
     } else {
-      PutCells(s, input, services, sink);
+      html ? PutCells<false>(s, input, services, *html) : PutCells<false>(s, input, services, sink);
     }
     sink.End();
   } catch (...) {

@@ -17,6 +17,14 @@ class GrayPicture {
   virtual std::int32_t Height() const = 0;
   // Width() gray values of row y (0 <= y < Height()), valid until the next call.
   virtual const std::uint8_t* Row(std::int32_t y) = 0;
+  // The colours of row y, R, G, B for each of Width() pixels, valid until the
+  // next call of ColourRow (a call of Row leaves them be); nullptr for a
+  // picture without colours of its own, whose gray values are its colours.
+  // Asked for only by a run that colours its cells.
+  virtual const std::uint8_t* ColourRow(std::int32_t y) {
+    (void)y;
+    return nullptr;
+  }
 };
 
 }  // namespace gq

@@ -26,6 +26,9 @@ struct MosaicChoices {
   std::string FontName = "Verdana";
   CaseMode Case = CaseMode::None;
   bool SkipSpaces = false;
+  // Each cell in the colour of its pixel; the sizes stay those of the gray
+  // values.
+  bool Colour = false;
 };
 
 // The choices of one run with their numbers parsed.

@@ -38,6 +38,15 @@ void PictureSource::TakeAsBitmap() {
   bitmap_ = picture_.GetGraphic().AsBitmap();
   scaled_size_.reset();
   scaled_.clear();
+  scaled_colours_ = {};
+  rgb_row_ = {};
+  // The colours are those shown (a JPEG picture is taken as its gray
+  // decoding but shown in colour); a gray picture's are its gray values.
+  colours_ = picture_.GetGraphic().Display();
+  if (colours_->IsGray() || colours_->Width() != bitmap_->Width() ||
+      colours_->Height() != bitmap_->Height()) {
+    colours_.reset();
+  }
   const PixelSize from{bitmap_->Width(), bitmap_->Height()};
   const PixelSize to = FitSize(from, scale_width_, scale_height_);
   if (to == from) return;
@@ -62,6 +71,26 @@ std::int32_t PictureSource::Height() const {
 const std::uint8_t* PictureSource::Row(std::int32_t y) {
   if (scaled_size_) return scaled_.data() + static_cast<std::size_t>(y) * scaled_size_->width;
   return GrayRow(y);
+}
+
+const std::uint8_t* PictureSource::ColourRow(std::int32_t y) {
+  if (!colours_) return nullptr;
+  if (!scaled_size_) return RgbRow(y);
+  if (scaled_colours_.empty()) {
+    const PixelSize from{colours_->Width(), colours_->Height()};
+    scaled_colours_ =
+        Resample(from, *scaled_size_, 3, [this](std::int32_t row) { return RgbRow(row); });
+    rgb_row_ = {};
+  }
+  return scaled_colours_.data() +
+         std::size_t{3} * static_cast<std::size_t>(y) * scaled_size_->width;
+}
+
+const std::uint8_t* PictureSource::RgbRow(std::int32_t y) {
+  if (colours_->PixelFormat() == Bitmap::Format::Rgb24) return colours_->ScanLine(y);
+  rgb_row_.resize(std::size_t{3} * static_cast<std::size_t>(colours_->Width()));
+  colours_->RgbRow(y, rgb_row_.data());
+  return rgb_row_.data();
 }
 
 const std::uint8_t* PictureSource::GrayRow(std::int32_t y) {

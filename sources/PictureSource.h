@@ -14,7 +14,8 @@ namespace gq {
 
 // The held picture: the built-in sample at start, replaced by each picture
 // loaded successfully. Offers the run its gray rows, of the picture as it
-// is or scaled to a size chosen for it.
+// is or scaled to a size chosen for it, and the colours of a picture that
+// has them: the pixels as the picture box shows them, scaled alike.
 class PictureSource : public GrayPicture {
  public:
   PictureSource();  // holds the built-in picture
@@ -38,10 +39,13 @@ class PictureSource : public GrayPicture {
   std::int32_t Width() const override;
   std::int32_t Height() const override;
   const std::uint8_t* Row(std::int32_t y) override;
+  const std::uint8_t* ColourRow(std::int32_t y) override;
 
  private:
   // Row y of the taken bitmap as gray values.
   const std::uint8_t* GrayRow(std::int32_t y);
+  // Row y of the colour bitmap as R, G, B.
+  const std::uint8_t* RgbRow(std::int32_t y);
 
   Picture picture_;
   std::shared_ptr<const Bitmap> bitmap_;  // taken by the last TakeAsBitmap
@@ -50,6 +54,11 @@ class PictureSource : public GrayPicture {
   // The gray values at the scaled size, when the picture is scaled.
   std::optional<PixelSize> scaled_size_;
   std::vector<std::uint8_t> scaled_;
+  // The colours of the taken picture, none for one on the gray ramp; when
+  // the picture is scaled, its colours are scaled at the first ColourRow.
+  std::shared_ptr<const Bitmap> colours_;
+  std::vector<std::uint8_t> rgb_row_;
+  std::vector<std::uint8_t> scaled_colours_;
 };
 
 // The built-in picture as a graphic.

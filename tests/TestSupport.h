@@ -42,6 +42,30 @@ class RowsPicture : public GrayPicture {
   std::vector<std::vector<std::uint8_t>> rows_;
 };
 
+// A picture given row by row with its colours, 0xRRGGBB, beside the gray
+// values; counts the rows of colours asked for.
+class ColourRowsPicture : public RowsPicture {
+ public:
+  ColourRowsPicture(std::vector<std::vector<std::uint8_t>> gray,
+                    const std::vector<std::vector<std::uint32_t>>& colours)
+      : RowsPicture(std::move(gray)) {
+    for (const auto& row : colours) {
+      std::vector<std::uint8_t>& bytes = colours_.emplace_back();
+      for (std::uint32_t c : row) {
+        bytes.insert(bytes.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
+      }
+    }
+  }
+  const std::uint8_t* ColourRow(std::int32_t y) override {
+    ++colour_rows_asked;
+    return colours_[y].data();
+  }
+  int colour_rows_asked = 0;
+
+ private:
+  std::vector<std::vector<std::uint8_t>> colours_;
+};
+
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -9,6 +9,6 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 formatter=clang-format-14
 command -v "$formatter" >/dev/null || { echo "check-format: $formatter not found" >&2; exit 1; }
-mapfile -t files < <(find . \( -path ./build -o -path ./.git \) -prune -o -type f \
+mapfile -t files < <(find . \( -path './build*' -o -path ./.git \) -prune -o -type f \
                        \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 "$formatter" --dry-run -Werror "${files[@]}"

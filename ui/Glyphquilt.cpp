@@ -265,6 +265,7 @@ void TForm1::ExportButtonClick() {
 void TForm1::RunExport(const ExportChoice& choice) {
   MosaicJob job = ReadJob();
   job.OutputPath = LocalFileName(choice.path);
+  job.Colour = choice.colour;
   DocumentOptions options = choice.options;
   if (options.format == DocumentFormat::Html) options.page = {};
   std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);

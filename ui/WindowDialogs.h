@@ -12,10 +12,11 @@ class QWidget;
 namespace gq {
 
 // What "Export..." writes: a file of one format, with the page for SVG,
-// PDF and PNG.
+// PDF and PNG, its cells in the colours of the picture or not.
 struct ExportChoice {
   QString path;
   DocumentOptions options;
+  bool colour = false;
 };
 
 // The main window's common dialogs. Each returns nothing when the user
@@ -34,7 +35,7 @@ class WindowDialogs {
   virtual bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
                                int fit_height) = 0;
   // The save dialog of "Export...": a file name, its format by the filter
-  // chosen, and the page size and margin.
+  // chosen, the page size and margin, and the colours.
   virtual std::optional<ExportChoice> ExportDocument(QWidget* owner) = 0;
 };
 

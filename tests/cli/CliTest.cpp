@@ -98,6 +98,10 @@ TEST(Cli, FailuresAndUsage) {
        {2,
         "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '12x'\n"
         "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--color=yes",
+       {2,
+        "glyphquilt-cli: option '--color' takes no value\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
       {"pic.pcx", {1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"}},
       {"-t missing.txt", {1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"}},
       {"--levels 0", {1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"}},
@@ -419,6 +423,44 @@ TEST(Cli, SheetAndPictureOptions) {
               std::string::npos)
         << ReadFile(dir / "info.txt");
   }
+}
+
+TEST(Cli, ColourOptionColoursEveryFormatAndChangesNothingElse) {
+  TempDir dir;
+  const auto bmp = gq::test::BmpFile(
+      gq::test::Rgb24Fields({{0xFF0000, 0x00FF00, 0xFFFFFF}, {0x1A2B3C, 0x0000FF, 0x808080}}));
+  WriteFile(dir / "rgb.bmp", std::string(bmp.begin(), bmp.end()));
+  // A document without the second the PDF records it was made in.
+  auto read = [&](const std::string& name) {
+    std::string bytes = ReadFile(dir / name);
+    const std::size_t at = bytes.find("/CreationDate (");
+    if (at != std::string::npos) bytes.erase(at, bytes.find(')', at) - at);
+    return bytes;
+  };
+  for (const std::string ext : {"htm", "svg", "pdf", "png"}) {
+    SCOPED_TRACE(ext);
+    const std::string run = "-q --font 'DejaVu Sans' --random-extra 5 rgb.bmp -o ";
+    ASSERT_EQ(RunCli(dir, run + "plain." + ext).status, 0);
+    ASSERT_EQ(RunCli(dir, run + "colour." + ext + " --colour").status, 0);
+    ASSERT_EQ(RunCli(dir, run + "color." + ext + " --color").status, 0);
+    EXPECT_TRUE(read("colour." + ext) == read("color." + ext));
+    EXPECT_FALSE(read("colour." + ext) == read("plain." + ext));
+  }
+  // In HTML, the colour of each pixel after the size, and nothing else
+  // changed: the same cells, sizes and random draws.
+  const auto lines = DocumentLines(ReadFile(dir / "colour.htm"));
+  const auto plain = DocumentLines(ReadFile(dir / "plain.htm"));
+  ASSERT_EQ(lines.size(), 3u + 5u);
+  ASSERT_EQ(plain.size(), lines.size());
+  const char* colours[] = {"ff0000", "00ff00", "1a2b3c", "0000ff", "808080"};
+  for (int i = 0; i < 5; ++i) {
+    std::string expected = plain[2 + i];
+    expected.insert(expected.find("position:"), std::string("color:#") + colours[i] + ";");
+    EXPECT_EQ(lines[2 + i], expected);
+  }
+  EXPECT_EQ(lines[0], plain[0]);
+  EXPECT_EQ(lines[1], plain[1]);
+  EXPECT_EQ(lines[7], plain[7]);
 }
 
 TEST(Cli, DocumentFailuresAndFontWarnings) {

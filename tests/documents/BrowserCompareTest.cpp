@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The SVG and the PNG of a run against headless Chromium's screenshot of the
-// HTML document of the same run: the same glyphs in the same places.
+// HTML document of the same run: the same glyphs in the same places; and the
+// colours of a coloured run as Chromium shows them.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -149,6 +150,46 @@ TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
   // baseline from rasterisation.
   EXPECT_GT(blurred, 0.99);
   EXPECT_GT(sharp, 0.95);
+}
+
+test::RgbPage LoadRgb(const std::string& path) {
+  QImage image(QString::fromStdString(path));
+  test::RgbPage page;
+  if (image.isNull()) return page;
+  image = image.convertToFormat(QImage::Format_RGB888);
+  page.width = image.width();
+  page.height = image.height();
+  for (int y = 0; y < page.height; ++y) {
+    const uchar* line = image.constScanLine(y);
+    page.rgb.insert(page.rgb.end(), line, line + 3 * page.width);
+  }
+  return page;
+}
+
+TEST_F(Browser, HtmlAndSvgShowTheColoursOfThePictureBlockByBlock) {
+  test::WriteBlockPicture(dir / "blocks.bmp");
+  PictureSource picture;
+  picture.LoadFromFile(dir / "blocks.bmp");
+  const MosaicJob job = test::BlockJob();
+  const PagePixels own =
+      OwnPageSize(ParseSettings(job), 40, 30, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
+  auto shown = [&](const std::string& name, DocumentFormat format) {
+    MosaicJob run = job;
+    run.OutputPath = dir / name;
+    RunInto(run, Format(format), picture, test::kBlockText);
+    EXPECT_TRUE(Screenshot(dir, run.OutputPath, own.width, own.height, dir / (name + ".png")));
+    return test::MatchBlockColours(LoadRgb(dir / (name + ".png")), 6);
+  };
+  const test::ColourMatch html = shown("out.htm", DocumentFormat::Html);
+  const test::ColourMatch svg = shown("out.svg", DocumentFormat::Svg);
+  std::printf(
+      "Chromium: colour of the most inked pixels of each block against the block's colour (RGB "
+      "distance, mean / worst): HTML %.1f / %.1f, SVG %.1f / %.1f\n",
+      html.mean, html.worst, svg.mean, svg.worst);
+  EXPECT_LT(html.mean, 10);
+  EXPECT_LT(html.worst, 25);
+  EXPECT_LT(svg.mean, 10);
+  EXPECT_LT(svg.worst, 25);
 }
 
 }  // namespace

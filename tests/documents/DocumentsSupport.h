@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "TestSupport.h"
 #include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
+#include "pictures/BitmapFixtures.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 
@@ -126,6 +129,100 @@ inline std::vector<double> PictureBlocks(GrayPicture& picture, int block) {
     }
   }
   return dark;
+}
+
+// A page in colour: R, G, B per pixel.
+struct RgbPage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The picture of the colour checks: blocks of kColourBlock x kColourBlock
+// pixels, each of one colour, none of them white, far apart from each other.
+inline constexpr int kColourBlock = 10;
+inline const std::vector<std::vector<std::uint32_t>>& BlockColours() {
+  static const std::vector<std::vector<std::uint32_t>> colours = {
+      {0xFF0000, 0x00A000, 0x0000FF, 0xFF8000},
+      {0x800080, 0x008080, 0x804000, 0xE000E0},
+      {0xB0B000, 0x000080, 0xFFB0C0, 0x606060},
+  };
+  return colours;
+}
+
+// The block picture as a 24-bit bitmap file.
+inline void WriteBlockPicture(const std::string& path) {
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (const auto& blocks : BlockColours()) {
+    std::vector<std::uint32_t> row;
+    for (std::uint32_t c : blocks) row.insert(row.end(), kColourBlock, c);
+    rows.insert(rows.end(), kColourBlock, row);
+  }
+  WriteFile(path, BmpFile(Rgb24Fields(rows)));
+}
+
+// A run of the block picture with --colour: large heavy glyphs in DejaVu
+// Sans that overlap, so that many pixels are wholly covered by ink.
+inline MosaicJob BlockJob() {
+  MosaicJob job;
+  job.Colour = true;
+  job.FontName = "DejaVu Sans";
+  job.Texts.MinSize = "14";
+  job.Texts.MaxSize = "18";
+  return job;
+}
+inline const std::string kBlockText = "WMHB";
+
+// How far the colours a page shows for the blocks lie from the blocks'
+// colours (Euclidean distance in R, G, B), over every block and at worst.
+struct ColourMatch {
+  double mean = 0, worst = 0;
+};
+
+// Per block, the page's colour is that of the most inked pixels (the tenth
+// farthest from white) of the block's inner part, away from the glyphs of
+// the neighbouring blocks; antialiased edges mix the ink with white.
+inline ColourMatch MatchBlockColours(const RgbPage& page, int grid) {
+  ColourMatch match;
+  int blocks = 0;
+  const auto& colours = BlockColours();
+  for (std::size_t by = 0; by < colours.size(); ++by) {
+    for (std::size_t bx = 0; bx < colours[by].size(); ++bx) {
+      const int margin = 2 * grid;
+      const int x0 = grid * (2 + int(bx) * kColourBlock) + margin;
+      const int y0 = grid * (2 + int(by) * kColourBlock) + margin;
+      const int side = grid * kColourBlock - 2 * margin;
+      std::vector<std::pair<int, std::size_t>> inked;  // ink, pixel offset
+      for (int y = y0; y < y0 + side && y < page.height; ++y) {
+        for (int x = x0; x < x0 + side && x < page.width; ++x) {
+          const std::size_t at = 3 * (std::size_t(y) * page.width + x);
+          const int ink = 3 * 255 - page.rgb[at] - page.rgb[at + 1] - page.rgb[at + 2];
+          if (ink > 0) inked.push_back({ink, at});
+        }
+      }
+      std::sort(inked.begin(), inked.end(), std::greater<>());
+      inked.resize((inked.size() + 9) / 10);
+      double got[3] = {255, 255, 255};  // a block without ink shows white
+      if (!inked.empty()) {
+        for (int c = 0; c < 3; ++c) {
+          double sum = 0;
+          for (const auto& [ink, at] : inked) sum += page.rgb[at + c];
+          got[c] = sum / inked.size();
+        }
+      }
+      const std::uint32_t want = colours[by][bx];
+      double d2 = 0;
+      for (int c = 0; c < 3; ++c) {
+        const double expected = (want >> (16 - 8 * c)) & 0xFF;
+        d2 += (got[c] - expected) * (got[c] - expected);
+      }
+      const double d = std::sqrt(d2);
+      match.mean += d;
+      match.worst = std::max(match.worst, d);
+      ++blocks;
+    }
+  }
+  match.mean /= blocks;
+  return match;
 }
 
 }  // namespace gq::test

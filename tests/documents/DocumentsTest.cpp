@@ -14,6 +14,7 @@
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
 #include "engine/DocumentWriter.h"
+#include "pictures/PngReader.h"
 #include "platform/CodePage.h"
 
 namespace gq {
@@ -490,6 +491,124 @@ TEST(Documents, HtmlThroughTheSinkFactoryIsTheHtmlDocument) {
       {"no-extension", DocumentFormat::Html}, {"pictures.png/out", DocumentFormat::Html},
   };
   for (const auto& [path, format] : paths) EXPECT_EQ(FormatForPath(path), format) << path;
+}
+
+// The document's bytes without the moment cairo's PDF records it was made.
+std::string WithoutCreationDate(std::string document) {
+  return std::regex_replace(document, std::regex(R"(/CreationDate \(D:[^)]*\))"), "");
+}
+
+TEST(Colour, WithoutItEveryFormatIsThatOfTheSameGrayValues) {
+  TempDir dir;
+  test::WriteBlockPicture(dir / "blocks.bmp");
+  PictureSource colour;
+  colour.LoadFromFile(dir / "blocks.bmp");
+  colour.TakeAsBitmap();
+  std::vector<std::vector<std::uint8_t>> rows;
+  for (std::int32_t y = 0; y < colour.Height(); ++y) {
+    rows.emplace_back(colour.Row(y), colour.Row(y) + colour.Width());
+  }
+  test::RowsPicture gray(rows);
+  MosaicJob job = test::BlockJob();
+  job.Colour = false;
+  job.Texts.RandomExtra = "3";
+  for (DocumentFormat format :
+       {DocumentFormat::Html, DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
+    const std::string ext = FormatName(format);
+    job.OutputPath = dir / ("colour." + ext);
+    RunInto(job, Format(format), colour, test::kBlockText);
+    job.OutputPath = dir / ("gray." + ext);
+    RunInto(job, Format(format), gray, test::kBlockText);
+    EXPECT_TRUE(WithoutCreationDate(ReadFile(dir / ("colour." + ext))) ==
+                WithoutCreationDate(ReadFile(dir / ("gray." + ext))))
+        << ext;
+  }
+}
+
+TEST(Svg, CellsAreFilledWithTheColoursOfTheHtmlDocument) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "no xmllint";
+  TempDir dir;
+  test::WriteBlockPicture(dir / "blocks.bmp");
+  PictureSource picture;
+  picture.LoadFromFile(dir / "blocks.bmp");
+  MosaicJob job = test::BlockJob();
+  job.Texts.RandomExtra = "3";
+  job.OutputPath = dir / "out.htm";
+  RunInto(job, Format(DocumentFormat::Html), picture, test::kBlockText);
+  job.OutputPath = dir / "out.svg";
+  RunInto(job, Format(DocumentFormat::Svg), picture, test::kBlockText);
+  EXPECT_TRUE(XmlValid(job.OutputPath));
+  const std::string html = ReadFile(dir / "out.htm"), svg = ReadFile(dir / "out.svg");
+
+  auto all = [](const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (std::sregex_iterator i(text.begin(), text.end(), pattern), end; i != end; ++i) {
+      found.push_back((*i)[1]);
+    }
+    return found;
+  };
+  const auto html_colours = all(html, std::regex("font-size:\\d+px;color:#([0-9a-f]{6});"));
+  const auto svg_colours = all(svg, std::regex("font-size=\"\\d+\" fill=\"#([0-9a-f]{6})\">"));
+  EXPECT_EQ(html_colours.size(), 4u * 10 * 10 * 3);  // one cell per pixel
+  EXPECT_EQ(svg_colours, html_colours);
+  EXPECT_EQ(html_colours.front(), "ff0000");
+  EXPECT_EQ(html_colours.back(), "606060");
+
+  // Without their fills, the cells of the run without colours.
+  job.Colour = false;
+  job.OutputPath = dir / "plain.svg";
+  RunInto(job, Format(DocumentFormat::Svg), picture, test::kBlockText);
+  EXPECT_TRUE(std::regex_replace(svg, std::regex(" fill=\"#[0-9a-f]{6}\""), "") ==
+              ReadFile(job.OutputPath));
+}
+
+// The page of a PNG document as the picture reader decodes it.
+test::RgbPage PngPage(const std::string& path) {
+  FileSource source(path);
+  const Bitmap bitmap = ReadPng(source);
+  test::RgbPage page{bitmap.Width(), bitmap.Height(), {}};
+  page.rgb.resize(std::size_t{3} * page.width * page.height);
+  for (int y = 0; y < page.height; ++y) {
+    bitmap.RgbRow(y, page.rgb.data() + std::size_t{3} * y * page.width);
+  }
+  return page;
+}
+
+TEST(Colour, PdfAndPngShowTheColoursOfThePictureBlockByBlock) {
+  if (!HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
+  TempDir dir;
+  test::WriteBlockPicture(dir / "blocks.bmp");
+  PictureSource picture;
+  picture.LoadFromFile(dir / "blocks.bmp");
+  MosaicJob job = test::BlockJob();
+
+  job.OutputPath = dir / "out.pdf";
+  RunInto(job, Format(DocumentFormat::Pdf), picture, test::kBlockText);
+  ASSERT_EQ(
+      std::system(
+          ("pdftoppm -r 96 -singlefile '" + job.OutputPath + "' '" + (dir / "page") + "'").c_str()),
+      0);
+  const test::Pnm ppm = test::ReadPnm(dir / "page.ppm");
+  ASSERT_EQ(ppm.channels, 3);
+  const test::RgbPage pdf{ppm.width, ppm.height, {ppm.data.begin(), ppm.data.end()}};
+  const test::ColourMatch pdf_match = test::MatchBlockColours(pdf, 6);
+
+  job.OutputPath = dir / "out.png";
+  RunInto(job, Format(DocumentFormat::Png), picture, test::kBlockText);
+  const test::ColourMatch png_match = test::MatchBlockColours(PngPage(job.OutputPath), 6);
+  // The same measure on the page without colours: black letters.
+  job.Colour = false;
+  RunInto(job, Format(DocumentFormat::Png), picture, test::kBlockText);
+  const test::ColourMatch black = test::MatchBlockColours(PngPage(job.OutputPath), 6);
+  std::printf(
+      "colour of the most inked pixels of each block against the block's colour (RGB distance, "
+      "mean / worst): PDF %.1f / %.1f, PNG %.1f / %.1f; PNG without colours %.1f / %.1f\n",
+      pdf_match.mean, pdf_match.worst, png_match.mean, png_match.worst, black.mean, black.worst);
+  EXPECT_LT(pdf_match.mean, 10);
+  EXPECT_LT(pdf_match.worst, 25);
+  EXPECT_LT(png_match.mean, 10);
+  EXPECT_LT(png_match.worst, 25);
+  EXPECT_GT(black.mean, 100);
 }
 
 }  // namespace

@@ -32,6 +32,32 @@ TEST(DocumentWriter, NumbersInDecimalWithSignOnlyWhenNegative) {
   }
 }
 
+TEST(DocumentWriter, ColourInLowerCaseHexadecimalAfterTheSize) {
+  const std::pair<std::int32_t, std::string> cases[] = {
+      {0x000000, "000000"}, {0x1A2B3C, "1a2b3c"}, {0xFFFFFF, "ffffff"},
+      {0x0A0B0C, "0a0b0c"}, {0xF00F90, "f00f90"},
+  };
+  test::TempDir dir;
+  TextFileWriter out;
+  out.Create(dir / "cells.htm");
+  DocumentWriter writer(out);
+  std::string expected;
+  for (const auto& [colour, hex] : cases) {
+    writer.WriteCell(15, 4, -4, "q", colour);
+    expected += "<div style=\"font-size:15px;color:#" + hex +
+                ";position:absolute;left: 4px; top: -4px;\">q</div>\r\n";
+  }
+  // A glyph too long to be copied inline, and a cell of the document's colour.
+  const std::string glyph(100, 'g');
+  writer.WriteCell(7, 1, 2, glyph, 0x123456);
+  expected += "<div style=\"font-size:7px;color:#123456;position:absolute;left: 1px; top: 2px;\">" +
+              glyph + "</div>\r\n";
+  writer.WriteCell(7, 1, 2, "q", kOwnColour);
+  expected += "<div style=\"font-size:7px;position:absolute;left: 1px; top: 2px;\">q</div>\r\n";
+  out.Close();
+  EXPECT_EQ(test::ReadFile(dir / "cells.htm"), expected);
+}
+
 TEST(DocumentWriter, GlyphsOfAnyLengthAreWrittenWhole) {
   test::TempDir dir;
   std::string expected;

@@ -68,6 +68,53 @@ TEST_F(GenerateMosaicTest, ThreeByTwoPictureDocumentByteForByte) {
   EXPECT_EQ(progress.events, (std::vector<std::string>{"max 2", "pos 0", "pos 1", "pos 0"}));
 }
 
+// The line of a cell of its own colour, 0xRRGGBB.
+std::string ColourCell(int size, long long left, long long top, char c, const char* colour) {
+  std::string line = Cell(size, left, top, c);
+  return line.insert(line.find("position"), std::string("color:#") + colour + ";");
+}
+
+TEST_F(GenerateMosaicTest, ColoursComeFromThePixelsAndLeaveTheCellsAsTheyWere) {
+  job.Texts.RandomExtra = "10";
+  test::ColourRowsPicture pic({{0, 128, 255}, {64, 200, 32}},
+                              {{0x000000, 0x1A2B3C, 0xFFFFFF}, {0xFF0000, 0x00FF7F, 0x0A0B0C}});
+  const std::string classic = Run(pic);
+  EXPECT_EQ(pic.colour_rows_asked, 0);  // a run without colours leaves them alone
+
+  job.Colour = true;
+  random = RandomGenerator();
+  const std::vector<std::string> lines = DocumentLines(Run(pic));
+  EXPECT_EQ(pic.colour_rows_asked, 2);
+  ASSERT_EQ(lines.size(), 8u);
+  // The sizes and random draws of the first run of RandomSizesContinueAcrossRuns.
+  EXPECT_EQ(lines[2], ColourCell(15, 4, 4, 'H', "000000"));
+  EXPECT_EQ(lines[3], ColourCell(9, 14, 8, 'i', "1a2b3c"));
+  EXPECT_EQ(lines[4], ColourCell(20, 6, 12, ' ', "ff0000"));
+  EXPECT_EQ(lines[5], ColourCell(8, 15, 15, 't', "00ff7f"));
+  EXPECT_EQ(lines[6], ColourCell(15, 18, 12, 'h', "0a0b0c"));
+  // Nothing else differs from the run without colours.
+  std::string uncoloured;
+  for (const std::string& line : lines) {
+    std::string l = line;
+    const std::size_t at = l.find("color:#");
+    if (at != std::string::npos) l.erase(at, 14);
+    uncoloured += l + "\r\n";
+  }
+  EXPECT_TRUE(uncoloured == classic);
+}
+
+TEST_F(GenerateMosaicTest, APictureWithoutColoursIsColouredByItsGrayValues) {
+  job.Colour = true;
+  RowsPicture pic = Example();
+  const std::vector<std::string> lines = DocumentLines(Run(pic));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[2], ColourCell(15, 4, 4, 'H', "000000"));
+  EXPECT_EQ(lines[3], ColourCell(9, 14, 8, 'i', "808080"));
+  EXPECT_EQ(lines[4], ColourCell(12, 6, 12, ' ', "404040"));
+  EXPECT_EQ(lines[5], ColourCell(6, 15, 15, 't', "c8c8c8"));
+  EXPECT_EQ(lines[6], ColourCell(13, 18, 12, 'h', "202020"));
+}
+
 TEST_F(GenerateMosaicTest, RandomSizesContinueAcrossRuns) {
   RowsPicture pic = Example();
   job.Texts.RandomExtra = "10";

@@ -88,6 +88,7 @@ cases=(
   "glyphquilt-cli --s|--skip-spaces --strict"
   "glyphquilt-cli -p photo.jpg --or|--orientation"
   "glyphquilt-cli --max|--max-size"
+  "glyphquilt-cli --col|--color --colour"
 )
 failed=0
 for c in "${cases[@]}"; do

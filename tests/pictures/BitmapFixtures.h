@@ -192,6 +192,16 @@ inline DibFields Indexed8Fields(const std::vector<std::vector<std::uint8_t>>& ro
   return s;
 }
 
+// An uncompressed 24-bit picture, rows of 0xRRGGBB given top first.
+inline DibFields Rgb24Fields(const std::vector<std::vector<std::uint32_t>>& rows) {
+  DibFields s;
+  s.width = static_cast<std::int32_t>(rows[0].size());
+  s.height = static_cast<std::int32_t>(rows.size());
+  s.bits = 24;
+  s.pixels = PackRows(24, rows);
+  return s;
+}
+
 // The fields a paint program fills in beyond those needed: the size of the
 // pixel data and a resolution of 72 dpi.
 inline DibFields WithSizeAndResolution(DibFields s) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "UiSupport.h"
 #include "sources/SamplePicture.h"
@@ -202,6 +206,34 @@ TEST(FontDialog, TypedSizeOutOfRangeIsBroughtIntoIt) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.SelectedFont().pointSize(), t.size);
     EXPECT_EQ(dialog.SizeBox()->text(), QString::number(t.size));
+  }
+}
+
+TEST(ExportDialog, ColoursOfThePictureAreOfferedUncheckedAndReachTheChoice) {
+  test::TempDir dir;
+  for (bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    const QString path = QString::fromStdString(dir / "poster.pdf");
+    // Answers the dialog once its own event loop runs.
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("ExportColour"));
+      if (box) {
+        EXPECT_EQ(box->text(), "Colours of the picture");
+        EXPECT_GE(dialog->layout()->indexOf(box), 0);
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(checked);
+      }
+      dialog->selectFile(path);
+      QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    StandardDialogs dialogs;
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->path, path);
+    EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
+    EXPECT_EQ(choice->colour, checked);
   }
 }
 

@@ -283,6 +283,34 @@ TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
   EXPECT_TRUE(Document() == generated);
 }
 
+TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
+  const auto bmp = test::BmpFile(test::Rgb24Fields({{0xFF0000, 0xFFFFFF}, {0x1A2B3C, 0x00FF00}}));
+  WriteFile(Scratch("rgb.bmp"), std::string(bmp.begin(), bmp.end()));
+  dialogs.pictures.push_back(QString::fromStdString(Scratch("rgb.bmp").string()));
+  form.Button2->click();
+  form.Button1->click();  // into the picture's folder, chosen last
+  const std::vector<std::string> plain = test::DocumentLines(ReadFile(Scratch(kOutputFileName)));
+  ASSERT_EQ(plain.size(), 3u + 3u);
+
+  ExportChoice choice;
+  choice.path = QString::fromStdString(Scratch("colour.htm").string());
+  choice.colour = true;
+  dialogs.exports.push_back(choice);
+  form.ExportButton->click();
+  EXPECT_TRUE(reports.errors.empty());
+  const std::vector<std::string> lines = test::DocumentLines(ReadFile(Scratch("colour.htm")));
+  ASSERT_EQ(lines.size(), plain.size());
+  const char* colours[] = {"ff0000", "1a2b3c", "00ff00"};
+  for (int i = 0; i < 3; ++i) {
+    std::string expected = plain[2 + i];
+    expected.insert(expected.find("position:"), std::string("color:#") + colours[i] + ";");
+    EXPECT_EQ(lines[2 + i], expected);
+  }
+  // The next run of "Generate Glyphquilt!" is as it was.
+  form.Button1->click();
+  EXPECT_EQ(test::DocumentLines(ReadFile(Scratch(kOutputFileName))), plain);
+}
+
 TEST_F(WindowTest, ExportFailureIsReportedLikeARunsAndTheWindowStays) {
   form.Edit2->setText(QStringLiteral("0"));
   ExportChoice choice;
