@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliOptions.h"
 
+#include "engine/PageColours.h"
 #include "platform/CodePage.h"
 
 namespace gq {
@@ -35,6 +36,11 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
       --skip-spaces      ignore space characters
       --colour, --color  each character in the colour of its pixel (the size still
                          follows its gray value)
+      --invert           the light pixels get the large characters, the darkest none
+      --background COLOUR  the colour of the page: #rgb, #rrggbb or a basic CSS
+                         colour name (black, white, gray, navy, ...)
+      --foreground COLOUR  the colour of the letters (--colour wins over it)
+      --join-lines       a space where the text passes from one line to the next
       --width N          scale the picture to N pixels (= cells) across
       --height N         scale the picture to N pixels down; with --width, the
                          picture fits inside both, keeping its proportions
@@ -199,6 +205,22 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     } else if (name == "--colour" || name == "--color") {
       flag();
       o.Job.Colour = true;
+    } else if (name == "--invert") {
+      flag();
+      o.Job.Invert = true;
+    } else if (name == "--join-lines") {
+      flag();
+      o.Job.JoinLines = true;
+    } else if (name == "--background" || name == "--foreground") {
+      const std::string c = value();
+      const auto colour = ParseColour(c);
+      if (!colour) {
+        throw UsageError{name +
+                         " takes #rgb, #rrggbb or a basic colour name (black, white, gray, "
+                         "red, navy, ...), not '" +
+                         c + "'"};
+      }
+      (name == "--background" ? o.Job.Background : o.Job.Foreground) = *colour;
     } else if (name == "--strict") {
       flag();
       o.Strict = true;

@@ -24,6 +24,10 @@ namespace gq {
 
 namespace {
 
+void SetSource(cairo_t* cr, RgbValue c) {
+  cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
+
 // Characters are shaped once, at this many pixels per em; their glyphs'
 // offsets are kept per em and scaled to each cell's size.
 constexpr int kShapeSize = 1000;
@@ -175,6 +179,9 @@ struct CairoDocument::Impl {
   cairo_scaled_font_t* batch_font = nullptr;
   std::int32_t batch_colour = kOwnColour;
   std::int32_t source_colour = kOwnColour;
+  // The page's colour and the letters' where a cell has none of its own.
+  RgbValue page_colour = 0xFFFFFF;
+  RgbValue letters = 0x000000;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
@@ -262,13 +269,7 @@ struct CairoDocument::Impl {
   void Flush() {
     if (glyphs.empty()) return;
     if (batch_colour != source_colour) {
-      if (batch_colour < 0) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-      } else {
-        const auto c = static_cast<std::uint32_t>(batch_colour);
-        cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
-                             (c & 0xFF) / 255.0);
-      }
+      SetSource(cr, batch_colour < 0 ? letters : static_cast<RgbValue>(batch_colour));
       source_colour = batch_colour;
     }
     cairo_set_scaled_font(cr, batch_font);
@@ -311,6 +312,8 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   d.aborted = false;
   d.grid = false;
   d.clipped = false;
+  d.page_colour = settings.Background.value_or(0xFFFFFF);
+  d.letters = settings.Foreground.value_or(0x000000);
   // The PNG is created once its size is known to be sane.
   if (d.kind == Kind::Pdf) d.out.Create(d.path);
 }
@@ -338,7 +341,7 @@ void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
       Raise(cairo_surface_status(d.surface));
     }
     d.cr = cairo_create(d.surface);
-    cairo_set_source_rgb(d.cr, 1, 1, 1);
+    SetSource(d.cr, d.page_colour);
     cairo_paint(d.cr);
     cairo_scale(d.cr, per_pt, per_pt);
   } else {
@@ -358,10 +361,10 @@ void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
     // operation to one region before it writes the page, which costs as much
     // as the region has rectangles unless the first operation already
     // covers them all.
-    cairo_set_source_rgb(d.cr, 1, 1, 1);
+    SetSource(d.cr, d.page_colour);
     cairo_paint(d.cr);
   }
-  cairo_set_source_rgb(d.cr, 0, 0, 0);
+  SetSource(d.cr, d.letters);
   d.options = cairo_font_options_create();
   cairo_surface_get_font_options(d.surface, d.options);
   cairo_font_options_set_hint_metrics(d.options, CAIRO_HINT_METRICS_OFF);

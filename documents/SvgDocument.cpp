@@ -131,7 +131,14 @@ void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
           SvgNumber(layout.width_pt * kPxPerPt) + " " + SvgNumber(layout.height_pt * kPxPerPt) +
           "\">\n";
   head += "<title>" + EscapeXmlText(DocumentTitle(settings_)) + "</title>\n";
+  if (settings_.Background) {
+    // The whole sheet, margins included.
+    head += "<rect width=\"" + SvgNumber(layout.width_pt * kPxPerPt) + "\" height=\"" +
+            SvgNumber(layout.height_pt * kPxPerPt) + "\" fill=\"" +
+            ColourHex(*settings_.Background) + "\"/>\n";
+  }
   head += "<g font-family=\"" + FontList(Cp1252ToUtf8(settings_.FontName)) + "\"";
+  if (settings_.Foreground) head += " fill=\"" + ColourHex(*settings_.Foreground) + "\"";
   if (page_.page) {
     // The own page's pixels to the sheet's, in the viewBox's CSS pixels.
     const double s = layout.scale * kPxPerPt;

@@ -61,7 +61,10 @@ std::string HeaderLine2(const MosaicSettings& s) {
   line += "; Grid: " + t.GridSize;
   line += "; Font: " + EscapeHtml(s.FontName);
   line += ")</title></head><body style=\"font-family:'" + EscapeCssString(s.FontName);
-  line += "',Verdana,sans-serif\">";
+  line += "',Verdana,sans-serif";
+  if (s.Background) line += ";background:" + ColourHex(*s.Background);
+  if (s.Foreground) line += ";color:" + ColourHex(*s.Foreground);
+  line += "\">";
   return line;
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/PageColours.h"
 
 namespace gq {
 
@@ -29,6 +32,15 @@ struct MosaicChoices {
   // Each cell in the colour of its pixel; the sizes stay those of the gray
   // values.
   bool Colour = false;
+  // The light pixels get the large characters: every gray value is taken as
+  // 255 - gray by the size rule. Colours stay the picture's.
+  bool Invert = false;
+  // Where the feed passes from one line to the next, it yields a space.
+  bool JoinLines = false;
+  // The colours of the page and of the letters; none keeps the document's
+  // own (white and black). A cell's own colour wins over the letters'.
+  std::optional<RgbValue> Background;
+  std::optional<RgbValue> Foreground;
 };
 
 // The choices of one run with their numbers parsed.

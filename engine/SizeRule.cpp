@@ -77,7 +77,8 @@ CellSize ComputeCellSize(int v, std::int32_t levels, std::int32_t min_size, std:
 
 SizeTable::SizeTable(const MosaicSettings& s) {
   for (int v = 0; v < 256; ++v) {
-    cells_[v] = ComputeCellSize(v, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
+    cells_[v] =
+        ComputeCellSize(s.Invert ? 255 - v : v, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
     emits_[v] = cells_[v].emits ? 1 : 0;
     any_error_ |= cells_[v].error != CellSize::Error::None;
   }

@@ -65,6 +65,15 @@ TEST(Cli, OptionsReachTheDocument) {
   // Upper case, spaces skipped: X, Y, X, ...
   EXPECT_EQ(lines[2].substr(lines[2].size() - 7), "X</div>");
   EXPECT_EQ(lines[3].substr(lines[3].size() - 7), "Y</div>");
+
+  // Light on dark: the colours end the body's style, the light pixels give
+  // the cells.
+  r = RunCli(dir, "-q --invert --background '#000' --foreground White -o dark.htm");
+  ASSERT_EQ(r.status, 0) << r.err;
+  lines = DocumentLines(ReadFile(dir / "dark.htm"));
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 54),
+            ",Verdana,sans-serif;background:#000000;color:#ffffff\">");
+  EXPECT_NE(lines.size(), 3u + 11328u);
 }
 
 TEST(Cli, FailuresAndUsage) {
@@ -101,6 +110,24 @@ TEST(Cli, FailuresAndUsage) {
       {"--color=yes",
        {2,
         "glyphquilt-cli: option '--color' takes no value\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--background orange",
+       {2,
+        "glyphquilt-cli: --background takes #rgb, #rrggbb or a basic colour name (black, white, "
+        "gray, red, navy, ...), not 'orange'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--foreground=#12345",
+       {2,
+        "glyphquilt-cli: --foreground takes #rgb, #rrggbb or a basic colour name (black, white, "
+        "gray, red, navy, ...), not '#12345'\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--foreground",
+       {2,
+        "glyphquilt-cli: option '--foreground' needs a value\n"
+        "Try 'glyphquilt-cli --help' for more information.\n"}},
+      {"--invert=1",
+       {2,
+        "glyphquilt-cli: option '--invert' takes no value\n"
         "Try 'glyphquilt-cli --help' for more information.\n"}},
       {"pic.pcx", {1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"}},
       {"-t missing.txt", {1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"}},

@@ -611,5 +611,64 @@ TEST(Colour, PdfAndPngShowTheColoursOfThePictureBlockByBlock) {
   EXPECT_GT(black.mean, 100);
 }
 
+// Light letters on a dark page: the page's corners are the background, and
+// where the picture is light the letters are large, so the page is light.
+TEST(LightOnDark, PdfAndPngFollowTheInvertedPicture) {
+  if (!HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
+  TempDir dir;
+  MosaicJob job;
+  job.Invert = true;
+  job.Background = 0x000033;
+  job.Foreground = 0xffffff;
+  PictureSource picture;
+  picture.TakeAsBitmap();
+  std::vector<double> light;  // the inverted picture's darkness
+  for (double dark : test::PictureBlocks(picture, 15)) light.push_back(255.0 * 15 * 15 - dark);
+
+  const auto check = [&](const char* label, const test::RgbPage& rgb) {
+    SCOPED_TRACE(label);
+    ASSERT_GT(rgb.width, 0);
+    test::GrayPage page{rgb.width, rgb.height, {}};
+    for (std::size_t i = 0; i + 2 < rgb.rgb.size(); i += 3) {
+      page.pixels.push_back((rgb.rgb[i] + rgb.rgb[i + 1] + rgb.rgb[i + 2]) / 3.0);
+    }
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {rgb.width - 1, 0},
+                               {0, rgb.height - 1},
+                               {rgb.width - 1, rgb.height - 1}}) {
+      const std::uint8_t* p = &rgb.rgb[3 * (std::size_t(y) * rgb.width + x)];
+      EXPECT_EQ(p[0] * 65536 + p[1] * 256 + p[2], 0x000033) << x << ", " << y;
+    }
+    // PageBlocks sums 255 - brightness; the letters are the light.
+    std::vector<double> lit;
+    for (double dark : test::PageBlocks(page, 300, 189, 6, 15)) lit.push_back(-dark);
+    const double r = test::Correlation(light, lit);
+    std::printf("%s light on dark against the inverted picture, blocks of 15 pixels: %.3f\n", label,
+                r);
+    EXPECT_GT(r, 0.8);
+  };
+
+  job.OutputPath = dir / "out.pdf";
+  RunInto(job, Format(DocumentFormat::Pdf), picture);
+  ASSERT_EQ(
+      std::system(
+          ("pdftoppm -r 96 -singlefile '" + job.OutputPath + "' '" + (dir / "page") + "'").c_str()),
+      0);
+  const test::Pnm ppm = test::ReadPnm(dir / "page.ppm");
+  ASSERT_EQ(ppm.channels, 3);
+  check("PDF", {ppm.width, ppm.height, {ppm.data.begin(), ppm.data.end()}});
+
+  job.OutputPath = dir / "out.png";
+  RunInto(job, Format(DocumentFormat::Png), picture);
+  check("PNG", PngPage(job.OutputPath));
+  // On a sheet the margins are the page's colour too.
+  DocumentOptions sheet = Format(DocumentFormat::Png);
+  sheet.page.page = ParsePageSize("100x50mm");
+  sheet.dpi = 50;
+  RunInto(job, sheet, picture);
+  const test::RgbPage framed = PngPage(job.OutputPath);
+  EXPECT_EQ(framed.rgb[0] * 65536 + framed.rgb[1] * 256 + framed.rgb[2], 0x000033);
+}
+
 }  // namespace
 }  // namespace gq

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "engine/DocumentWriter.h"
+#include "engine/SizeRule.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
 
@@ -152,6 +153,50 @@ TEST_F(GenerateMosaicTest, SettingsAreEchoedAsTyped) {
             "Font: Courier New)</title></head><body style=\"font-family:'Courier "
             "New',Verdana,sans-serif\">");
   EXPECT_EQ(lines[2], "</body></html>");
+}
+
+TEST_F(GenerateMosaicTest, PageAndLetterColoursEndTheBodysStyle) {
+  RowsPicture pic(std::vector<std::vector<std::uint8_t>>{{255}});
+  const std::string head =
+      " (Different Font Sizes: 12; Minimum: 3; Maximum: 15; Base: 0; "
+      "Random: 0; Grid: 6; Font: Verdana)</title></head><body "
+      "style=\"font-family:'Verdana',Verdana,sans-serif";
+  const struct {
+    std::optional<RgbValue> background, foreground;
+    const char* end;
+  } cases[] = {
+      {std::nullopt, std::nullopt, "\">"},
+      {0x000000, std::nullopt, ";background:#000000\">"},
+      {std::nullopt, 0xFFFFFF, ";color:#ffffff\">"},
+      {0x0A0B0C, 0xA1B2C3, ";background:#0a0b0c;color:#a1b2c3\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    job.Background = c.background;
+    job.Foreground = c.foreground;
+    const std::vector<std::string> lines = DocumentLines(Run(pic));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], HeaderLine1());
+    EXPECT_EQ(lines[1], head + c.end);
+  }
+}
+
+TEST_F(GenerateMosaicTest, InvertedSizesAreThoseOfTheOppositeGray) {
+  // A base size that makes every gray value a cell, and all 256 of them.
+  job.Texts.BaseExtra = "1";
+  job.Invert = true;
+  std::vector<std::vector<std::uint8_t>> rows(16, std::vector<std::uint8_t>(16));
+  for (int v = 0; v < 256; ++v) rows[v / 16][v % 16] = static_cast<std::uint8_t>(v);
+  RowsPicture pic(rows);
+  const std::vector<std::string> lines = DocumentLines(Run(pic, "x"));
+  ASSERT_EQ(lines.size(), 3u + 256u);
+  for (int v = 0; v < 256; ++v) {
+    const CellSize size = ComputeCellSize(255 - v, 12, 3, 15, 1);
+    ASSERT_TRUE(size.emits);
+    EXPECT_EQ(lines[2 + v],
+              Cell(size.size, 12 + 6 * (v % 16) - size.half, 12 + 6 * (v / 16) - size.half, 'x'))
+        << v;
+  }
 }
 
 TEST_F(GenerateMosaicTest, FontNameCannotBreakOutOfTheMarkup) {
