@@ -89,6 +89,9 @@ cases=(
   "glyphquilt-cli -p photo.jpg --or|--orientation"
   "glyphquilt-cli --max|--max-size"
   "glyphquilt-cli --col|--color --colour"
+  "glyphquilt-cli --background b|black blue"
+  "glyphquilt-cli --foreground=w|white"
+  "glyphquilt-cli --in|--invert"
 )
 failed=0
 for c in "${cases[@]}"; do
