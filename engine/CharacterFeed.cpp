@@ -22,6 +22,7 @@ bool HasNonBlankLine(const TextLines& lines) {
 void CharacterFeed::Reset() {
   line_index_ = 0;
   char_pos_ = 0;
+  started_ = false;
   cached_lines_ = nullptr;
   cached_index_ = -1;
 }
@@ -36,7 +37,7 @@ const std::string& CharacterFeed::Trimmed(const TextLines& lines, std::int64_t i
   return cached_;
 }
 
-char CharacterFeed::NextRaw(const TextLines& lines) {
+char CharacterFeed::NextRaw(const TextLines& lines, bool join_lines) {
   ++char_pos_;
   if (static_cast<std::int64_t>(Trimmed(lines, line_index_).size()) < char_pos_) {
     const std::int64_t count = lines.Count();
@@ -52,14 +53,22 @@ char CharacterFeed::NextRaw(const TextLines& lines) {
         throw EEmptyText();
       }
     }
+    if (join_lines && started_) {
+      // The space between the lines; the next call gives the line's first
+      // character.
+      char_pos_ = 0;
+      return ' ';
+    }
     char_pos_ = 1;
   }
+  started_ = true;
   return Trimmed(lines, line_index_)[static_cast<std::size_t>(char_pos_ - 1)];
 }
 
-char CharacterFeed::NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces) {
+char CharacterFeed::NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces,
+                                 bool join_lines) {
   for (;;) {
-    char c = NextRaw(lines);
+    char c = NextRaw(lines, join_lines);
     if (case_mode == CaseMode::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     if (case_mode == CaseMode::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     if (skip_spaces && c == ' ') continue;

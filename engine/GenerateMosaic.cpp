@@ -68,7 +68,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
         cell.colour = rgb ? ColourOf(rgb + 3 * static_cast<std::size_t>(x))
                           : static_cast<std::int32_t>(row[x] * 0x010101u);
       }
-      const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
+      const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces, s.JoinLines);
       cell.glyph = std::string_view(&c, 1);
       Hand<Colour>(sink, cell);
     };

@@ -12,12 +12,12 @@ namespace gq {
 namespace {
 
 std::string Feed(const std::string& crlf_text, int n, CaseMode mode = CaseMode::None,
-                 bool skip = false) {
+                 bool skip = false, bool join = false) {
   StringTextLines lines(crlf_text);
   CharacterFeed feed;
   feed.Reset();
   std::string out;
-  for (int i = 0; i < n; ++i) out += feed.NextChar(lines, mode, skip);
+  for (int i = 0; i < n; ++i) out += feed.NextChar(lines, mode, skip, join);
   return out;
 }
 
@@ -51,6 +51,36 @@ TEST(CharacterFeed, Walks) {
     EXPECT_EQ(Feed(c.text, static_cast<int>(c.expected.size()), c.mode, c.skip), c.expected)
         << c.name;
   }
+}
+
+TEST(CharacterFeed, JoinedLinesKeepASpaceBetweenThem) {
+  const struct {
+    const char* name;
+    std::string text;
+    CaseMode mode;
+    bool skip;
+    std::string expected;
+  } cases[] = {
+      {"line break", "ten\r\neleven", CaseMode::None, false, "ten eleven ten"},
+      {"blank lines give one space", "a\r\n\r\n  \r\nb", CaseMode::None, false, "a b a b"},
+      {"trimmed ends give one space", "ten  \r\n\televen ", CaseMode::None, false,
+       "ten eleven ten"},
+      {"the start again", "ab", CaseMode::None, false, "ab ab ab"},
+      {"no space before the first line", " \r\nab\r\nc", CaseMode::None, false, "ab c ab c"},
+      {"with the case mapped", "ab\r\nc", CaseMode::Upper, false, "AB C AB"},
+      {"skipped like any space", "ten\r\neleven", CaseMode::None, true, "teneleventen"},
+      {"skipped at the start again", "a b", CaseMode::None, true, "ababab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Feed(c.text, static_cast<int>(c.expected.size()), c.mode, c.skip, true), c.expected)
+        << c.name;
+  }
+  // A reset starts without a space.
+  StringTextLines lines("ab");
+  CharacterFeed feed;
+  for (int i = 0; i < 2; ++i) feed.NextChar(lines, CaseMode::None, false, true);
+  feed.Reset();
+  EXPECT_EQ(feed.NextChar(lines, CaseMode::None, false, true), 'a');
 }
 
 TEST(CharacterFeed, ResetStartsAgainAtTheFirstCharacter) {
