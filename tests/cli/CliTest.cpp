@@ -76,6 +76,41 @@ TEST(Cli, OptionsReachTheDocument) {
   EXPECT_NE(lines.size(), 3u + 11328u);
 }
 
+// The characters of the cells of an HTML document, in order.
+std::string Glyphs(const std::string& document) {
+  std::string glyphs;
+  for (const std::string& line : DocumentLines(document)) {
+    if (line.rfind("<div", 0) == 0) glyphs += line.substr(line.size() - 7, 1);
+  }
+  return glyphs;
+}
+
+TEST(Cli, JoinedLinesKeepTheirWords) {
+  TempDir dir;
+  // Twelve black pixels: twelve cells.
+  const auto bmp = gq::test::BmpFile(
+      gq::test::Indexed8Fields(std::vector<std::vector<std::uint8_t>>(2, {0, 0, 0, 0, 0, 0})));
+  WriteFile(dir / "black.bmp", std::string(bmp.begin(), bmp.end()));
+  const struct {
+    const char* text;
+    const char* options;
+    const char* glyphs;
+  } cases[] = {
+      {"ten\neleven\n", "--join-lines", "ten eleven t"},
+      {"one \n\n  two\r\n", "--join-lines", "one two one "},
+      {"ab", "--join-lines", "ab ab ab ab "},
+      {"ten\neleven", "--join-lines --skip-spaces", "teneleventen"},
+      {"ten\neleven", "", "teneleventen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.options);
+    WriteFile(dir / "t.txt", c.text);
+    const Result r = RunCli(dir, "-q black.bmp -t t.txt " + std::string(c.options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Glyphs(ReadFile(dir / "output.htm")), c.glyphs);
+  }
+}
+
 TEST(Cli, FailuresAndUsage) {
   TempDir dir;
   const std::pair<std::string, Result> cases[] = {
