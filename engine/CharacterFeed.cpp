@@ -24,6 +24,7 @@ void CharacterFeed::Reset() {
   char_pos_ = 0;
   cached_lines_ = nullptr;
   cached_index_ = -1;
+  clusters_.Reset();
 }
 
 const std::string& CharacterFeed::Trimmed(const TextLines& lines, std::int64_t i) {

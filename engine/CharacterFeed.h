@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ClusterFeed.h"
 #include "engine/MosaicSettings.h"
 #include "engine/TextLines.h"
 
@@ -12,7 +13,9 @@ namespace gq {
 
 // Walks the text in reading order, one byte per call: every line trimmed of
 // the bytes <= 32 at both ends, blank lines skipped, nothing for a line break,
-// and from the first non-blank line again when the text is used up.
+// and from the first non-blank line again when the text is used up. A
+// Unicode run takes its clusters from Clusters() instead, which carries on
+// and resets with this feed.
 class CharacterFeed {
  public:
   void Reset();
@@ -30,6 +33,9 @@ class CharacterFeed {
   std::int64_t LineIndex() const { return line_index_; }
   std::int64_t CharPos() const { return char_pos_; }
 
+  ClusterFeed& Clusters() { return clusters_; }
+  const ClusterFeed& Clusters() const { return clusters_; }
+
  private:
   char NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces);
   const std::string& Trimmed(const TextLines& lines, std::int64_t i);
@@ -42,6 +48,7 @@ class CharacterFeed {
   const TextLines* cached_lines_ = nullptr;
   std::int64_t cached_index_ = -1;
   std::string cached_;
+  ClusterFeed clusters_;
 };
 
 // Removes every leading and trailing byte whose code is 32 or less.

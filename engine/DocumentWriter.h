@@ -62,25 +62,36 @@ class DocumentWriter {
 };
 
 // The HTML document as a cell sink: the file at the path is created (or
-// emptied) by Begin and written as DocumentWriter formats it.
+// emptied) by Begin and written as DocumentWriter formats it. The cells of a
+// Unicode run are UTF-8 with & < > as character references; the classic
+// document keeps every byte of its cells as it is.
 class HtmlDocument final : public CellSink {
  public:
   explicit HtmlDocument(std::string path) : path_(std::move(path)), writer_(out_) {}
   void Begin(const MosaicSettings& settings) override;
   void Put(const Cell& cell) override {
+    if (unicode_) {
+      PutUnicode(cell);
+      return;
+    }
     writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph);
   }
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
+  void PutUnicode(const Cell& cell);
+
+  bool unicode_ = false;
+  std::string escaped_;
   std::string path_;
   TextFileWriter out_;
   DocumentWriter writer_;
 };
 
-// The first header line: document type and the start of the title.
-std::string_view HeaderLine1();
+// The first header line: document type and the start of the title; for a
+// Unicode run with the character set between <head> and <title>.
+std::string_view HeaderLine1(bool unicode = false);
 // The second header line: the rest of the title, echoing the settings as
 // typed, and the opening of the body with the font.
 std::string HeaderLine2(const MosaicSettings& s);

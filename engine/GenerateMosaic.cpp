@@ -14,8 +14,9 @@ namespace {
 std::int32_t Wrap32(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 
 // Sink is the sink's own type where the run knows it, so that the HTML
-// document's cells are formatted without a virtual call.
-template <typename Sink>
+// document's cells are formatted without a virtual call. A Unicode run
+// takes one cluster per cell from the cluster feed, a classic run one byte.
+template <bool kUnicode, typename Sink>
 void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
               Sink& sink) {
   const SizeTable sizes(s);
@@ -23,6 +24,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   const std::uint32_t origin = grid * 2u;
   GrayPicture& picture = input.picture;
   CharacterFeed& feed = services.feed;
+  ClusterFeed& clusters = feed.Clusters();
   RandomGenerator& random = services.random;
   ProgressSink& progress = services.progress;
 
@@ -44,9 +46,14 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
                               static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
       cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
       cell.top = top_anchor - size.half;
-      const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
-      cell.glyph = std::string_view(&c, 1);
-      sink.Put(cell);
+      if constexpr (kUnicode) {
+        cell.glyph = clusters.Next(input.text, s.Case, s.SkipSpaces);
+        sink.Put(cell);
+      } else {
+        const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
+        cell.glyph = std::string_view(&c, 1);
+        sink.Put(cell);
+      }
     };
     if (sizes.AnyError()) {
       // A failing gray value raises its error where the first pixel meets it.
@@ -77,15 +84,22 @@ void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const Mosaic
   const MosaicSettings s = ParseSettings(job);
   // A text without characters could never fill a cell; say so before any
   // file is touched.
-  if (!HasNonBlankLine(input.text)) throw EEmptyText();
+  if (!(s.Unicode ? HasNonBlankUnicodeLine(input.text) : HasNonBlankLine(input.text))) {
+    throw EEmptyText();
+  }
   services.feed.Reset();
 
   try {
     sink.Begin(s);
-    if (auto* html = dynamic_cast<HtmlDocument*>(&sink)) {
-      PutCells(s, input, services, *html);
+    auto* html = dynamic_cast<HtmlDocument*>(&sink);
+    if (s.Unicode && html) {
+      PutCells<true>(s, input, services, *html);
+    } else if (s.Unicode) {
+      PutCells<true>(s, input, services, sink);
+    } else if (html) {
+      PutCells<false>(s, input, services, *html);
     } else {
-      PutCells(s, input, services, sink);
+      PutCells<false>(s, input, services, sink);
     }
     sink.End();
   } catch (...) {
