@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/WindowDialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -98,12 +99,15 @@ std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
   }
   auto* margin = new QLineEdit(QStringLiteral("10mm"), &dialog);
   margin->setObjectName(QStringLiteral("ExportMargin"));
+  auto* unicode = new QCheckBox(QStringLiteral("Keep the text in Unicode"), &dialog);
+  unicode->setObjectName(QStringLiteral("ExportUnicode"));
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     const int row = grid->rowCount();
     grid->addWidget(new QLabel(QStringLiteral("Page (SVG, PDF, PNG):"), &dialog), row, 0);
     grid->addWidget(page, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("Margin:"), &dialog), row + 1, 0);
     grid->addWidget(margin, row + 1, 1);
+    grid->addWidget(unicode, row + 2, 1);
   }
 
   for (;;) {
@@ -111,6 +115,7 @@ std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
     if (!path) return std::nullopt;
     ExportChoice choice;
     choice.path = *path;
+    choice.unicode = unicode->isChecked();
     choice.options.format = FormatForPath(path->toStdString());
     for (const auto& k : kinds) {
       if (dialog.selectedNameFilter() == QString::fromUtf8(k.filter) &&

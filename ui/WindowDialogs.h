@@ -12,10 +12,11 @@ class QWidget;
 namespace gq {
 
 // What "Export..." writes: a file of one format, with the page for SVG,
-// PDF and PNG.
+// PDF and PNG, and whether the text is kept in Unicode.
 struct ExportChoice {
   QString path;
   DocumentOptions options;
+  bool unicode = false;
 };
 
 // The main window's common dialogs. Each returns nothing when the user
