@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Times generation runs on large pictures against writing the same number of
-// bytes with one large write, and reports how much memory a run adds.
+// bytes with one large write, and reports how much memory a run adds; the
+// mixed picture also as a Unicode run of a Greek text.
 //
 //   bench_engine [megapixels]   (default 12)
 #include <fcntl.h>
@@ -65,11 +66,31 @@ double OneLargeWrite(const std::string& path, std::size_t bytes) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-void Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir) {
-  gq::StringTextLines text(gq::InitialText());
+// A text in Greek for the Unicode run: two bytes of UTF-8 for most
+// characters, a combining accent here and there.
+const char* const kGreekText =
+    "\u0394\u03B7\u03BC\u03B9\u03BF\u03C5\u03C1\u03B3\u03B5\u03AF \u03AD\u03BD\u03B1 "
+    "\u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF \u03BC\u03C9\u03C3\u03B1\u03CA\u03BA\u03CC "
+    "\u03B1\u03C0\u03CC \u03BC\u03B9\u03B1 \u03B5\u03B9\u03BA\u03CC\u03BD\u03B1 \r\n"
+    "\u03BA\u03B1\u03B9 \u03AD\u03BD\u03B1 \u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF "
+    "\u03C4\u03B7\u03C2 \u03B5\u03C0\u03B9\u03BB\u03BF\u03B3\u03AE\u03C2 \u03C3\u03B1\u03C2. \r\n"
+    "\u03A4\u03BF \u03BC\u03AD\u03B3\u03B5\u03B8\u03BF\u03C2 \u03C4\u03C9\u03BD "
+    "\u03B3\u03C1\u03B1\u03BC\u03BC\u03AC\u03C4\u03C9\u03BD "
+    "\u03B4\u03B5\u03AF\u03C7\u03BD\u03B5\u03B9 "
+    "\u03C4\u03B7 \u03C6\u03C9\u03C4\u03B5\u03B9\u03BD\u03CC\u03C4\u03B7\u03C4\u03B1 \r\n"
+    "\u03BA\u03AC\u03B8\u03B5 \u03C3\u03B7\u03BC\u03B5\u03AF\u03BF\u03C5 \u03C4\u03B7\u03C2 "
+    "\u03B5\u03B9\u03BA\u03CC\u03BD\u03B1\u03C2, \u03BA\u03B1\u03B9 \u03C4\u03BF "
+    "\u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF \u03BC\u03AD\u03BD\u03B5\u03B9 "
+    "\u03B1\u03BD\u03B1\u03B3\u03BD\u03CE\u03C3\u03B9\u03BC\u03BF. \r\n"
+    "A\u0301\u03BB\u03C6\u03B1 \u03B2\u03B7\u0301\u03C4\u03B1 \u03B3\u03AC\u03BC\u03BC\u03B1.";
+
+void Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir,
+             bool unicode = false) {
+  gq::StringTextLines text(unicode ? std::string(kGreekText) : gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
   gq::MosaicJob job;
+  job.Unicode = unicode;
   job.Texts.RandomExtra = "3";
   job.OutputPath = (dir / "output.htm").string();
 
@@ -102,7 +123,7 @@ void Measure(const char* name, FlatPicture& picture, const std::filesystem::path
     std::filesystem::remove((dir / "chunked.bin").string());
   }
   std::printf(
-      "%-6s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
+      "%-7s %5.1f MB document: run %.3f s, one write %.3f s, ratio %.2f (aim 1.5); "
       "the bytes in writer-sized chunks %.3f s; "
       "memory added by the run %ld KiB (picture %zu KiB)\n",
       name, bytes / 1e6, best_run, best_write, best_run / best_write, best_chunked, added_kib,
@@ -140,6 +161,9 @@ int main(int argc, char** argv) {
   Measure("dark", dark_picture, dir);
   Measure("mixed", mixed_picture, dir);
   Measure("noise", noise_picture, dir);
+  // The Unicode feed on the mixed picture, a Greek text: one grapheme
+  // cluster per cell.
+  Measure("unicode", mixed_picture, dir, true);
   std::filesystem::remove_all(dir);
   return 0;
 }
