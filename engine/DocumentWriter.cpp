@@ -85,7 +85,7 @@ void DocumentWriter::WriteLongCell(std::int32_t font_size, std::int64_t left, st
   out_.Write(std::string_view(cell::kCell5, sizeof cell::kCell5 - 1));
 }
 
-void HtmlDocument::PutUnicode(const Cell& cell) {
+void HtmlDocument::PutUtf8(const Cell& cell) {
   std::string_view glyph = cell.glyph;
   if (glyph.find_first_of("&<>") != std::string_view::npos) {
     escaped_.clear();

@@ -71,17 +71,21 @@ class HtmlDocument final : public CellSink {
   void Begin(const MosaicSettings& settings) override;
   void Put(const Cell& cell) override {
     if (unicode_) {
-      PutUnicode(cell);
-      return;
+      PutUtf8(cell);
+    } else {
+      PutCp1252(cell);
     }
+  }
+  // The cell of a classic run and of a Unicode run, for a run that knows
+  // which it is.
+  void PutCp1252(const Cell& cell) {
     writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph);
   }
+  void PutUtf8(const Cell& cell);
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
-  void PutUnicode(const Cell& cell);
-
   bool unicode_ = false;
   std::string escaped_;
   std::string path_;

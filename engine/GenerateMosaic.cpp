@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/GenerateMosaic.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "engine/DocumentWriter.h"
@@ -48,11 +49,19 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
       cell.top = top_anchor - size.half;
       if constexpr (kUnicode) {
         cell.glyph = clusters.Next(input.text, s.Case, s.SkipSpaces);
-        sink.Put(cell);
+        if constexpr (std::is_same_v<Sink, HtmlDocument>) {
+          sink.PutUtf8(cell);
+        } else {
+          sink.Put(cell);
+        }
       } else {
         const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces);
         cell.glyph = std::string_view(&c, 1);
-        sink.Put(cell);
+        if constexpr (std::is_same_v<Sink, HtmlDocument>) {
+          sink.PutCp1252(cell);
+        } else {
+          sink.Put(cell);
+        }
       }
     };
     if (sizes.AnyError()) {
