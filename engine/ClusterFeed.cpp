@@ -20,7 +20,7 @@ bool HasNonBlankUnicodeLine(const TextLines& lines) {
   return false;
 }
 
-ClusterFeed::ClusterFeed() : splitter_(std::make_unique<GraphemeSplitter>()) {}
+ClusterFeed::ClusterFeed() = default;
 
 ClusterFeed::~ClusterFeed() = default;
 
@@ -48,6 +48,8 @@ const ClusterFeed::Line& ClusterFeed::Prepared(std::int64_t i) {
                           : case_mode_ == CaseMode::Lower ? MapCase(trimmed, TextCase::Lower)
                                                           : std::u16string(trimmed);
   if (skip_spaces_) RemoveWhiteSpace(mapped);
+  // Opened with the first line, so that a classic run never needs one.
+  if (!splitter_) splitter_ = std::make_unique<GraphemeSplitter>();
   splitter_->Split(mapped, line.utf8, line.starts);
   if (keep) {
     line.utf8.shrink_to_fit();
