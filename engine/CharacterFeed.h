@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,8 @@ class CharacterFeed {
   std::int64_t LineIndex() const { return line_index_; }
   std::int64_t CharPos() const { return char_pos_; }
 
-  ClusterFeed& Clusters() { return clusters_; }
-  const ClusterFeed& Clusters() const { return clusters_; }
+  // Made with the first Unicode run.
+  ClusterFeed& Clusters();
 
  private:
   char NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces);
@@ -48,7 +49,7 @@ class CharacterFeed {
   const TextLines* cached_lines_ = nullptr;
   std::int64_t cached_index_ = -1;
   std::string cached_;
-  ClusterFeed clusters_;
+  std::unique_ptr<ClusterFeed> clusters_;
 };
 
 // Removes every leading and trailing byte whose code is 32 or less.

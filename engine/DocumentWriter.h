@@ -86,11 +86,11 @@ class HtmlDocument final : public CellSink {
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
-  bool unicode_ = false;
-  std::string escaped_;
   std::string path_;
   TextFileWriter out_;
   DocumentWriter writer_;
+  bool unicode_ = false;
+  std::string escaped_;
 };
 
 // The first header line: document type and the start of the title; for a

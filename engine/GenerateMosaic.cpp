@@ -25,9 +25,9 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   const std::uint32_t origin = grid * 2u;
   GrayPicture& picture = input.picture;
   CharacterFeed& feed = services.feed;
-  ClusterFeed& clusters = feed.Clusters();
   RandomGenerator& random = services.random;
   ProgressSink& progress = services.progress;
+  ClusterFeed* clusters = kUnicode ? &feed.Clusters() : nullptr;
 
   picture.TakeAsBitmap();
   const std::int32_t height = picture.Height();
@@ -40,7 +40,8 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
     const std::uint8_t* row = picture.Row(y);
     const std::int32_t width = picture.Width();
     const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
-    auto put = [&](std::int32_t x) {
+    // Inlined into both loops below, as the hottest code of a run.
+    auto put = [&](std::int32_t x) __attribute__((always_inline)) {
       const CellSize& size = sizes[row[x]];
       Cell cell;
       cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
@@ -48,7 +49,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
       cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
       cell.top = top_anchor - size.half;
       if constexpr (kUnicode) {
-        cell.glyph = clusters.Next(input.text, s.Case, s.SkipSpaces);
+        cell.glyph = clusters->Next(input.text, s.Case, s.SkipSpaces);
         if constexpr (std::is_same_v<Sink, HtmlDocument>) {
           sink.PutUtf8(cell);
         } else {
