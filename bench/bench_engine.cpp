@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Times generation runs on large pictures against writing the same number of
-// bytes with one large write, and reports how much memory a run adds.
+// bytes with one large write, and reports how much memory a run adds; the
+// mixed picture also as a Unicode run of a Greek text.
 //
 //   bench_engine [megapixels]   (default 12)
 #include <fcntl.h>
@@ -68,13 +69,32 @@ double OneLargeWrite(const std::string& path, std::size_t bytes) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
+// A text in Greek for the Unicode run: two bytes of UTF-8 for most
+// characters, a combining accent here and there.
+const char* const kGreekText =
+    "\u0394\u03B7\u03BC\u03B9\u03BF\u03C5\u03C1\u03B3\u03B5\u03AF \u03AD\u03BD\u03B1 "
+    "\u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF \u03BC\u03C9\u03C3\u03B1\u03CA\u03BA\u03CC "
+    "\u03B1\u03C0\u03CC \u03BC\u03B9\u03B1 \u03B5\u03B9\u03BA\u03CC\u03BD\u03B1 \r\n"
+    "\u03BA\u03B1\u03B9 \u03AD\u03BD\u03B1 \u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF "
+    "\u03C4\u03B7\u03C2 \u03B5\u03C0\u03B9\u03BB\u03BF\u03B3\u03AE\u03C2 \u03C3\u03B1\u03C2. \r\n"
+    "\u03A4\u03BF \u03BC\u03AD\u03B3\u03B5\u03B8\u03BF\u03C2 \u03C4\u03C9\u03BD "
+    "\u03B3\u03C1\u03B1\u03BC\u03BC\u03AC\u03C4\u03C9\u03BD "
+    "\u03B4\u03B5\u03AF\u03C7\u03BD\u03B5\u03B9 "
+    "\u03C4\u03B7 \u03C6\u03C9\u03C4\u03B5\u03B9\u03BD\u03CC\u03C4\u03B7\u03C4\u03B1 \r\n"
+    "\u03BA\u03AC\u03B8\u03B5 \u03C3\u03B7\u03BC\u03B5\u03AF\u03BF\u03C5 \u03C4\u03B7\u03C2 "
+    "\u03B5\u03B9\u03BA\u03CC\u03BD\u03B1\u03C2, \u03BA\u03B1\u03B9 \u03C4\u03BF "
+    "\u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF \u03BC\u03AD\u03BD\u03B5\u03B9 "
+    "\u03B1\u03BD\u03B1\u03B3\u03BD\u03CE\u03C3\u03B9\u03BC\u03BF. \r\n"
+    "A\u0301\u03BB\u03C6\u03B1 \u03B2\u03B7\u0301\u03C4\u03B1 \u03B3\u03AC\u03BC\u03BC\u03B1.";
+
 // Prints the figures of runs on the picture; returns the best run's time.
 double Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir,
-               bool colour = false) {
-  gq::StringTextLines text(gq::InitialText());
+               bool colour = false, bool unicode = false) {
+  gq::StringTextLines text(unicode ? std::string(kGreekText) : gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
   gq::MosaicJob job;
+  job.Unicode = unicode;
   job.Texts.RandomExtra = "3";
   job.Colour = colour;
   job.OutputPath = (dir / "output.htm").string();
@@ -178,6 +198,12 @@ int main(int argc, char** argv) {
   const double coloured = Measure("--colour", colour_picture, dir, true);
   std::printf("--colour against the run without it on the same picture: ratio %.2f\n",
               coloured / classic);
+  // The Unicode feed on the mixed picture, a Greek text: one grapheme
+  // cluster per cell.
+  const double mixed = Measure("mixed", mixed_picture, dir);
+  const double unicode = Measure("--unicode", mixed_picture, dir, false, true);
+  std::printf("--unicode against the classic run on the same picture: ratio %.2f\n",
+              unicode / mixed);
   std::filesystem::remove_all(dir);
   return 0;
 }

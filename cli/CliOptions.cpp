@@ -41,6 +41,9 @@ Writes the typographic mosaic of PICTURE (default: the built-in picture).
                          colour name (black, white, gray, navy, ...)
       --foreground COLOUR  the colour of the letters (--colour wins over it)
       --join-lines       a space where the text passes from one line to the next
+      --unicode          read the text as Unicode (UTF-8, or UTF-16 with its byte-order
+                         mark) and keep every character, one grapheme cluster per cell;
+                         without it, what Windows-1252 lacks becomes '?'
       --width N          scale the picture to N pixels (= cells) across
       --height N         scale the picture to N pixels down; with --width, the
                          picture fits inside both, keeping its proportions
@@ -93,6 +96,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       {"--grid-size", &o.Job.Texts.GridSize},
   };
   std::optional<DocumentFormat> format;
+  std::string font = o.Job.FontName;
   bool page = false, margin = false, orientation = false;
   bool only_operands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -184,7 +188,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       }
       o.Document.dpi = dpi;
     } else if (name == "--font") {
-      o.Job.FontName = Utf8ToCp1252(value());
+      font = value();
     } else if (name == "--case") {
       std::string m = value();
       if (m == "none") {
@@ -221,6 +225,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
                          c + "'"};
       }
       (name == "--background" ? o.Job.Background : o.Job.Foreground) = *colour;
+    } else if (name == "--unicode") {
+      flag();
+      o.Job.Unicode = true;
     } else if (name == "--strict") {
       flag();
       o.Strict = true;
@@ -240,6 +247,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       throw UsageError{"unknown option '" + name + "'"};
     }
   }
+
+  o.Job.FontName = o.Job.Unicode ? font : Utf8ToCp1252(font);
 
   // The options of the sheet and of the picture only where they apply.
   o.Document.format = format ? *format : FormatForPath(o.Job.OutputPath);

@@ -11,7 +11,7 @@
 namespace gq {
 
 struct CliOptions {
-  MosaicJob Job;                       // texts and font already in the 8-bit code page
+  MosaicJob Job;  // texts in the 8-bit code page; the font too, or UTF-8 with --unicode
   std::optional<std::string> Picture;  // none: the built-in picture
   std::optional<std::string> Text;     // none: the built-in text
   DocumentOptions Document;            // the format chosen, by --format or by -o's extension

@@ -59,7 +59,7 @@ void WarnOfLargeDocument(const gq::MosaicJob& job, gq::PictureSource& picture) {
                "--height N scales the picture down\n";
 }
 
-// The text from standard input, as a text file's bytes are taken.
+// The bytes of standard input.
 std::string ReadStandardInput() {
   std::string bytes;
   char buffer[64 * 1024];
@@ -73,7 +73,33 @@ std::string ReadStandardInput() {
       throw gq::Exception(gq::msg::kTextLoadError);
     }
   }
-  return gq::TextFromFileBytes(bytes);
+  return bytes;
+}
+
+// The text of the run, as a text file's bytes are taken; without --unicode,
+// says what the code page lost.
+std::string LoadText(const gq::CliOptions& options) {
+  if (!options.Text) return gq::InitialText();
+  const bool from_stdin = *options.Text == "-";
+  if (options.Job.Unicode) {
+    return from_stdin ? gq::UnicodeTextFromFileBytes(ReadStandardInput())
+                      : gq::LoadUnicodeTextFile(*options.Text);
+  }
+  gq::TextLoss loss;
+  std::string text = from_stdin ? gq::TextFromFileBytes(ReadStandardInput(), &loss)
+                                : gq::LoadTextFile(*options.Text, &loss);
+  const std::string name = from_stdin ? "standard input" : *options.Text;
+  if (loss.utf16) {
+    std::cerr << "glyphquilt-cli: warning: " << name
+              << ": the text is UTF-16, read here byte by byte as Windows-1252; "
+                 "--unicode reads it as UTF-16\n";
+  }
+  if (loss.replaced > 0) {
+    std::cerr << "glyphquilt-cli: warning: " << name << ": " << loss.replaced
+              << (loss.replaced == 1 ? " character of the text is" : " characters of the text are")
+              << " not in Windows-1252 and became '?'; --unicode keeps them\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -119,9 +145,7 @@ int main(int argc, char** argv) {
     }
 
     file = options.Text.value_or("");
-    gq::StringTextLines text(!options.Text          ? gq::InitialText()
-                             : *options.Text == "-" ? ReadStandardInput()
-                                                    : gq::LoadTextFile(*options.Text));
+    gq::StringTextLines text(LoadText(options));
 
     const std::string target = options.Job.OutputPath;
     const bool to_stdout = target == "-";

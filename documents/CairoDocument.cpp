@@ -298,7 +298,7 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   d.aborted = true;
   d.Release();
   d.settings = settings;
-  d.font = ChooseFont(Cp1252ToUtf8(settings.FontName));
+  d.font = ChooseFont(FontNameUtf8(settings));
   if (d.font.substituted && d.warning) d.warning(SubstitutionWarning(d.font));
   d.text.emplace(settings);
   d.shaper = std::make_unique<Shaper>(d.font.family);

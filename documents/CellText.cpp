@@ -5,8 +5,7 @@
 
 namespace gq {
 
-CellText::CellText(const MosaicSettings& settings) {
-  (void)settings;  // every run hands over Windows-1252 for now
+CellText::CellText(const MosaicSettings& settings) : unicode_(settings.Unicode) {
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
     table_[static_cast<std::size_t>(b)] = Cp1252ToUtf8(std::string_view(&c, 1));

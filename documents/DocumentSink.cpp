@@ -67,7 +67,8 @@ std::string DocumentTitle(const MosaicSettings& s) {
   return Cp1252ToUtf8("Glyphquilt Generator - Output (Different Font Sizes: " + t.Levels +
                       "; Minimum: " + t.MinSize + "; Maximum: " + t.MaxSize +
                       "; Base: " + t.BaseExtra + "; Random: " + t.RandomExtra +
-                      "; Grid: " + t.GridSize + "; Font: " + s.FontName + ")");
+                      "; Grid: " + t.GridSize + "; Font: ") +
+         FontNameUtf8(s) + ")";
 }
 
 }  // namespace gq

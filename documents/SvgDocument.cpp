@@ -108,7 +108,7 @@ std::string SvgNumber(double value) {
 
 void SvgDocument::Begin(const MosaicSettings& settings) {
   settings_ = settings;
-  font_ = ChooseFont(Cp1252ToUtf8(settings.FontName));
+  font_ = ChooseFont(FontNameUtf8(settings));
   if (font_.substituted && warning_) warning_(SubstitutionWarning(font_));
   for (std::size_t size = 0; size < boxes_.size(); ++size) {
     boxes_[size] = LineBoxFor(font_.metrics, static_cast<std::int32_t>(size));
@@ -137,7 +137,7 @@ void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
             SvgNumber(layout.height_pt * kPxPerPt) + "\" fill=\"" +
             ColourHex(*settings_.Background) + "\"/>\n";
   }
-  head += "<g font-family=\"" + FontList(Cp1252ToUtf8(settings_.FontName)) + "\"";
+  head += "<g font-family=\"" + FontList(FontNameUtf8(settings_)) + "\"";
   if (settings_.Foreground) head += " fill=\"" + ColourHex(*settings_.Foreground) + "\"";
   if (page_.page) {
     // The own page's pixels to the sheet's, in the viewBox's CSS pixels.

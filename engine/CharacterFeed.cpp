@@ -25,6 +25,12 @@ void CharacterFeed::Reset() {
   started_ = false;
   cached_lines_ = nullptr;
   cached_index_ = -1;
+  if (clusters_) clusters_->Reset();
+}
+
+ClusterFeed& CharacterFeed::Clusters() {
+  if (!clusters_) clusters_ = std::make_unique<ClusterFeed>();
+  return *clusters_;
 }
 
 const std::string& CharacterFeed::Trimmed(const TextLines& lines, std::int64_t i) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/ClusterFeed.h"
 #include "engine/MosaicSettings.h"
 #include "engine/TextLines.h"
 
@@ -14,7 +16,9 @@ namespace gq {
 // the bytes <= 32 at both ends, blank lines skipped, nothing for a line break,
 // and from the first non-blank line again when the text is used up. With
 // join_lines, passing from one line to the next (the start again included)
-// gives a space before the next line's first character.
+// gives a space before the next line's first character. A Unicode run takes
+// its clusters from Clusters() instead, which carries on and resets with
+// this feed.
 class CharacterFeed {
  public:
   void Reset();
@@ -33,6 +37,9 @@ class CharacterFeed {
   std::int64_t LineIndex() const { return line_index_; }
   std::int64_t CharPos() const { return char_pos_; }
 
+  // Made with the first Unicode run.
+  ClusterFeed& Clusters();
+
  private:
   char NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces, bool join_lines);
   const std::string& Trimmed(const TextLines& lines, std::int64_t i);
@@ -49,6 +56,7 @@ class CharacterFeed {
   const TextLines* cached_lines_ = nullptr;
   std::int64_t cached_index_ = -1;
   std::string cached_;
+  std::unique_ptr<ClusterFeed> clusters_;
 };
 
 // Removes every leading and trailing byte whose code is 32 or less.

@@ -11,10 +11,15 @@ constexpr std::string_view kHeader1 =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
     "\"http://www.w3.org/TR/html4/loose.dtd\">"
     "<html><head><title>Glyphquilt Generator 1.00 - Output ";
+constexpr std::string_view kUtf8Header1 =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+    "\"http://www.w3.org/TR/html4/loose.dtd\">"
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+    "<title>Glyphquilt Generator 1.00 - Output ";
 
 }  // namespace
 
-std::string_view HeaderLine1() { return kHeader1; }
+std::string_view HeaderLine1(bool unicode) { return unicode ? kUtf8Header1 : kHeader1; }
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;
@@ -69,7 +74,7 @@ std::string HeaderLine2(const MosaicSettings& s) {
 }
 
 void DocumentWriter::WriteHeader(const MosaicSettings& s) {
-  out_.WriteLine(kHeader1);
+  out_.WriteLine(HeaderLine1(s.Unicode));
   out_.WriteLine(HeaderLine2(s));
 }
 
@@ -85,7 +90,32 @@ void DocumentWriter::WriteLongCell(std::int32_t font_size, std::int64_t left, st
   out_.Write(std::string_view(cell::kCell5, sizeof cell::kCell5 - 1));
 }
 
+void HtmlDocument::PutUtf8(const Cell& cell) {
+  std::string_view glyph = cell.glyph;
+  if (glyph.find_first_of("&<>") != std::string_view::npos) {
+    escaped_.clear();
+    for (char c : glyph) {
+      switch (c) {
+        case '&':
+          escaped_ += "&amp;";
+          break;
+        case '<':
+          escaped_ += "&lt;";
+          break;
+        case '>':
+          escaped_ += "&gt;";
+          break;
+        default:
+          escaped_ += c;
+      }
+    }
+    glyph = escaped_;
+  }
+  writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour);
+}
+
 void HtmlDocument::Begin(const MosaicSettings& settings) {
+  unicode_ = settings.Unicode;
   out_.Create(path_);
   writer_.WriteHeader(settings);
 }

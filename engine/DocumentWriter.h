@@ -84,20 +84,28 @@ class DocumentWriter {
 };
 
 // The HTML document as a cell sink: the file at the path is created (or
-// emptied) by Begin and written as DocumentWriter formats it.
+// emptied) by Begin and written as DocumentWriter formats it. The cells of a
+// Unicode run are UTF-8 with & < > as character references; the classic
+// document keeps every byte of its cells as it is.
 class HtmlDocument final : public CellSink {
  public:
   explicit HtmlDocument(std::string path) : path_(std::move(path)), writer_(out_) {}
   void Begin(const MosaicSettings& settings) override;
   void Put(const Cell& cell) override {
-    writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+    if (unicode_) {
+      PutUtf8(cell);
+    } else {
+      writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+    }
   }
-  // Put for a run that knows at compile time whether its cells have colours
-  // of their own: a run without them tests nothing per cell for colours.
+  // The cell of a classic run and of a Unicode run, for a run that knows
+  // which it is and, for the classic run, whether its cells have colours of
+  // their own: a run without them tests nothing per cell.
   template <bool Coloured>
-  void PutCell(const Cell& cell) {
+  void PutCp1252(const Cell& cell) {
     writer_.WriteCellAs<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
   }
+  void PutUtf8(const Cell& cell);
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
@@ -105,10 +113,13 @@ class HtmlDocument final : public CellSink {
   std::string path_;
   TextFileWriter out_;
   DocumentWriter writer_;
+  bool unicode_ = false;
+  std::string escaped_;
 };
 
-// The first header line: document type and the start of the title.
-std::string_view HeaderLine1();
+// The first header line: document type and the start of the title; for a
+// Unicode run with the character set between <head> and <title>.
+std::string_view HeaderLine1(bool unicode = false);
 // The second header line: the rest of the title, echoing the settings as
 // typed, and the opening of the body with the font.
 std::string HeaderLine2(const MosaicSettings& s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/GenerateMosaic.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "engine/DocumentWriter.h"
@@ -19,20 +20,26 @@ std::int32_t ColourOf(const std::uint8_t* rgb) {
 }
 
 // The HTML document takes its cells without a virtual call, each line
-// formatted for a run with or without colours; other sinks through Put.
-template <bool Colour>
+// formatted for a classic run with or without colours, or for a Unicode
+// run; other sinks through Put.
+template <bool kUnicode, bool kColour>
 void Hand(HtmlDocument& html, const Cell& cell) {
-  html.PutCell<Colour>(cell);
+  if constexpr (kUnicode) {
+    html.PutUtf8(cell);
+  } else {
+    html.PutCp1252<kColour>(cell);
+  }
 }
-template <bool Colour>
+template <bool kUnicode, bool kColour>
 void Hand(CellSink& sink, const Cell& cell) {
   sink.Put(cell);
 }
 
-// Sink is the sink's own type where the run knows it (see Hand). A run
-// without colours is an instantiation of its own, which does not test per
-// cell whether it has them.
-template <bool Colour, typename Sink>
+// Sink is the sink's own type where the run knows it (see Hand). A Unicode
+// run takes one cluster per cell from the cluster feed, a classic run one
+// byte. A run without colours is an instantiation of its own, which does
+// not test per cell whether it has them.
+template <bool kUnicode, bool kColour, typename Sink>
 void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
               Sink& sink) {
   const SizeTable sizes(s);
@@ -42,6 +49,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   CharacterFeed& feed = services.feed;
   RandomGenerator& random = services.random;
   ProgressSink& progress = services.progress;
+  ClusterFeed* clusters = kUnicode ? &feed.Clusters() : nullptr;
 
   picture.TakeAsBitmap();
   const std::int32_t height = picture.Height();
@@ -53,24 +61,30 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
     progress.SetPosition(y);
     const std::uint8_t* row = picture.Row(y);
     const std::uint8_t* rgb = nullptr;
-    if constexpr (Colour) rgb = picture.ColourRow(y);
+    if constexpr (kColour) rgb = picture.ColourRow(y);
     const std::int32_t width = picture.Width();
     const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
-    auto put = [&](std::int32_t x) {
+    // Inlined into both loops below, as the hottest code of a run.
+    auto put = [&](std::int32_t x) __attribute__((always_inline)) {
       const CellSize& size = sizes[row[x]];
       Cell cell;
       cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
                               static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
       cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
       cell.top = top_anchor - size.half;
-      if constexpr (Colour) {
+      if constexpr (kColour) {
         // A picture without colours of its own is coloured by its gray values.
         cell.colour = rgb ? ColourOf(rgb + 3 * static_cast<std::size_t>(x))
                           : static_cast<std::int32_t>(row[x] * 0x010101u);
       }
-      const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces, s.JoinLines);
-      cell.glyph = std::string_view(&c, 1);
-      Hand<Colour>(sink, cell);
+      if constexpr (kUnicode) {
+        cell.glyph = clusters->Next(input.text, s.Case, s.SkipSpaces, s.JoinLines);
+        Hand<kUnicode, kColour>(sink, cell);
+      } else {
+        const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces, s.JoinLines);
+        cell.glyph = std::string_view(&c, 1);
+        Hand<kUnicode, kColour>(sink, cell);
+      }
     };
     if (sizes.AnyError()) {
       // A failing gray value raises its error where the first pixel meets it.
@@ -94,6 +108,16 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   }
 }
 
+template <bool kUnicode, bool kColour>
+void PutCellsInto(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
+                  CellSink& sink, HtmlDocument* html) {
+  if (html) {
+    PutCells<kUnicode, kColour>(s, input, services, *html);
+  } else {
+    PutCells<kUnicode, kColour>(s, input, services, sink);
+  }
+}
+
 }  // namespace
 
 void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services,
@@ -101,16 +125,20 @@ void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const Mosaic
   const MosaicSettings s = ParseSettings(job);
   // A text without characters could never fill a cell; say so before any
   // file is touched.
-  if (!HasNonBlankLine(input.text)) throw EEmptyText();
+  if (!(s.Unicode ? HasNonBlankUnicodeLine(input.text) : HasNonBlankLine(input.text))) {
+    throw EEmptyText();
+  }
   services.feed.Reset();
 
   try {
     sink.Begin(s);
     auto* html = dynamic_cast<HtmlDocument*>(&sink);
-    if (s.Colour) {
-      html ? PutCells<true>(s, input, services, *html) : PutCells<true>(s, input, services, sink);
+    if (s.Unicode) {
+      s.Colour ? PutCellsInto<true, true>(s, input, services, sink, html)
+               : PutCellsInto<true, false>(s, input, services, sink, html);
     } else {
-      html ? PutCells<false>(s, input, services, *html) : PutCells<false>(s, input, services, sink);
+      s.Colour ? PutCellsInto<false, true>(s, input, services, sink, html)
+               : PutCellsInto<false, false>(s, input, services, sink, html);
     }
     sink.End();
   } catch (...) {

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "engine/MosaicSettings.h"
 
+#include "platform/CodePage.h"
 #include "platform/IntConvert.h"
 
 namespace gq {
+
+std::string FontNameUtf8(const MosaicChoices& choices) {
+  return choices.Unicode ? choices.FontName : Cp1252ToUtf8(choices.FontName);
+}
 
 MosaicSettings ParseSettings(const MosaicChoices& choices) {
   MosaicSettings s;

@@ -22,8 +22,9 @@ struct SettingTexts {
 };
 
 // What a front end chooses for a run: the number boxes as typed, the font
-// and the treatment of the characters. Texts and the font name are bytes of
-// the 8-bit code page.
+// and the treatment of the characters. Texts are bytes of the 8-bit code
+// page; the font name and the lines of the text too, or UTF-8 when Unicode
+// is set, and then every cell holds one grapheme cluster.
 struct MosaicChoices {
   SettingTexts Texts;
   std::string FontName = "Verdana";
@@ -41,7 +42,11 @@ struct MosaicChoices {
   // own (white and black). A cell's own colour wins over the letters'.
   std::optional<RgbValue> Background;
   std::optional<RgbValue> Foreground;
+  bool Unicode = false;
 };
+
+// The font name as UTF-8.
+std::string FontNameUtf8(const MosaicChoices& choices);
 
 // The choices of one run with their numbers parsed.
 struct MosaicSettings : MosaicChoices {

@@ -70,6 +70,11 @@ texts = {
     'cp1252.txt': b'Stra\xdfe \x80 \x81\r\n',
     'blank.txt': b' \t \r\n\r\n \x01',
     'zero-byte.txt': b'vorher\x00nachher',
+    'utf16-le.txt': '\ufeff\u039a\u03b1\u03bb\u03b7\u00a0\u4f60\u597d\r\n\U0001f44d\U0001f3fd\n'
+                    .encode('utf-16-le'),
+    'utf16-be.txt': '\ufeffe\u0301 \U0001f1e9\U0001f1ea \u3000\u00df\x00tail'.encode('utf-16-be'),
+    'clusters.txt': '\u00a0\u0645\u0631\u062d\u0628\u0627 \U0001f468\u200d\U0001f469 \u01f0\u0130\n'
+                    .encode('utf-8'),
 }
 for name, data in texts.items():
     open('corpus/text/' + name, 'wb').write(data)

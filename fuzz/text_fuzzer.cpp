@@ -1,13 +1,50 @@
 // SPDX-License-Identifier: MIT
 // Text file bytes as the text box takes them, its lines, and the character
-// feed walking a few hundred characters of a text that is not blank.
+// feed walking a few hundred characters of a text that is not blank; then
+// the same bytes as a Unicode text through the cluster feed.
 #include <string>
 #include <string_view>
 
 #include "FuzzTarget.h"
 #include "engine/CharacterFeed.h"
+#include "engine/ClusterFeed.h"
+#include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
+
+namespace {
+
+// A Unicode text is well-formed UTF-8 with CR LF line breaks; the cluster
+// feed hands out clusters of it, none of them empty nor a line break, and a
+// skipped space never.
+void CheckUnicode(std::string_view bytes, gq::CaseMode mode, bool skip) {
+  const std::string text = gq::UnicodeTextFromFileBytes(bytes);
+  FUZZ_CHECK(gq::IsValidUtf8(text));
+  FUZZ_CHECK(text.find('\0') == std::string::npos);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') FUZZ_CHECK(i + 1 < text.size() && text[i + 1] == '\n');
+    if (text[i] == '\n') FUZZ_CHECK(i > 0 && text[i - 1] == '\r');
+  }
+  gq::StringTextLines lines(text);
+  gq::ClusterFeed feed;
+  if (!gq::HasNonBlankUnicodeLine(lines)) {
+    try {
+      feed.Next(lines, mode, skip);
+      gq::fuzz::Fail("a blank Unicode text gave a cluster", __FILE__, __LINE__);
+    } catch (const gq::EEmptyText&) {
+    }
+    return;
+  }
+  for (int n = 0; n < 400; ++n) {
+    const std::string_view cluster = feed.Next(lines, mode, skip);
+    FUZZ_CHECK(!cluster.empty());
+    FUZZ_CHECK(gq::IsValidUtf8(cluster));
+    FUZZ_CHECK(cluster.find_first_of("\r\n") == std::string_view::npos);
+    if (skip) FUZZ_CHECK(cluster != " " && cluster != "\xC2\xA0" && cluster != "\xE3\x80\x80");
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -33,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned char choice = size ? data[size - 1] : 0;
   const auto mode = static_cast<gq::CaseMode>(choice % 3);
   const bool skip = (choice / 3) % 2 == 1;
+  CheckUnicode(bytes, mode, skip);
   gq::CharacterFeed feed;
   feed.Reset();
   if (!gq::HasNonBlankLine(lines)) {

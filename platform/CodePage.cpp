@@ -90,14 +90,18 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
+std::string Utf8ToCp1252(std::string_view utf8, std::int64_t* replaced) {
   std::string out;
   out.reserve(utf8.size());
+  std::int64_t count = 0;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    char32_t cp = DecodeOne(utf8, i);
-    out += static_cast<char>(cp == kBad ? '?' : CodePointToCp1252(cp));
+    const char32_t cp = DecodeOne(utf8, i);
+    const unsigned char byte = cp == kBad ? '?' : CodePointToCp1252(cp);
+    count += byte == '?' && cp != '?';
+    out += static_cast<char>(byte);
   }
+  if (replaced) *replaced += count;
   return out;
 }
 

@@ -20,8 +20,9 @@ unsigned char CodePointToCp1252(char32_t cp);
 std::string Cp1252ToUtf8(std::string_view bytes);
 
 // Decodes UTF-8 into Windows-1252, '?' for every character the code page
-// lacks and for every malformed sequence.
-std::string Utf8ToCp1252(std::string_view utf8);
+// lacks and for every malformed sequence; adds the number of those to
+// *replaced when given.
+std::string Utf8ToCp1252(std::string_view utf8, std::int64_t* replaced = nullptr);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(std::string_view bytes);

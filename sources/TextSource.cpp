@@ -6,6 +6,7 @@
 #include "platform/ByteSource.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/Unicode.h"
 
 namespace gq {
 
@@ -22,20 +23,10 @@ const std::string& InitialText() {
   return text;
 }
 
-std::string TextFromFileBytes(std::string_view bytes) {
-  std::size_t zero = bytes.find('\0');
-  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+namespace {
 
-  std::string decoded;
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  if (bytes.substr(0, 3) == kMark) {
-    decoded = Utf8ToCp1252(bytes.substr(3));
-  } else {
-    bool high = false;
-    for (char c : bytes) high |= static_cast<unsigned char>(c) >= 128;
-    decoded = high && IsValidUtf8(bytes) ? Utf8ToCp1252(bytes) : std::string(bytes);
-  }
-
+// Every line break (CR LF, a lone CR, a lone LF) made one CR LF.
+std::string CrLfLines(std::string_view decoded) {
   std::string out;
   out.reserve(decoded.size() + decoded.size() / 16);
   for (std::size_t i = 0; i < decoded.size(); ++i) {
@@ -52,17 +43,45 @@ std::string TextFromFileBytes(std::string_view bytes) {
   return out;
 }
 
-std::string LoadTextFile(const std::string& path) {
+template <typename Decode>
+std::string LoadAndDecode(const std::string& path, Decode decode) {
   try {
     FileSource file(path);
     std::vector<std::uint8_t> bytes = file.ReadAll();
-    return TextFromFileBytes(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } catch (const Exception&) {
     throw Exception(msg::kTextLoadError);
   } catch (const std::bad_alloc&) {
     throw Exception(msg::kTextLoadError);
   }
+}
+
+}  // namespace
+
+std::string TextFromFileBytes(std::string_view bytes, TextLoss* loss) {
+  if (loss) loss->utf16 |= HasUtf16Mark(bytes);
+  std::size_t zero = bytes.find('\0');
+  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+
+  std::int64_t* replaced = loss ? &loss->replaced : nullptr;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, 3) == kMark) return CrLfLines(Utf8ToCp1252(bytes.substr(3), replaced));
+  bool high = false;
+  for (char c : bytes) high |= static_cast<unsigned char>(c) >= 128;
+  if (high && IsValidUtf8(bytes)) return CrLfLines(Utf8ToCp1252(bytes, replaced));
+  return CrLfLines(bytes);
+}
+
+std::string UnicodeTextFromFileBytes(std::string_view bytes) {
+  return CrLfLines(DecodeTextBytes(bytes));
+}
+
+std::string LoadTextFile(const std::string& path, TextLoss* loss) {
+  return LoadAndDecode(path, [loss](std::string_view b) { return TextFromFileBytes(b, loss); });
+}
+
+std::string LoadUnicodeTextFile(const std::string& path) {
+  return LoadAndDecode(path, UnicodeTextFromFileBytes);
 }
 
 }  // namespace gq

@@ -13,14 +13,26 @@ namespace gq {
 // The built-in text: eight lines joined by CR LF.
 const std::string& InitialText();
 
+// What became of a text on its way into Windows-1252.
+struct TextLoss {
+  std::int64_t replaced = 0;  // characters the code page lacks, and malformed ones, now '?'
+  bool utf16 = false;         // the bytes start with a UTF-16 byte-order mark
+};
+
 // Turns the bytes of a text file into the text the box holds: cut at the
 // first zero byte; decoded from UTF-8 when it starts with the UTF-8 mark or
 // is valid UTF-8 holding a byte of 128 or more; every line break (CR LF, a
-// lone CR, a lone LF) made one CR LF.
-std::string TextFromFileBytes(std::string_view bytes);
+// lone CR, a lone LF) made one CR LF. Adds to *loss what was lost, when given.
+std::string TextFromFileBytes(std::string_view bytes, TextLoss* loss = nullptr);
 
-// Reads a text file as above; raises Exception "Fehler beim Laden der
-// Datei!" when it cannot be read.
-std::string LoadTextFile(const std::string& path);
+// The same for a Unicode run: the text as UTF-8, decoded from UTF-16 after
+// its byte-order mark, from UTF-8 with or without its mark, or else from
+// Windows-1252 (see DecodeTextBytes); every line break made one CR LF.
+std::string UnicodeTextFromFileBytes(std::string_view bytes);
+
+// Read a text file as TextFromFileBytes and UnicodeTextFromFileBytes take its
+// bytes; raise Exception "Fehler beim Laden der Datei!" when it cannot be read.
+std::string LoadTextFile(const std::string& path, TextLoss* loss = nullptr);
+std::string LoadUnicodeTextFile(const std::string& path);
 
 }  // namespace gq

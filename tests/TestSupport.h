@@ -180,4 +180,79 @@ inline std::vector<std::string> DocumentLines(const std::string& doc) {
   return lines;
 }
 
+// The glyphs of an HTML document's cells, in the order of its lines.
+inline std::vector<std::string> CellGlyphs(const std::string& doc) {
+  std::vector<std::string> glyphs;
+  for (const std::string& line : DocumentLines(doc)) {
+    const std::size_t open = line.find("px;\">");
+    const std::size_t close = line.rfind("</div>");
+    if (line.rfind("<div style=", 0) != 0 || open == std::string::npos ||
+        close == std::string::npos)
+      continue;
+    glyphs.push_back(line.substr(open + 5, close - open - 5));
+  }
+  return glyphs;
+}
+
+// The bytes of UTF-16 text, with or without its byte-order mark.
+inline std::string Utf16Bytes(const std::u16string& text, bool big_endian, bool mark = true) {
+  std::string bytes;
+  auto put = [&](char16_t unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  };
+  if (mark) put(0xFEFF);
+  for (char16_t unit : text) put(unit);
+  return bytes;
+}
+
+// A text in several scripts, with combining accents and emoji sequences,
+// as UTF-8 and UTF-16, and its grapheme clusters in reading order (the
+// lines trimmed, nothing for a line break).
+struct ScriptSample {
+  std::string utf8;
+  std::u16string utf16;
+  std::vector<std::string> clusters;
+};
+inline const ScriptSample& Scripts() {
+  static const ScriptSample sample{
+      "  \u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u041C\u0438\u0440\r\n"
+      "\u0645\u0631\u062D\u0628\u0627 \u4F60\u597D\u3000\r\n"
+      "e\u0301\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\u200D\U0001F467&<>"
+      "\r\n",
+      u"  \u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u041C\u0438\u0440\r\n"
+      u"\u0645\u0631\u062D\u0628\u0627 \u4F60\u597D\u3000\r\n"
+      u"e\u0301\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\u200D\U0001F467&<"
+      u">\r\n",
+      {"\u039A",
+       "\u03B1",
+       "\u03BB",
+       "\u03B7",
+       "\u03BC",
+       "\u03AD",
+       "\u03C1",
+       "\u03B1",
+       " ",
+       "\u041C",
+       "\u0438",
+       "\u0440",
+       "\u0645",
+       "\u0631",
+       "\u062D",
+       "\u0628",
+       "\u0627",
+       " ",
+       "\u4F60",
+       "\u597D",
+       "e\u0301",
+       "\U0001F1E9\U0001F1EA",
+       "\U0001F44D\U0001F3FD",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+       "&",
+       "<",
+       ">"}};
+  return sample;
+}
+
 }  // namespace gq::test

@@ -22,11 +22,11 @@ declare -A uses=(
 )
 # folder -> the outside libraries it may include, as patterns of <...> names
 declare -A libraries=(
-  [platform]=""
+  [platform]="unicode/*"
   [pictures]="jpeglib.h jerror.h png.h pngconf.h webp/* tiff*.h gif_lib.h"
-  [engine]="utf8proc.h unicode/*"
+  [engine]=""
   [documents]="cairo*.h cairo/* pango/* fontconfig/* ft2build.h freetype/*"
-  [sources]="utf8proc.h unicode/*"
+  [sources]=""
   [platform/qt]="Q* Qt*/*"
   [ui]="Q* Qt*/*"
   [cli]=""

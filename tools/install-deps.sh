@@ -12,16 +12,20 @@ set -euo pipefail
 # The picture libraries: libjpeg, libpng, libwebp (with libwebpdemux), libtiff, giflib.
 # cairo, Pango, fontconfig and FreeType: the SVG, PDF and PNG documents
 # (documents/); fonts-dejavu-core gives them a font on a bare system.
+# ICU: the rules of Unicode for --unicode (platform/Unicode.cpp).
 packages=(build-essential cmake pkg-config libjpeg-dev libpng-dev libwebp-dev libtiff-dev libgif-dev
           qt6-base-dev libgl-dev file fonts-liberation
-          libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core)
+          libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+          libicu-dev)
 if [[ ${1:-} == test ]]; then
   # tests/install: mandoc, groff-base and man-db lint and show the manual
   # pages, bash-completion runs the completion, lintian checks the package.
   # twm and x11-utils (xwininfo): the window in a window manager's frame.
+  # fonts-wqy-microhei and fonts-noto-color-emoji: Chinese and emoji for the
+  # Unicode documents, so that no character of their texts lacks a font.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool twm x11-utils chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core fonts-dejavu-extra clang-format-14
-             poppler-utils libxml2-utils
+             poppler-utils libxml2-utils fonts-wqy-microhei fonts-noto-color-emoji
              mandoc groff-base man-db bash-completion lintian)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).

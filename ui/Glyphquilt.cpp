@@ -114,6 +114,7 @@ TForm1::TForm1(const Application& application, ShellOpener& opener, RandomGenera
   SetTabOrder();
   WireHandlers();
   memo_lines_ = std::make_unique<MemoLines>(*Memo1);
+  memo_utf8_lines_ = std::make_unique<MemoLines>(*Memo1, MemoLines::Encoding::Utf8);
   progress_ = std::make_unique<ProgressBarSink>(*ProgressBar1);
   ShowPicture();
 }
@@ -240,7 +241,7 @@ void TForm1::Button6Click() {
   config_->activateWindow();
 }
 
-MosaicJob TForm1::ReadJob() const {
+MosaicJob TForm1::ReadJob(bool unicode) const {
   MosaicJob job;
   job.Texts.MinSize = ToCp1252(Edit1->text());
   job.Texts.MaxSize = ToCp1252(Edit6->text());
@@ -248,7 +249,8 @@ MosaicJob TForm1::ReadJob() const {
   job.Texts.GridSize = ToCp1252(Edit3->text());
   job.Texts.RandomExtra = ToCp1252(Edit4->text());
   job.Texts.BaseExtra = ToCp1252(Edit7->text());
-  job.FontName = ToCp1252(Edit5->text());
+  job.FontName = unicode ? Edit5->text().toStdString() : ToCp1252(Edit5->text());
+  job.Unicode = unicode;
   job.Case = RadioButton1->isChecked()   ? CaseMode::Upper
              : RadioButton2->isChecked() ? CaseMode::Lower
                                          : CaseMode::None;
@@ -263,9 +265,15 @@ void TForm1::ExportButtonClick() {
 }
 
 void TForm1::RunExport(const ExportChoice& choice) {
-  MosaicJob job = ReadJob();
+  MosaicJob job = ReadJob(choice.unicode);
   job.OutputPath = LocalFileName(choice.path);
   job.Colour = choice.colour;
+  if (choice.light_on_dark) {
+    job.Invert = true;
+    job.Background = 0x000000;
+    job.Foreground = 0xFFFFFF;
+  }
+  job.JoinLines = choice.join_lines;
   DocumentOptions options = choice.options;
   if (options.format == DocumentFormat::Html) options.page = {};
   std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);
@@ -283,7 +291,8 @@ void TForm1::RunInto(const MosaicJob& job, CellSink& sink) {
   // dropped, not done after the run.
   const InputDuringRun dropped;
   try {
-    GenerateMosaic(job, {picture_, *memo_lines_}, {feed_, random_, *progress_, opener_}, sink);
+    GenerateMosaic(job, {picture_, TextLinesOfMemo(job.Unicode)},
+                   {feed_, random_, *progress_, opener_}, sink);
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();
@@ -322,7 +331,11 @@ void TForm1::LoadText() {
   const QString file = EnterFolderOf(*path);
   QString text;
   try {
-    text = TextFromCp1252(LoadTextFile(LocalFileName(file)));
+    // The box holds every character of the file; a classic run takes from
+    // it what Windows-1252 has.
+    const std::string utf8 = LoadUnicodeTextFile(LocalFileName(file));
+    text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   } catch (const Exception&) {
     application_.Reports().ShowMessage(QString::fromUtf8(msg::kTextLoadError));
     return;

@@ -84,9 +84,14 @@ class TForm1 : public QWidget {
   // The about dialog that "About..." shows; none until it is set.
   void SetConfig(QWidget* config) { config_ = config; }
 
-  // The settings of a run as the controls hold them.
-  MosaicJob ReadJob() const;
-  const TextLines& TextLinesOfMemo() const { return *memo_lines_; }
+  // The settings of a run as the controls hold them; the font name in
+  // UTF-8 for a Unicode run.
+  MosaicJob ReadJob(bool unicode = false) const;
+  // The text box's lines for the feed: Windows-1252, or UTF-8 for a
+  // Unicode run.
+  const TextLines& TextLinesOfMemo(bool unicode = false) const {
+    return unicode ? *memo_utf8_lines_ : *memo_lines_;
+  }
   PictureSource& Picture() { return picture_; }
   const CharacterFeed& Feed() const { return feed_; }
 
@@ -168,6 +173,7 @@ class TForm1 : public QWidget {
   PictureSource picture_;
   CharacterFeed feed_;
   std::unique_ptr<MemoLines> memo_lines_;
+  std::unique_ptr<MemoLines> memo_utf8_lines_;
   std::unique_ptr<ProgressBarSink> progress_;
   // Ends before the buttons it watches.
   std::unique_ptr<RadioGroupKeys> radio_keys_;

@@ -11,7 +11,8 @@
 
 namespace gq {
 
-MemoLines::MemoLines(const QPlainTextEdit& memo) : memo_(memo) {
+MemoLines::MemoLines(const QPlainTextEdit& memo, Encoding encoding)
+    : memo_(memo), encoding_(encoding) {
   changed_ = QObject::connect(memo.document(), &QTextDocument::contentsChanged,
                               [this] { text_changed_ = true; });
 }
@@ -55,7 +56,7 @@ void MemoLines::Update() const {
       QString part = text.mid(line.textStart(), line.textLength());
       // A line separator breaks the line; it is no character of the text.
       if (part.endsWith(QChar::LineSeparator)) part.chop(1);
-      lines.push_back(ToCp1252(part));
+      lines.push_back(encoding_ == Encoding::Utf8 ? part.toStdString() : ToCp1252(part));
       any = true;
     }
     layout.endLayout();

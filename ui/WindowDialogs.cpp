@@ -101,6 +101,12 @@ std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
   margin->setObjectName(QStringLiteral("ExportMargin"));
   auto* colour = new QCheckBox(QStringLiteral("Colours of the picture"), &dialog);
   colour->setObjectName(QStringLiteral("ExportColour"));
+  auto* unicode = new QCheckBox(QStringLiteral("Keep the text in Unicode"), &dialog);
+  unicode->setObjectName(QStringLiteral("ExportUnicode"));
+  auto* light = new QCheckBox(QStringLiteral("Light on dark"), &dialog);
+  light->setObjectName(QStringLiteral("ExportLightOnDark"));
+  auto* join = new QCheckBox(QStringLiteral("Keep a space between lines"), &dialog);
+  join->setObjectName(QStringLiteral("ExportJoinLines"));
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     const int row = grid->rowCount();
     grid->addWidget(new QLabel(QStringLiteral("Page (SVG, PDF, PNG):"), &dialog), row, 0);
@@ -108,6 +114,9 @@ std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
     grid->addWidget(new QLabel(QStringLiteral("Margin:"), &dialog), row + 1, 0);
     grid->addWidget(margin, row + 1, 1);
     grid->addWidget(colour, row + 2, 1);
+    grid->addWidget(unicode, row + 3, 1);
+    grid->addWidget(light, row + 4, 1);
+    grid->addWidget(join, row + 5, 1);
   }
 
   for (;;) {
@@ -116,6 +125,9 @@ std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
     ExportChoice choice;
     choice.path = *path;
     choice.colour = colour->isChecked();
+    choice.unicode = unicode->isChecked();
+    choice.light_on_dark = light->isChecked();
+    choice.join_lines = join->isChecked();
     choice.options.format = FormatForPath(path->toStdString());
     for (const auto& k : kinds) {
       if (dialog.selectedNameFilter() == QString::fromUtf8(k.filter) &&

@@ -12,11 +12,16 @@ class QWidget;
 namespace gq {
 
 // What "Export..." writes: a file of one format, with the page for SVG,
-// PDF and PNG, its cells in the colours of the picture or not.
+// PDF and PNG, its cells in the colours of the picture or not, whether the
+// text is kept in Unicode, light letters on a dark page, and whether the
+// lines keep a space between them.
 struct ExportChoice {
   QString path;
   DocumentOptions options;
   bool colour = false;
+  bool unicode = false;
+  bool light_on_dark = false;
+  bool join_lines = false;
 };
 
 // The main window's common dialogs. Each returns nothing when the user

@@ -552,3 +552,105 @@ TEST(Cli, DocumentFailuresAndFontWarnings) {
 }
 
 }  // namespace
+
+namespace {
+
+using gq::test::CellGlyphs;
+using gq::test::Scripts;
+using gq::test::Utf16Bytes;
+
+TEST(Cli, UnicodeKeepsEveryClusterWhateverTheFileEncoding) {
+  TempDir dir;
+  const auto& sample = Scripts();
+  WriteFile(dir / "utf8.txt", sample.utf8);
+  WriteFile(dir / "mark.txt", "\xEF\xBB\xBF" + sample.utf8);
+  WriteFile(dir / "le.txt", Utf16Bytes(sample.utf16, false));
+  WriteFile(dir / "be.txt", Utf16Bytes(sample.utf16, true));
+
+  Result r = RunCli(dir, "-q --unicode -t utf8.txt -o utf8.htm --font 'Cr\xC3\xA8me'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string doc = ReadFile(dir / "utf8.htm");
+  const auto lines = DocumentLines(doc);
+  EXPECT_EQ(lines[0].find("<html><head><meta http-equiv=\"Content-Type\" "
+                          "content=\"text/html; charset=utf-8\"><title>"),
+            lines[0].find("<html>"));
+  // The font name stays UTF-8 in the title and the style.
+  EXPECT_NE(
+      lines[1].find("Font: Cr\xC3\xA8me)</title></head><body style=\"font-family:'Cr\xC3\xA8me'"),
+      std::string::npos);
+  const std::vector<std::string> glyphs = CellGlyphs(doc);
+  ASSERT_EQ(glyphs.size(), 11328u);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    std::string expected = sample.clusters[i % sample.clusters.size()];
+    if (expected == "&") expected = "&amp;";
+    if (expected == "<") expected = "&lt;";
+    if (expected == ">") expected = "&gt;";
+    ASSERT_EQ(glyphs[i], expected) << "cell " << i;
+  }
+
+  // The same text from every encoding with a mark, and from standard input.
+  for (const char* name : {"mark.txt", "le.txt", "be.txt"}) {
+    r = RunCli(dir, std::string("-q --unicode --font 'Cr\xC3\xA8me' -o other.htm -t ") + name);
+    ASSERT_EQ(r.status, 0) << name << r.err;
+    EXPECT_TRUE(ReadFile(dir / "other.htm") == doc) << name;
+  }
+  r = RunCli(dir, "-q --unicode --font 'Cr\xC3\xA8me' -t - -o - < le.txt > piped.htm");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "piped.htm") == doc);
+  // A file that is neither UTF-8 nor UTF-16 with its mark is Windows-1252.
+  WriteFile(dir / "cp1252.txt", "Cr\xE8me\n");
+  ASSERT_EQ(RunCli(dir, "-q --unicode -t cp1252.txt -o cp.htm").status, 0);
+  const auto cp = CellGlyphs(ReadFile(dir / "cp.htm"));
+  EXPECT_EQ(std::vector<std::string>(cp.begin(), cp.begin() + 6),
+            (std::vector<std::string>{"C", "r", "\xC3\xA8", "m", "e", "C"}));
+}
+
+TEST(Cli, WithoutUnicodeWhatTheCodePageLacksIsCountedInAWarning) {
+  TempDir dir;
+  WriteFile(dir / "greek.txt", "\xCE\xB1\xCE\xB2\xCE\xB3 caf\xC3\xA9 ?\n");
+  WriteFile(dir / "plain.txt", "caf\xC3\xA9 ?\n");
+  Result r = RunCli(dir, "-q -t greek.txt");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: greek.txt: 3 characters of the text are not in Windows-1252 "
+            "and became '?'; --unicode keeps them\n");
+  const auto glyphs = CellGlyphs(ReadFile(dir / "output.htm"));
+  EXPECT_EQ(std::vector<std::string>(glyphs.begin(), glyphs.begin() + 9),
+            (std::vector<std::string>{"?", "?", "?", " ", "c", "a", "f", "\xE9", " "}));
+  // The header stays as it was.
+  EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm"))[0].find("<meta"), std::string::npos);
+  r = RunCli(dir, "-q -t - < greek.txt");
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: standard input: 3 characters of the text are not in "
+            "Windows-1252 and became '?'; --unicode keeps them\n");
+  // A literal '?' and what the code page holds are no loss.
+  EXPECT_EQ(RunCli(dir, "-q -t plain.txt").err, "");
+  WriteFile(dir / "one.txt", "\xE2\x82\xAC\xE2\x88\x9E\n");
+  EXPECT_EQ(RunCli(dir, "-q -t one.txt").err,
+            "glyphquilt-cli: warning: one.txt: 1 character of the text is not in Windows-1252 "
+            "and became '?'; --unicode keeps them\n");
+  // UTF-16 is no Windows-1252 either.
+  WriteFile(dir / "le.txt", Utf16Bytes(u"Hi\n", false));
+  EXPECT_EQ(RunCli(dir, "-q -t le.txt").err,
+            "glyphquilt-cli: warning: le.txt: the text is UTF-16, read here byte by byte as "
+            "Windows-1252; --unicode reads it as UTF-16\n");
+}
+
+TEST(Cli, UnicodeFeedRulesAndEveryFormat) {
+  TempDir dir;
+  // Upper case by the full mappings, every white space skipped: the no-break
+  // space and the ideographic space too.
+  WriteFile(dir / "t.txt", "\xC3\x9F\xC2\xA0\xC3\xA9\xE3\x80\x80x\n");
+  ASSERT_EQ(RunCli(dir, "-q --unicode --case upper --skip-spaces -t t.txt").status, 0);
+  const auto glyphs = CellGlyphs(ReadFile(dir / "output.htm"));
+  EXPECT_EQ(std::vector<std::string>(glyphs.begin(), glyphs.begin() + 5),
+            (std::vector<std::string>{"S", "S", "\xC3\x89", "X", "S"}));
+  for (const char* format : {"svg", "pdf", "png"}) {
+    Result r = RunCli(dir, std::string("-q --unicode -t t.txt --format ") + format + " -o out");
+    EXPECT_EQ(r.status, 0) << format << r.err;
+  }
+  EXPECT_EQ(RunCli(dir, "--unicode=yes").status, 2);
+}
+
+}  // namespace

@@ -19,10 +19,13 @@ using test::RecordingProgress;
 using test::RowsPicture;
 using test::TempDir;
 
-std::string Cell(int size, long long left, long long top, char c) {
+std::string Cell(int size, long long left, long long top, const std::string& glyph) {
   return "<div style=\"font-size:" + std::to_string(size) +
          "px;position:absolute;left: " + std::to_string(left) + "px; top: " + std::to_string(top) +
-         "px;\">" + c + "</div>";
+         "px;\">" + glyph + "</div>";
+}
+std::string Cell(int size, long long left, long long top, char c) {
+  return Cell(size, left, top, std::string(1, c));
 }
 
 // The 3 x 2 picture of most runs here; its white pixel gives no cell.
@@ -339,6 +342,36 @@ TEST_F(GenerateMosaicTest, EmptyTextStopsBeforeTheDocument) {
     EXPECT_EQ(e.Message(), "Der Text enthält keine Zeichen");
   }
   EXPECT_FALSE(std::filesystem::exists(job.OutputPath));
+}
+
+TEST_F(GenerateMosaicTest, UnicodeDocumentByteForByte) {
+  RowsPicture pic = Example();
+  job.Unicode = true;
+  job.FontName = "Cr\xC3\xA8me";
+  // A combining accent and an emoji with its skin tone each fill one cell;
+  // & < > are character references.
+  const std::string doc = Run(pic,
+                              " \xCE\xB1"
+                              "e\xCC\x81&\r\n\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD<\xC2\xA0");
+  const std::string expected =
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+      "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head><meta http-equiv=\"Content-Type\" "
+      "content=\"text/html; charset=utf-8\"><title>Glyphquilt Generator 1.00 - Output \r\n"
+      " (Different Font Sizes: 12; Minimum: 3; Maximum: 15; Base: 0; Random: 0; Grid: 6; Font: "
+      "Cr\xC3\xA8me)</title></head><body style=\"font-family:'Cr\xC3\xA8me',Verdana,sans-serif\">"
+      "\r\n" +
+      Cell(15, 4, 4, "\xCE\xB1") + "\r\n" + Cell(9, 14, 8, "e\xCC\x81") + "\r\n" +
+      Cell(12, 6, 12, "&amp;") + "\r\n" + Cell(6, 15, 15, "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") +
+      "\r\n" + Cell(13, 18, 12, "&lt;") + "\r\n</body></html>\r\n";
+  EXPECT_EQ(doc, expected);
+  EXPECT_EQ(DocumentLines(doc)[0], HeaderLine1(true));
+
+  // A text of white space only in Unicode's terms has no characters.
+  StringTextLines blank("\xC2\xA0\r\n\xE3\x80\x80");
+  EXPECT_THROW(GenerateMosaic(job, {pic, blank}, {feed, random, progress, opener}), EEmptyText);
+  // The next classic run is the classic document again.
+  job = MosaicJob{};
+  EXPECT_EQ(DocumentLines(Run(pic))[2], Cell(15, 4, 4, 'H'));
 }
 
 }  // namespace

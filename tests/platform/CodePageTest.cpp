@@ -33,6 +33,22 @@ TEST(CodePage, Utf8ToCp1252) {
   for (auto [in, out] : cases) EXPECT_EQ(Utf8ToCp1252(in), out) << in;
 }
 
+TEST(CodePage, CountsWhatBecameAQuestionMark) {
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e ?",
+       0},  // a '?' of the text is no loss
+      {"\xCE\xB1\xCE\xB2 \xE4\xB8\xAD", 3},
+      {"\xF0\x9F\x98\x80", 1},  // one character, four bytes
+      {"\xC0\x80", 2},
+  };
+  for (auto [in, count] : cases) {
+    std::int64_t replaced = 5;
+    Utf8ToCp1252(in, &replaced);
+    EXPECT_EQ(replaced, 5 + count) << in;
+  }
+}
+
 TEST(CodePage, Validity) {
   EXPECT_TRUE(IsValidUtf8("plain"));
   EXPECT_TRUE(IsValidUtf8("\xEF\xBF\xBF"));

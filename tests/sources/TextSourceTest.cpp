@@ -25,6 +25,43 @@ TEST(TextSource, FileBytesBecomeTheBoxText) {
   for (const auto& [in, out] : cases) EXPECT_EQ(TextFromFileBytes(in), out) << in;
 }
 
+TEST(TextSource, WhatTheCodePageLosesIsTold) {
+  const struct {
+    std::string bytes;
+    std::int64_t replaced;
+    bool utf16;
+  } cases[] = {
+      {"caf\xC3\xA9 ?", 0, false},
+      {"\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\xFF", 3, false},  // malformed after the mark
+      {"\xCE\xB1\r\n\xCE\xB2", 2, false},
+      {"\xE9\xCE\xB1", 0, false},  // not UTF-8: Windows-1252 as it stands
+      {test::Utf16Bytes(u"\u03B1", true), 0, true},
+  };
+  for (const auto& c : cases) {
+    TextLoss loss;
+    TextFromFileBytes(c.bytes, &loss);
+    EXPECT_EQ(loss.replaced, c.replaced) << c.bytes;
+    EXPECT_EQ(loss.utf16, c.utf16) << c.bytes;
+  }
+}
+
+TEST(TextSource, UnicodeTextFromEveryEncodingWithCrLfLines) {
+  const test::ScriptSample& sample = test::Scripts();
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\rc", "a\r\nb\r\nc"},
+      {"\xEF\xBB\xBF\xCE\xB1\n", "\xCE\xB1\r\n"},
+      {"caf\xE9\n", "caf\xC3\xA9\r\n"},
+      {test::Utf16Bytes(u"\u03B1\n\u4E2D\r", false), "\xCE\xB1\r\n\xE4\xB8\xAD\r\n"},
+      {test::Utf16Bytes(sample.utf16, true), sample.utf8},
+      {test::Utf16Bytes(sample.utf16, false), sample.utf8},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(UnicodeTextFromFileBytes(in), out) << in;
+  test::TempDir dir;
+  test::WriteFile(dir / "be.txt", test::Utf16Bytes(u"\u03B1\n", true));
+  EXPECT_EQ(LoadUnicodeTextFile(dir / "be.txt"), "\xCE\xB1\r\n");
+  EXPECT_THROW(LoadUnicodeTextFile(dir / "missing.txt"), Exception);
+}
+
 TEST(TextSource, LinesOfTheText) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"a\r\nb", {"a", "b"}}, {"a\r\nb\r\n", {"a", "b"}}, {"a\r\n\r\n", {"a", ""}}, {"", {}},

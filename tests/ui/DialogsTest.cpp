@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontComboBox>
@@ -20,11 +21,47 @@
 #include "sources/SamplePicture.h"
 #include "ui/FontDialog.h"
 #include "ui/OpenPictureDialog.h"
+#include "ui/WindowDialogs.h"
 
 namespace gq {
 namespace {
 
 using test::WriteFile;
+
+// Answers the export dialog once it is shown: ticks "Keep the text in
+// Unicode" as asked, names the file and saves.
+std::optional<ExportChoice> Export(const std::string& path, bool keep_unicode,
+                                   bool* offered = nullptr) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->objectName(), "ExportDialog");
+    auto* unicode = dialog->findChild<QCheckBox*>(QStringLiteral("ExportUnicode"));
+    ASSERT_NE(unicode, nullptr);
+    if (offered) *offered = unicode->isVisible() && !unicode->isChecked();
+    EXPECT_EQ(unicode->text(), "Keep the text in Unicode");
+    unicode->setChecked(keep_unicode);
+    dialog->selectFile(QString::fromStdString(path));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  StandardDialogs dialogs;
+  return dialogs.ExportDocument(nullptr);
+}
+
+TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
+  test::TempDir dir;
+  bool offered = false;
+  std::optional<ExportChoice> choice = Export((dir / "mosaic.pdf"), true, &offered);
+  EXPECT_TRUE(offered);  // shown, and unticked at first
+  ASSERT_TRUE(choice);
+  EXPECT_TRUE(choice->unicode);
+  EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
+  EXPECT_EQ(choice->path.toStdString(), dir / "mosaic.pdf");
+  choice = Export((dir / "mosaic.htm"), false);
+  ASSERT_TRUE(choice);
+  EXPECT_FALSE(choice->unicode);
+  EXPECT_EQ(choice->options.format, DocumentFormat::Html);
+}
 
 TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {
   test::TempDir dir;

@@ -596,3 +596,68 @@ TEST_F(WindowTest, ProgressBarIsDrawnAtOnceAndAtMostOncePerFrame) {
 
 }  // namespace
 }  // namespace gq
+
+namespace gq {
+namespace {
+
+TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
+  // Words in Greek, an emoji with its skin tone and a combining accent, in
+  // one paragraph long enough to wrap.
+  const std::vector<std::string> word = {
+      "\xCE\xBA", "\xCE\xB1",  "\xCE\xBB", "\xCE\xAE", " ", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+      " ",        "e\xCC\x81", " "};
+  std::string paragraph;
+  std::vector<std::string> clusters;
+  for (int i = 0; i < 40; ++i) {
+    for (const std::string& c : word) paragraph += c, clusters.push_back(c);
+  }
+  WriteFile(Scratch("le.txt"),
+            test::Utf16Bytes(QString::fromStdString(paragraph).toStdU16String() + u"\n", false));
+  dialogs.texts.push_back(QString::fromStdString(Scratch("le.txt").string()));
+  form.Button3->click();
+  // The box holds every character of a UTF-16 file.
+  ASSERT_EQ(form.Memo1->toPlainText().toStdString(), paragraph + "\n");
+  const TextLines& shown = form.TextLinesOfMemo(true);
+  ASSERT_GE(shown.Count(), 3);
+
+  ExportChoice choice;
+  choice.path = QString::fromStdString(Scratch("unicode.htm").string());
+  choice.unicode = true;
+  dialogs.exports.push_back(choice);
+  form.ExportButton->click();
+  ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+  const std::string doc = ReadFile(Scratch("unicode.htm"));
+  EXPECT_NE(doc.find("charset=utf-8"), std::string::npos);
+  const std::vector<std::string> glyphs = test::CellGlyphs(doc);
+  // Every cluster in reading order, the space at the end of each display
+  // line dropped as the classic feed drops it, at a soft wrap too.
+  std::vector<std::string> expected;
+  std::size_t k = 0;
+  for (std::int64_t line = 0; line < shown.Count(); ++line) {
+    const std::string text = shown.Line(line);
+    std::string taken;
+    std::vector<std::string> of_line;
+    while (k < clusters.size() && taken.size() < text.size()) {
+      taken += clusters[k];
+      of_line.push_back(clusters[k++]);
+    }
+    ASSERT_EQ(taken, text) << "display line " << line;
+    while (!of_line.empty() && of_line.back() == " ") of_line.pop_back();
+    expected.insert(expected.end(), of_line.begin(), of_line.end());
+  }
+  ASSERT_EQ(k, clusters.size());
+  const std::size_t cycle = expected.size();
+  EXPECT_EQ(cycle, clusters.size() - static_cast<std::size_t>(shown.Count()));
+  ASSERT_GT(glyphs.size(), cycle);
+  EXPECT_EQ(std::vector<std::string>(glyphs.begin(), glyphs.begin() + cycle), expected);
+  EXPECT_EQ(glyphs[cycle], clusters[0]);  // and from the start again
+  // "Generate" writes the classic document of the same box, in the folder
+  // of the text.
+  form.Button1->click();
+  const std::string classic = ReadFile(Scratch(kOutputFileName));
+  EXPECT_NE(classic.find(">?</div>"), std::string::npos);
+  EXPECT_EQ(classic.find("charset"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gq

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// Unicode text in UTF-8 and the rules of Unicode the feed applies to it,
+// through ICU (linked here and nowhere else).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct UBreakIterator;  // ICU's, behind GraphemeSplitter
+
+namespace gq {
+
+// Decodes the bytes of a text file to UTF-8: after a UTF-16 byte-order mark
+// (little- or big-endian) as UTF-16, cut at the first zero code unit;
+// otherwise cut at the first zero byte and, after a UTF-8 byte-order mark or
+// when well-formed, as UTF-8, else as Windows-1252. A malformed sequence
+// becomes U+FFFD; the mark itself is not part of the text.
+std::string DecodeTextBytes(std::string_view bytes);
+
+// True when the bytes start with a UTF-16 byte-order mark.
+bool HasUtf16Mark(std::string_view bytes);
+
+// UTF-8 to UTF-16 and back; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Unicode's White_Space property.
+bool IsWhiteSpace(char32_t cp);
+// White space, or a control character (general category Cc).
+bool IsSpaceOrControl(char32_t cp);
+
+// The text without the white space and control characters at either end.
+std::u16string_view TrimSpaceAndControls(std::u16string_view text);
+// Removes every white-space character.
+void RemoveWhiteSpace(std::u16string& text);
+
+enum class TextCase { Upper, Lower };
+// Unicode's full case mappings, the same in every locale (ß becomes SS).
+std::u16string MapCase(std::u16string_view text, TextCase to);
+
+// Finds the extended grapheme clusters of a text; holds an ICU break
+// iterator, so that one is opened once for many texts.
+class GraphemeSplitter {
+ public:
+  GraphemeSplitter();
+  ~GraphemeSplitter();
+  GraphemeSplitter(const GraphemeSplitter&) = delete;
+  GraphemeSplitter& operator=(const GraphemeSplitter&) = delete;
+
+  // Writes the text as UTF-8 to utf8 and the byte offset of every cluster's
+  // start to starts, followed by utf8.size().
+  void Split(std::u16string_view text, std::string& utf8, std::vector<std::uint32_t>& starts);
+
+ private:
+  UBreakIterator* iterator_ = nullptr;
+};
+
+}  // namespace gq

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#include "engine/ClusterFeed.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/CharacterFeed.h"
+#include "engine/TextLines.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+namespace {
+
+using Clusters = std::vector<std::string>;
+
+Clusters Feed(const TextLines& lines, std::size_t n, CaseMode mode = CaseMode::None,
+              bool skip = false) {
+  ClusterFeed feed;
+  Clusters out;
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(feed.Next(lines, mode, skip));
+  return out;
+}
+
+TEST(ClusterFeed, WalksTheClustersOfEveryScriptInReadingOrder) {
+  const test::ScriptSample& sample = test::Scripts();
+  const StringTextLines lines(sample.utf8);
+  Clusters twice = sample.clusters;
+  twice.insert(twice.end(), sample.clusters.begin(), sample.clusters.end());
+  EXPECT_EQ(Feed(lines, twice.size()), twice);
+}
+
+TEST(ClusterFeed, RulesInUnicodesTerms) {
+  const struct {
+    const char* name;
+    std::string text;
+    CaseMode mode;
+    bool skip;
+    Clusters expected;
+  } cases[] = {
+      {"trims white space and controls, skips blank lines",
+       "\xC2\xA0\x01 ab\xE3\x80\x80\r\n\xE2\x80\x83\r\n\tc\xC2\x85",
+       CaseMode::None,
+       false,
+       {"a", "b", "c", "a"}},
+      {"no-break and ideographic spaces skipped",
+       "x\xC2\xA0y\xE3\x80\x80z w",
+       CaseMode::None,
+       true,
+       {"x", "y", "z", "w", "x"}},
+      {"kept without skipping", "x\xC2\xA0y", CaseMode::None, false, {"x", "\xC2\xA0", "y", "x"}},
+      {"full upper case, then clusters",
+       "\xC3\x9F\xEF\xAC\x81",
+       CaseMode::Upper,
+       false,
+       {"S", "S", "F", "I", "S"}},
+      {"a mapping that adds a combining mark stays one cluster",
+       "\xC7\xB0x",
+       CaseMode::Upper,
+       false,
+       {"J\xCC\x8C", "X", "J\xCC\x8C"}},
+      {"lower case with the final sigma",
+       "\xCE\x9F\xCE\xA3 \xC3\x89",
+       CaseMode::Lower,
+       false,
+       {"\xCE\xBF", "\xCF\x82", " ", "\xC3\xA9", "\xCE\xBF"}},
+      {"a combining mark after a skipped space joins the letter before",
+       "e \xCC\x81",
+       CaseMode::None,
+       true,
+       {"e\xCC\x81", "e\xCC\x81"}},
+      {"malformed UTF-8 is U+FFFD", "a\xFF", CaseMode::None, false, {"a", "\xEF\xBF\xBD", "a"}},
+      {"inner control characters stay",
+       "a\x01"
+       "b",
+       CaseMode::None,
+       false,
+       {"a", "\x01", "b"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Feed(StringTextLines(c.text), c.expected.size(), c.mode, c.skip), c.expected)
+        << c.name;
+  }
+}
+
+// Lines handed out by a TextLines that counts how often each is read.
+class CountingLines : public TextLines {
+ public:
+  explicit CountingLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::int64_t Count() const override { return static_cast<std::int64_t>(lines_.size()); }
+  std::string Line(std::int64_t i) const override {
+    ++reads;
+    return i < Count() ? lines_[static_cast<std::size_t>(i)] : std::string();
+  }
+  mutable int reads = 0;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+TEST(ClusterFeed, EachLineIsReadOncePerRunAndResetStartsAfresh) {
+  CountingLines lines({"ab", "", "c"});
+  CharacterFeed feed;
+  feed.Reset();
+  ClusterFeed& clusters = feed.Clusters();
+  std::string out;
+  for (int i = 0; i < 30; ++i) out += clusters.Next(lines, CaseMode::None, false);
+  EXPECT_EQ(out, "abcabcabcabcabcabcabcabcabcabc");
+  EXPECT_EQ(lines.reads, 3);
+  EXPECT_EQ(clusters.LineIndex(), 2);
+  EXPECT_EQ(clusters.ClusterPos(), 1);
+  // The classic feed's reset resets this one: the text is read again.
+  feed.Reset();
+  EXPECT_EQ(clusters.Next(lines, CaseMode::None, false), "a");
+  EXPECT_EQ(lines.reads, 4);
+  // Other rules read the lines afresh, going on where the walk was.
+  EXPECT_EQ(clusters.Next(lines, CaseMode::Upper, false), "B");
+}
+
+TEST(ClusterFeed, TextWithoutCharactersIsAnErrorNotAHang) {
+  for (const char* text : {"", " \r\n\t\r\n", "\xC2\xA0\xE3\x80\x80\x01"}) {
+    StringTextLines lines(text);
+    ClusterFeed feed;
+    EXPECT_FALSE(HasNonBlankUnicodeLine(lines)) << text;
+    try {
+      feed.Next(lines, CaseMode::None, false);
+      ADD_FAILURE() << "no error for '" << text << "'";
+    } catch (const EEmptyText& e) {
+      EXPECT_EQ(e.Message(), "Der Text enthält keine Zeichen");
+    }
+  }
+  EXPECT_TRUE(HasNonBlankUnicodeLine(StringTextLines("\xC2\xA0\r\n\xE4\xB8\xAD")));
+}
+
+}  // namespace
+}  // namespace gq

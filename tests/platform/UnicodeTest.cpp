@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace gq {
+namespace {
+
+TEST(Unicode, DecodesTextBytesByTheirMarkOrForm) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"UTF-8", "\xCE\xB1\xCE\xB2", "\xCE\xB1\xCE\xB2"},
+      {"UTF-8 after its mark", "\xEF\xBB\xBF\xCE\xB1", "\xCE\xB1"},
+      {"malformed after the UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "a\xFF",
+       "a\xEF\xBF\xBD"},
+      {"Windows-1252 when not UTF-8", "Cr\xE8me \x80", "Cr\xC3\xA8me \xE2\x82\xAC"},
+      {"UTF-16 LE", test::Utf16Bytes(u"\u03B1\U0001F44D", false), "\xCE\xB1\xF0\x9F\x91\x8D"},
+      {"UTF-16 BE", test::Utf16Bytes(u"\u03B1\U0001F44D", true), "\xCE\xB1\xF0\x9F\x91\x8D"},
+      {"UTF-16 cut at a zero unit, not a zero byte",
+       test::Utf16Bytes(std::u16string(u"A\u0100") + u'\0' + u"B", false), "A\xC4\x80"},
+      {"lone surrogate and odd byte",
+       test::Utf16Bytes(u"a", false) + std::string("\x00\xD8"
+                                                   "b",
+                                                   3),
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-8 cut at a zero byte", std::string("ab\0c", 4), "ab"},
+      {"only the mark", "\xFF\xFE", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeTextBytes(c.bytes), c.utf8) << c.name;
+  EXPECT_TRUE(HasUtf16Mark("\xFE\xFF"));
+  EXPECT_FALSE(HasUtf16Mark("\xEF\xBB\xBF"));
+}
+
+TEST(Unicode, WhiteSpaceControlsAndTrimming) {
+  for (char32_t cp : {U' ', U'\t', U'\u00A0', U'\u2003', U'\u3000', U'\u2028', U'\u0085'}) {
+    EXPECT_TRUE(IsWhiteSpace(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+  for (char32_t cp : {U'a', U'\u200B', U'\u200D', U'\u0001', U'\u007F'}) {
+    EXPECT_FALSE(IsWhiteSpace(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+  for (char32_t cp : {U'\u0001', U'\u007F', U'\u009F', U'\u3000'})
+    EXPECT_TRUE(IsSpaceOrControl(cp));
+  EXPECT_FALSE(IsSpaceOrControl(U'\u200D'));
+  EXPECT_EQ(TrimSpaceAndControls(u"\u3000\u00A0\x01 a b\t\x7F\u2029"), u"a b");
+  EXPECT_EQ(TrimSpaceAndControls(u"\u00A0\u3000"), u"");
+  // A surrogate pair at either end is one character, and is kept.
+  EXPECT_EQ(TrimSpaceAndControls(u" \U0001F44D "), u"\U0001F44D");
+  std::u16string text = u"a b\u00A0c\u3000d\U0001F44D";
+  RemoveWhiteSpace(text);
+  EXPECT_EQ(text, u"abcd\U0001F44D");
+}
+
+TEST(Unicode, FullCaseMappingsInEveryLocale) {
+  EXPECT_EQ(MapCase(u"stra\u00DFe \uFB01 \u00E9", TextCase::Upper), u"STRASSE FI \u00C9");
+  EXPECT_EQ(MapCase(u"\u01F0", TextCase::Upper), u"J\u030C");
+  // Final sigma; the dotted capital I of Turkish is lowered as everywhere.
+  EXPECT_EQ(MapCase(u"\u039F\u0394\u039F\u03A3", TextCase::Lower), u"\u03BF\u03B4\u03BF\u03C2");
+  EXPECT_EQ(MapCase(u"I\u0130", TextCase::Lower), u"i\u0069\u0307");
+  EXPECT_EQ(MapCase(u"", TextCase::Upper), u"");
+}
+
+TEST(Unicode, GraphemeClusters) {
+  GraphemeSplitter splitter;
+  std::string utf8;
+  std::vector<std::uint32_t> starts;
+  auto clusters = [&](const std::u16string& text) {
+    splitter.Split(text, utf8, starts);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+      out.push_back(utf8.substr(starts[i], starts[i + 1] - starts[i]));
+    }
+    EXPECT_EQ(starts.back(), utf8.size());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(clusters(u"e\u0301a"), (V{"e\xCC\x81", "a"}));
+  EXPECT_EQ(clusters(u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"),
+            (V{"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"}));
+  EXPECT_EQ(clusters(u"\U0001F44D\U0001F3FD!"), (V{"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "!"}));
+  EXPECT_EQ(clusters(u"\U0001F468\u200D\U0001F469\u200D\U0001F467").size(), 1u);
+  // Hangul syllable from its jamo; Devanagari with its vowel sign.
+  EXPECT_EQ(clusters(u"\u1100\u1161\u11A8").size(), 1u);
+  EXPECT_EQ(clusters(u"\u0915\u093F\u0915").size(), 2u);
+  // A lone surrogate is one cluster of U+FFFD.
+  EXPECT_EQ(clusters(std::u16string(1, u'\xD800') + u"a"), (V{"\xEF\xBF\xBD", "a"}));
+  EXPECT_EQ(clusters(u""), V{});
+  EXPECT_EQ(starts, std::vector<std::uint32_t>{0});
+}
+
+}  // namespace
+}  // namespace gq
