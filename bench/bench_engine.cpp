@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   FlatPicture noise_picture(w, h, std::move(noise));
   FlatColourPicture colour_picture(w, h, std::move(tinted_gray), std::move(tinted));
   Measure("dark", dark_picture, dir);
-  Measure("mixed", mixed_picture, dir);
+  const double mixed_run = Measure("mixed", mixed_picture, dir);
   Measure("noise", noise_picture, dir);
   // The coloured mixed picture without and with --colour: the same cells,
   // each line longer by its colour.
@@ -200,10 +200,9 @@ int main(int argc, char** argv) {
               coloured / classic);
   // The Unicode feed on the mixed picture, a Greek text: one grapheme
   // cluster per cell.
-  const double mixed = Measure("mixed", mixed_picture, dir);
   const double unicode = Measure("--unicode", mixed_picture, dir, false, true);
   std::printf("--unicode against the classic run on the same picture: ratio %.2f\n",
-              unicode / mixed);
+              unicode / mixed_run);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -190,119 +190,121 @@ TEST_F(Browser, HtmlAndSvgShowTheColoursOfThePictureBlockByBlock) {
   EXPECT_LT(html.worst, 25);
   EXPECT_LT(svg.mean, 10);
   EXPECT_LT(svg.worst, 25);
-  // The clusters of the script sample, spaces left out, each in a cell of its
-  // own on one row, and last a code point that no font has: its rendering is
-  // what a missing character looks like.
-  struct ClusterRow {
-    MosaicJob job;
-    std::string text;
-    std::vector<std::string> clusters;
-    test::RowsPicture picture{{}};
-    PagePixels own;
-    static constexpr int kGrid = 64;
+}
 
-    ClusterRow() {
-      job.Unicode = true;
-      job.SkipSpaces = true;
-      job.FontName = "DejaVu Sans";
-      job.Texts.MaxSize = "40";
-      job.Texts.GridSize = std::to_string(kGrid);
-      text = test::Scripts().utf8 + "\U0010FFFD";
-      for (const std::string& c : test::Scripts().clusters) {
-        if (c != " ") clusters.push_back(c);
+// The clusters of the script sample, spaces left out, each in a cell of its
+// own on one row, and last a code point that no font has: its rendering is
+// what a missing character looks like.
+struct ClusterRow {
+  MosaicJob job;
+  std::string text;
+  std::vector<std::string> clusters;
+  test::RowsPicture picture{{}};
+  PagePixels own;
+  static constexpr int kGrid = 64;
+
+  ClusterRow() {
+    job.Unicode = true;
+    job.SkipSpaces = true;
+    job.FontName = "DejaVu Sans";
+    job.Texts.MaxSize = "40";
+    job.Texts.GridSize = std::to_string(kGrid);
+    text = test::Scripts().utf8 + "\U0010FFFD";
+    for (const std::string& c : test::Scripts().clusters) {
+      if (c != " ") clusters.push_back(c);
+    }
+    clusters.push_back("\U0010FFFD");
+    picture = test::RowsPicture({std::vector<std::uint8_t>(clusters.size(), 0)});
+    own = OwnPageSize(ParseSettings(job), static_cast<std::int32_t>(clusters.size()), 1,
+                      ChooseFont(job.FontName).metrics);
+  }
+  void Write(const std::string& path, DocumentFormat format) {
+    job.OutputPath = path;
+    RunInto(job, Format(format), picture, text);
+  }
+  // The darkness of each cell's square on a rendered page.
+  std::vector<std::vector<double>> Cells(const GrayPage& page) const {
+    std::vector<std::vector<double>> cells;
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+      std::vector<double> square;
+      const int x0 = kGrid * (2 + static_cast<int>(i)) - kGrid / 2, y0 = kGrid * 2 - kGrid / 2;
+      for (int y = y0; y < y0 + kGrid; ++y) {
+        for (int x = x0; x < x0 + kGrid; ++x) square.push_back(255 - page.At(x, y));
       }
-      clusters.push_back("\U0010FFFD");
-      picture = test::RowsPicture({std::vector<std::uint8_t>(clusters.size(), 0)});
-      own = OwnPageSize(ParseSettings(job), static_cast<std::int32_t>(clusters.size()), 1,
-                        ChooseFont(job.FontName).metrics);
+      cells.push_back(square);
     }
-    void Write(const std::string& path, DocumentFormat format) {
-      job.OutputPath = path;
-      RunInto(job, Format(format), picture, text);
-    }
-    // The darkness of each cell's square on a rendered page.
-    std::vector<std::vector<double>> Cells(const GrayPage& page) const {
-      std::vector<std::vector<double>> cells;
-      for (std::size_t i = 0; i < clusters.size(); ++i) {
-        std::vector<double> square;
-        const int x0 = kGrid * (2 + static_cast<int>(i)) - kGrid / 2, y0 = kGrid * 2 - kGrid / 2;
-        for (int y = y0; y < y0 + kGrid; ++y) {
-          for (int x = x0; x < x0 + kGrid; ++x) square.push_back(255 - page.At(x, y));
-        }
-        cells.push_back(square);
-      }
-      return cells;
-    }
-  };
-
-  double Ink(const std::vector<double>& square) {
-    double s = 0;
-    for (double v : square) s += v;
-    return s / 255;
+    return cells;
   }
+};
 
-  double Difference(const std::vector<double>& a, const std::vector<double>& b) {
-    double s = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += std::abs(a[i] - b[i]);
-    return s / 255;
+double Ink(const std::vector<double>& square) {
+  double s = 0;
+  for (double v : square) s += v;
+  return s / 255;
+}
+
+double Difference(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += std::abs(a[i] - b[i]);
+  return s / 255;
+}
+
+TEST(Unicode, EveryCharacterOfTheSampleHasAnInstalledFont) {
+  if (!test::HaveCommand("fc-list")) GTEST_SKIP() << "no fc-list";
+  const std::u16string& text = test::Scripts().utf16;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = text[i++];
+    if (cp >= 0xD800 && cp < 0xDC00) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
+    // Line breaks, spaces and the joiner draw nothing.
+    if (cp == '\r' || cp == '\n' || cp == ' ' || cp == 0x3000 || cp == 0x200D) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(cp));
+    EXPECT_NE(test::Capture(std::string("fc-list ':charset=") + hex + "' family").text, "")
+        << "no installed font has U+" << hex;
   }
+  EXPECT_EQ(test::Capture("fc-list ':charset=10FFFD' family").text, "");
+}
 
-  TEST(Unicode, EveryCharacterOfTheSampleHasAnInstalledFont) {
-    if (!test::HaveCommand("fc-list")) GTEST_SKIP() << "no fc-list";
-    const std::u16string& text = test::Scripts().utf16;
-    for (std::size_t i = 0; i < text.size();) {
-      char32_t cp = text[i++];
-      if (cp >= 0xD800 && cp < 0xDC00) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
-      // Line breaks, spaces and the joiner draw nothing.
-      if (cp == '\r' || cp == '\n' || cp == ' ' || cp == 0x3000 || cp == 0x200D) continue;
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(cp));
-      EXPECT_NE(test::Capture(std::string("fc-list ':charset=") + hex + "' family").text, "")
-          << "no installed font has U+" << hex;
+// PDF (through pdftoppm) and PNG draw every cluster with some installed
+// font, and nothing for the missing character: an unknown glyph is never
+// drawn as a box.
+TEST(Unicode, PdfAndPngDrawEveryCluster) {
+  if (!test::HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
+  TempDir dir;
+  ClusterRow row;
+  row.Write(dir / "row.png", DocumentFormat::Png);
+  row.Write(dir / "row.pdf", DocumentFormat::Pdf);
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + (dir / "row.pdf") + "' '" +
+                         (dir / "pdf") + "'")
+                            .c_str()),
+            0);
+  for (const char* file : {"row.png", "pdf.png"}) {
+    const auto cells = row.Cells(Load(dir / file));
+    ASSERT_EQ(cells.size(), row.clusters.size());
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+      EXPECT_GT(Ink(cells[i]), 20) << file << ": " << row.clusters[i];
     }
-    EXPECT_EQ(test::Capture("fc-list ':charset=10FFFD' family").text, "");
+    EXPECT_LT(Ink(cells.back()), 1) << file << ": the missing character";
   }
+}
 
-  // PDF (through pdftoppm) and PNG draw every cluster with some installed
-  // font, and nothing for the missing character: an unknown glyph is never
-  // drawn as a box.
-  TEST(Unicode, PdfAndPngDrawEveryCluster) {
-    if (!test::HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
-    TempDir dir;
-    ClusterRow row;
-    row.Write(dir / "row.png", DocumentFormat::Png);
-    row.Write(dir / "row.pdf", DocumentFormat::Pdf);
-    ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + (dir / "row.pdf") + "' '" +
-                           (dir / "pdf") + "'")
-                              .c_str()),
-              0);
-    for (const char* file : {"row.png", "pdf.png"}) {
-      const auto cells = row.Cells(Load(dir / file));
-      ASSERT_EQ(cells.size(), row.clusters.size());
-      for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-        EXPECT_GT(Ink(cells[i]), 20) << file << ": " << row.clusters[i];
-      }
-      EXPECT_LT(Ink(cells.back()), 1) << file << ": the missing character";
-    }
-  }
-
-  // Chromium shows every cluster of the HTML and the SVG document, none as
-  // the box it shows for the missing character.
-  TEST_F(Browser, UnicodeDocumentsShowNoEmptyBoxes) {
-    ClusterRow row;
-    row.Write(dir / "row.htm", DocumentFormat::Html);
-    row.Write(dir / "row.svg", DocumentFormat::Svg);
-    for (const char* file : {"row.htm", "row.svg"}) {
-      ASSERT_TRUE(Screenshot(dir, dir / file, row.own.width, row.own.height, dir / "shot.png"));
-      const auto cells = row.Cells(Load(dir / "shot.png"));
-      const std::vector<double>& box = cells.back();
-      EXPECT_GT(Ink(box), 20) << file << ": the missing character is drawn as a box";
-      for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-        EXPECT_GT(Ink(cells[i]), 20) << file << ": " << row.clusters[i];
-        EXPECT_GT(Difference(cells[i], box), 0.25 * Ink(box)) << file << ": " << row.clusters[i];
-      }
+// Chromium shows every cluster of the HTML and the SVG document, none as
+// the box it shows for the missing character.
+TEST_F(Browser, UnicodeDocumentsShowNoEmptyBoxes) {
+  ClusterRow row;
+  row.Write(dir / "row.htm", DocumentFormat::Html);
+  row.Write(dir / "row.svg", DocumentFormat::Svg);
+  for (const char* file : {"row.htm", "row.svg"}) {
+    ASSERT_TRUE(Screenshot(dir, dir / file, row.own.width, row.own.height, dir / "shot.png"));
+    const auto cells = row.Cells(Load(dir / "shot.png"));
+    const std::vector<double>& box = cells.back();
+    EXPECT_GT(Ink(box), 20) << file << ": the missing character is drawn as a box";
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+      EXPECT_GT(Ink(cells[i]), 20) << file << ": " << row.clusters[i];
+      EXPECT_GT(Difference(cells[i], box), 0.25 * Ink(box)) << file << ": " << row.clusters[i];
     }
   }
+}
 
 }  // namespace
 }  // namespace gq

@@ -668,43 +668,45 @@ TEST(LightOnDark, PdfAndPngFollowTheInvertedPicture) {
   RunInto(job, sheet, picture);
   const test::RgbPage framed = PngPage(job.OutputPath);
   EXPECT_EQ(framed.rgb[0] * 65536 + framed.rgb[1] * 256 + framed.rgb[2], 0x000033);
-  // A Unicode run of the script sample: the SVG holds one cluster per <text>
-  // and the PDF gives the clusters back as text, in reading order.
-  TEST(Unicode, SvgAndPdfHoldTheClustersInReadingOrder) {
-    if (!HaveCommand("xmllint") || !HaveCommand("pdftotext")) GTEST_SKIP() << "no xmllint, poppler";
-    TempDir dir;
-    MosaicJob job;
-    job.Unicode = true;
-    job.FontName = "DejaVu Sans";
-    const test::ScriptSample& sample = test::Scripts();
-    job.OutputPath = dir / "out.svg";
-    RunInto(job, Format(DocumentFormat::Svg), sample.utf8);
-    EXPECT_TRUE(XmlValid(job.OutputPath));
-    const auto texts = SvgTexts(ReadFile(job.OutputPath));
-    ASSERT_EQ(texts.size(), 11328u);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      ASSERT_EQ(texts[i].text, EscapeXmlText(sample.clusters[i % sample.clusters.size()])) << i;
-    }
+}
 
-    // One round of the text on a picture of one row, the cells apart, so that
-    // pdftotext takes each for a word of its own.
-    test::RowsPicture row({std::vector<std::uint8_t>(sample.clusters.size(), 0)});
-    job.Texts.GridSize = "40";
-    job.OutputPath = dir / "out.pdf";
-    RunInto(job, Format(DocumentFormat::Pdf), row, sample.utf8);
-    std::string expected;
-    for (const std::string& c : sample.clusters) {
-      // cairo 1.16 draws the glyphs of a colour font (the emoji) in a PDF as
-      // pictures, which keep no text.
-      if (static_cast<unsigned char>(c[0]) < 0xF0) expected += c;
-    }
-    std::string text = Capture("pdftotext -raw -enc UTF-8 '" + job.OutputPath + "' -").text;
-    // pdftotext marks right-to-left text with embeddings (U+202B ... U+202C).
-    for (const char* mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
-      for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, 3);
-    }
-    EXPECT_EQ(WithoutBlanks(text), WithoutBlanks(expected));
+// A Unicode run of the script sample: the SVG holds one cluster per <text>
+// and the PDF gives the clusters back as text, in reading order.
+TEST(Unicode, SvgAndPdfHoldTheClustersInReadingOrder) {
+  if (!HaveCommand("xmllint") || !HaveCommand("pdftotext")) GTEST_SKIP() << "no xmllint, poppler";
+  TempDir dir;
+  MosaicJob job;
+  job.Unicode = true;
+  job.FontName = "DejaVu Sans";
+  const test::ScriptSample& sample = test::Scripts();
+  job.OutputPath = dir / "out.svg";
+  RunInto(job, Format(DocumentFormat::Svg), sample.utf8);
+  EXPECT_TRUE(XmlValid(job.OutputPath));
+  const auto texts = SvgTexts(ReadFile(job.OutputPath));
+  ASSERT_EQ(texts.size(), 11328u);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(texts[i].text, EscapeXmlText(sample.clusters[i % sample.clusters.size()])) << i;
   }
+
+  // One round of the text on a picture of one row, the cells apart, so that
+  // pdftotext takes each for a word of its own.
+  test::RowsPicture row({std::vector<std::uint8_t>(sample.clusters.size(), 0)});
+  job.Texts.GridSize = "40";
+  job.OutputPath = dir / "out.pdf";
+  RunInto(job, Format(DocumentFormat::Pdf), row, sample.utf8);
+  std::string expected;
+  for (const std::string& c : sample.clusters) {
+    // cairo 1.16 draws the glyphs of a colour font (the emoji) in a PDF as
+    // pictures, which keep no text.
+    if (static_cast<unsigned char>(c[0]) < 0xF0) expected += c;
+  }
+  std::string text = Capture("pdftotext -raw -enc UTF-8 '" + job.OutputPath + "' -").text;
+  // pdftotext marks right-to-left text with embeddings (U+202B ... U+202C).
+  for (const char* mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, 3);
+  }
+  EXPECT_EQ(WithoutBlanks(text), WithoutBlanks(expected));
+}
 
 }  // namespace
 }  // namespace gq
