@@ -79,9 +79,7 @@ TEST(Cli, OptionsReachTheDocument) {
 // The characters of the cells of an HTML document, in order.
 std::string Glyphs(const std::string& document) {
   std::string glyphs;
-  for (const std::string& line : DocumentLines(document)) {
-    if (line.rfind("<div", 0) == 0) glyphs += line.substr(line.size() - 7, 1);
-  }
+  for (const std::string& g : gq::test::CellGlyphs(document)) glyphs += g;
   return glyphs;
 }
 

@@ -16,10 +16,10 @@ namespace {
 using Clusters = std::vector<std::string>;
 
 Clusters Feed(const TextLines& lines, std::size_t n, CaseMode mode = CaseMode::None,
-              bool skip = false) {
+              bool skip = false, bool join = false) {
   ClusterFeed feed;
   Clusters out;
-  for (std::size_t i = 0; i < n; ++i) out.emplace_back(feed.Next(lines, mode, skip));
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(feed.Next(lines, mode, skip, join));
   return out;
 }
 
@@ -98,6 +98,33 @@ class CountingLines : public TextLines {
  private:
   std::vector<std::string> lines_;
 };
+
+TEST(ClusterFeed, JoinedLinesKeepASpaceBetweenThem) {
+  // U+3000, the ideographic space, and U+00A0, the no-break space, trim
+  // like any white space.
+  const struct {
+    const char* name;
+    std::string text;
+    bool skip;
+    Clusters expected;
+  } cases[] = {
+      {"line break",
+       "\xCE\xB1\xCE\xB2\r\n\xCE\xB3",
+       false,
+       {"\xCE\xB1", "\xCE\xB2", " ", "\xCE\xB3", " ", "\xCE\xB1"}},
+      {"blank and trimmed lines give one space",
+       "a\xE3\x80\x80\r\n\r\n\xC2\xA0\r\nb",
+       false,
+       {"a", " ", "b", " ", "a"}},
+      {"the start again", "e\xCC\x81", false, {"e\xCC\x81", " ", "e\xCC\x81", " "}},
+      {"no space before the first line", " \r\nab", false, {"a", "b", " ", "a"}},
+      {"skipped like any space", "a b\r\nc", true, {"a", "b", "c", "a", "b", "c"}},
+  };
+  for (const auto& c : cases) {
+    const StringTextLines lines(c.text);
+    EXPECT_EQ(Feed(lines, c.expected.size(), CaseMode::None, c.skip, true), c.expected) << c.name;
+  }
+}
 
 TEST(ClusterFeed, EachLineIsReadOncePerRunAndResetStartsAfresh) {
   CountingLines lines({"ab", "", "c"});

@@ -274,5 +274,39 @@ TEST(ExportDialog, ColoursOfThePictureAreOfferedUncheckedAndReachTheChoice) {
   }
 }
 
+TEST(ExportDialog, LightOnDarkAndJoinedLinesAreOfferedUncheckedAndReachTheChoice) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    const char* text;
+    bool ExportChoice::*member;
+  } boxes[] = {
+      {"ExportLightOnDark", "Light on dark", &ExportChoice::light_on_dark},
+      {"ExportJoinLines", "Keep a space between lines", &ExportChoice::join_lines},
+  };
+  for (const auto& ticked : boxes) {
+    SCOPED_TRACE(ticked.text);
+    const QString path = QString::fromStdString(dir / "poster.png");
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (const auto& b : boxes) {
+        auto* box = dialog->findChild<QCheckBox*>(QString::fromUtf8(b.name));
+        ASSERT_NE(box, nullptr) << b.name;
+        EXPECT_EQ(box->text(), b.text);
+        EXPECT_GE(dialog->layout()->indexOf(box), 0);
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(b.member == ticked.member);
+      }
+      dialog->selectFile(path);
+      QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    StandardDialogs dialogs;
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    ASSERT_TRUE(choice);
+    for (const auto& b : boxes) EXPECT_EQ((*choice).*b.member, b.member == ticked.member) << b.name;
+  }
+}
+
 }  // namespace
 }  // namespace gq

@@ -659,5 +659,40 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   EXPECT_EQ(classic.find("charset"), std::string::npos);
 }
 
+TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
+  std::string paragraph;
+  for (int i = 0; i < 30; ++i) paragraph += "ten eleven ";
+  form.Memo1->setPlainText(QString::fromStdString(paragraph));
+  const TextLines& shown = form.TextLinesOfMemo(false);
+  ASSERT_GE(shown.Count(), 3);
+  // Each display line trimmed, one space after it, the soft wraps too.
+  std::string expected;
+  for (std::int64_t line = 0; line < shown.Count(); ++line) {
+    expected += std::string(TrimLine(shown.Line(line))) + " ";
+  }
+  expected += "ten";
+
+  ExportChoice choice;
+  choice.path = QString::fromStdString(Scratch("light.htm").string());
+  choice.light_on_dark = true;
+  choice.join_lines = true;
+  dialogs.exports.push_back(choice);
+  form.ExportButton->click();
+  ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+  const std::string doc = ReadFile(Scratch("light.htm"));
+  const std::vector<std::string> lines = test::DocumentLines(doc);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("sans-serif;background:#000000;color:#ffffff\">"), std::string::npos);
+  std::string glyphs;
+  for (const std::string& g : test::CellGlyphs(doc)) glyphs += g;
+  EXPECT_EQ(glyphs.substr(0, expected.size()), expected);
+  // The light pixels of the built-in picture give the cells.
+  MosaicChoices inverted;
+  inverted.Invert = true;
+  PictureSource picture;
+  EXPECT_EQ(glyphs.size(), static_cast<std::size_t>(CountCells(inverted, picture)));
+  EXPECT_NE(glyphs.size(), 11328u);
+}
+
 }  // namespace
 }  // namespace gq
