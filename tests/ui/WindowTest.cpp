@@ -594,12 +594,6 @@ TEST_F(WindowTest, ProgressBarIsDrawnAtOnceAndAtMostOncePerFrame) {
   }
 }
 
-}  // namespace
-}  // namespace gq
-
-namespace gq {
-namespace {
-
 TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   // Words in Greek, an emoji with its skin tone and a combining accent, in
   // one paragraph long enough to wrap.
