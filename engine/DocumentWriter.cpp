@@ -21,9 +21,10 @@ constexpr std::string_view kUtf8Header1 =
 
 std::string_view HeaderLine1(bool unicode) { return unicode ? kUtf8Header1 : kHeader1; }
 
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+// Appends text with & < > as character references, and " too when asked.
+void AppendEscaped(std::string& out, std::string_view text, bool quote) {
   for (char c : text) {
     switch (c) {
       case '&':
@@ -36,12 +37,20 @@ std::string EscapeHtml(std::string_view text) {
         out += "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        out += quote ? "&quot;" : "\"";
         break;
       default:
         out += c;
     }
   }
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text, true);
   return out;
 }
 
@@ -94,21 +103,7 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
   std::string_view glyph = cell.glyph;
   if (glyph.find_first_of("&<>") != std::string_view::npos) {
     escaped_.clear();
-    for (char c : glyph) {
-      switch (c) {
-        case '&':
-          escaped_ += "&amp;";
-          break;
-        case '<':
-          escaped_ += "&lt;";
-          break;
-        case '>':
-          escaped_ += "&gt;";
-          break;
-        default:
-          escaped_ += c;
-      }
-    }
+    AppendEscaped(escaped_, glyph, false);
     glyph = escaped_;
   }
   writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour);
