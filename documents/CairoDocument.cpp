@@ -138,15 +138,18 @@ class Shaper {
 }  // namespace
 
 struct CairoDocument::Impl {
-  Impl(std::string path_, Kind kind_, PageOptions page_, int dpi_, WarningHandler warning_)
+  Impl(std::string path_, Kind kind_, const DocumentDescription& document_,
+       WarningHandler warning_)
       : path(std::move(path_)),
         kind(kind_),
-        page(std::move(page_)),
-        dpi(dpi_),
+        document(document_),
+        page(PageOptionsOf(document_)),
+        dpi(DpiOf(document_)),
         warning(std::move(warning_)) {}
 
   std::string path;
   Kind kind;
+  DocumentDescription document;
   PageOptions page;
   int dpi;
   WarningHandler warning;
@@ -266,6 +269,8 @@ struct CairoDocument::Impl {
     clipped = true;
   }
 
+  void Put(const Cell& cell);
+
   void Flush() {
     if (glyphs.empty()) return;
     if (batch_colour != source_colour) {
@@ -286,10 +291,9 @@ struct CairoDocument::Impl {
   }
 };
 
-CairoDocument::CairoDocument(std::string path, Kind kind, PageOptions page, int dpi,
+CairoDocument::CairoDocument(std::string path, Kind kind, const DocumentDescription& document,
                              WarningHandler warning)
-    : impl_(std::make_unique<Impl>(std::move(path), kind, std::move(page), dpi,
-                                   std::move(warning))) {}
+    : impl_(std::make_unique<Impl>(std::move(path), kind, document, std::move(warning))) {}
 
 CairoDocument::~CairoDocument() = default;
 
@@ -298,7 +302,7 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   d.aborted = true;
   d.Release();
   d.settings = settings;
-  d.font = ChooseFont(FontNameUtf8(settings));
+  d.font = ChooseFont(d.document.FontName);
   if (d.font.substituted && d.warning) d.warning(SubstitutionWarning(d.font));
   d.text.emplace(settings);
   d.shaper = std::make_unique<Shaper>(d.font.family);
@@ -312,8 +316,8 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   d.aborted = false;
   d.grid = false;
   d.clipped = false;
-  d.page_colour = settings.Background.value_or(0xFFFFFF);
-  d.letters = settings.Foreground.value_or(0x000000);
+  d.page_colour = d.document.Background.value_or(0xFFFFFF);
+  d.letters = d.document.Foreground.value_or(0x000000);
   // The PNG is created once its size is known to be sane.
   if (d.kind == Kind::Pdf) d.out.Create(d.path);
 }
@@ -347,7 +351,7 @@ void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
   } else {
     d.surface = cairo_pdf_surface_create_for_stream(&Impl::WriteToFile, &d, layout.width_pt,
                                                     layout.height_pt);
-    const std::string title = DocumentTitle(d.settings);
+    const std::string title = DocumentTitle(d.settings, d.document);
     const std::string creator = std::string("Glyphquilt Generator ") + kProgramVersion;
     cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
@@ -370,8 +374,12 @@ void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
   cairo_font_options_set_hint_metrics(d.options, CAIRO_HINT_METRICS_OFF);
 }
 
-void CairoDocument::Put(const Cell& cell) {
-  Impl& d = *impl_;
+void CairoDocument::PutRow(std::span<const Cell> cells) {
+  for (const Cell& cell : cells) impl_->Put(cell);
+}
+
+void CairoDocument::Impl::Put(const Cell& cell) {
+  Impl& d = *this;
   std::int32_t size = BrowserFontSize(cell.font_size);
   if (size == 0 || !d.cr) return;
   size = std::min(size, kMaxDrawnSize);

@@ -20,12 +20,12 @@ namespace gq {
 class CairoDocument final : public CellSink {
  public:
   enum class Kind { Pdf, Png };
-  // dpi: pixels per inch of the PNG (ignored for PDF).
-  CairoDocument(std::string path, Kind kind, PageOptions page, int dpi, WarningHandler warning);
+  CairoDocument(std::string path, Kind kind, const DocumentDescription& document,
+                WarningHandler warning);
   ~CairoDocument() override;
   void Begin(const MosaicSettings& settings) override;
   void Grid(std::int32_t columns, std::int32_t rows) override;
-  void Put(const Cell& cell) override;
+  void PutRow(std::span<const Cell> cells) override;
   void End() override;
   void Abandon() noexcept override;
 

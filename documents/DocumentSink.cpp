@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "documents/CairoDocument.h"
+#include "documents/HtmlDocument.h"
 #include "documents/SvgDocument.h"
-#include "engine/DocumentWriter.h"
-#include "platform/CodePage.h"
+#include "engine/MosaicSettings.h"
 
 namespace gq {
 
@@ -43,32 +43,55 @@ DocumentFormat FormatForPath(std::string_view path) {
   return format ? *format : DocumentFormat::Html;
 }
 
-std::unique_ptr<CellSink> MakeDocumentSink(const std::string& path,
-                                           const DocumentOptions& options) {
-  switch (options.format) {
+PageOptions PageOptionsOf(const DocumentDescription& d) {
+  PageOptions page;
+  page.page = d.Page;
+  page.margin_pt = d.MarginPt.value_or(kDefaultMarginPt);
+  page.orientation = d.Turn.value_or(Orientation::Auto);
+  return page;
+}
+
+int DpiOf(const DocumentDescription& d) { return d.Dpi.value_or(d.Page ? kPrintDpi : kScreenDpi); }
+
+DocumentProblem CheckDocument(const DocumentDescription& d) {
+  if (d.Format == DocumentFormat::Html) {
+    if (d.Page) return DocumentProblem::PageOnHtml;
+    if (d.MarginPt) return DocumentProblem::MarginOnHtml;
+    if (d.Turn) return DocumentProblem::OrientationOnHtml;
+  }
+  if (!d.Page && d.MarginPt) return DocumentProblem::MarginWithoutPage;
+  if (!d.Page && d.Turn) return DocumentProblem::OrientationWithoutPage;
+  if (d.Dpi && d.Format != DocumentFormat::Png) return DocumentProblem::DpiNotPng;
+  if (d.Dpi && (*d.Dpi < 1 || *d.Dpi > kMaxDpi)) return DocumentProblem::DpiOutOfRange;
+  if (d.Page && !MarginFits(*d.Page, d.MarginPt.value_or(kDefaultMarginPt))) {
+    return DocumentProblem::NoRoom;
+  }
+  return DocumentProblem::None;
+}
+
+std::unique_ptr<CellSink> MakeDocumentSink(const DocumentDescription& document,
+                                           const std::string& path, WarningHandler warning) {
+  switch (document.Format) {
     case DocumentFormat::Html:
       break;
     case DocumentFormat::Svg:
-      return std::make_unique<SvgDocument>(path, options.page, options.warning);
+      return std::make_unique<SvgDocument>(path, document, std::move(warning));
     case DocumentFormat::Pdf:
-      return std::make_unique<CairoDocument>(path, CairoDocument::Kind::Pdf, options.page, 0,
-                                             options.warning);
-    case DocumentFormat::Png: {
-      const int dpi = options.dpi.value_or(options.page.page ? kPrintDpi : kScreenDpi);
-      return std::make_unique<CairoDocument>(path, CairoDocument::Kind::Png, options.page, dpi,
-                                             options.warning);
-    }
+      return std::make_unique<CairoDocument>(path, CairoDocument::Kind::Pdf, document,
+                                             std::move(warning));
+    case DocumentFormat::Png:
+      return std::make_unique<CairoDocument>(path, CairoDocument::Kind::Png, document,
+                                             std::move(warning));
   }
-  return std::make_unique<HtmlDocument>(path);
+  return std::make_unique<HtmlDocument>(path, document);
 }
 
-std::string DocumentTitle(const MosaicSettings& s) {
+std::string DocumentTitle(const MosaicSettings& s, const DocumentDescription& document) {
   const SettingTexts& t = s.Texts;
-  return Cp1252ToUtf8("Glyphquilt Generator - Output (Different Font Sizes: " + t.Levels +
-                      "; Minimum: " + t.MinSize + "; Maximum: " + t.MaxSize +
-                      "; Base: " + t.BaseExtra + "; Random: " + t.RandomExtra +
-                      "; Grid: " + t.GridSize + "; Font: ") +
-         FontNameUtf8(s) + ")";
+  return "Glyphquilt Generator - Output (Different Font Sizes: " + t.Levels +
+         "; Minimum: " + t.MinSize + "; Maximum: " + t.MaxSize + "; Base: " + t.BaseExtra +
+         "; Random: " + t.RandomExtra + "; Grid: " + t.GridSize + "; Font: " + document.FontName +
+         ")";
 }
 
 }  // namespace gq

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/CellFormat.h"
-#include "engine/DocumentWriter.h"
+#include "documents/CellFormat.h"
+#include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
 
 namespace gq {
@@ -68,7 +68,7 @@ std::string FontList(const std::string& font_utf8) {
   for (char c : font_utf8) {
     if (!Dropped(static_cast<unsigned char>(c))) name += c;
   }
-  return "'" + EscapeCssString(name) + "',Verdana,Sans Serif";
+  return "'" + EscapeCssString(name) + "',Verdana,sans-serif";
 }
 
 // The opening of a cell's <text> element, up to its characters; a cell of
@@ -108,7 +108,7 @@ std::string SvgNumber(double value) {
 
 void SvgDocument::Begin(const MosaicSettings& settings) {
   settings_ = settings;
-  font_ = ChooseFont(FontNameUtf8(settings));
+  font_ = ChooseFont(document_.FontName);
   if (font_.substituted && warning_) warning_(SubstitutionWarning(font_));
   for (std::size_t size = 0; size < boxes_.size(); ++size) {
     boxes_[size] = LineBoxFor(font_.metrics, static_cast<std::int32_t>(size));
@@ -130,15 +130,15 @@ void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
           SvgNumber(layout.height_pt / per_unit) + unit + "\" viewBox=\"0 0 " +
           SvgNumber(layout.width_pt * kPxPerPt) + " " + SvgNumber(layout.height_pt * kPxPerPt) +
           "\">\n";
-  head += "<title>" + EscapeXmlText(DocumentTitle(settings_)) + "</title>\n";
-  if (settings_.Background) {
+  head += "<title>" + EscapeXmlText(DocumentTitle(settings_, document_)) + "</title>\n";
+  if (document_.Background) {
     // The whole sheet, margins included.
     head += "<rect width=\"" + SvgNumber(layout.width_pt * kPxPerPt) + "\" height=\"" +
             SvgNumber(layout.height_pt * kPxPerPt) + "\" fill=\"" +
-            ColourHex(*settings_.Background) + "\"/>\n";
+            ColourHex(*document_.Background) + "\"/>\n";
   }
-  head += "<g font-family=\"" + FontList(FontNameUtf8(settings_)) + "\"";
-  if (settings_.Foreground) head += " fill=\"" + ColourHex(*settings_.Foreground) + "\"";
+  head += "<g font-family=\"" + FontList(document_.FontName) + "\"";
+  if (document_.Foreground) head += " fill=\"" + ColourHex(*document_.Foreground) + "\"";
   if (page_.page) {
     // The own page's pixels to the sheet's, in the viewBox's CSS pixels.
     const double s = layout.scale * kPxPerPt;

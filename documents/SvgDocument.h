@@ -20,11 +20,16 @@ namespace gq {
 // sheet, the scale and offset of the page layout.
 class SvgDocument final : public CellSink {
  public:
-  SvgDocument(std::string path, PageOptions page, WarningHandler warning)
-      : path_(std::move(path)), page_(std::move(page)), warning_(std::move(warning)) {}
+  SvgDocument(std::string path, const DocumentDescription& document, WarningHandler warning)
+      : path_(std::move(path)),
+        document_(document),
+        page_(PageOptionsOf(document)),
+        warning_(std::move(warning)) {}
   void Begin(const MosaicSettings& settings) override;
   void Grid(std::int32_t columns, std::int32_t rows) override;
-  void Put(const Cell& cell) override;
+  void PutRow(std::span<const Cell> cells) override {
+    for (const Cell& cell : cells) Put(cell);
+  }
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
@@ -34,9 +39,11 @@ class SvgDocument final : public CellSink {
                ? boxes_[static_cast<std::size_t>(size)]
                : LineBoxFor(font_.metrics, size);
   }
+  void Put(const Cell& cell);
   void PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves, std::string_view text);
 
   std::string path_;
+  DocumentDescription document_;
   PageOptions page_;
   WarningHandler warning_;
   MosaicSettings settings_;

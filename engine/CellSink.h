@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/MosaicSettings.h"
@@ -14,8 +15,9 @@ inline constexpr std::int32_t kOwnColour = -1;
 
 // One character of the mosaic, as a run places it: the top-left corner of
 // its block in CSS pixels, its font size and its colour (0xRRGGBB, or
-// kOwnColour). The glyph is the bytes of one character, valid only during
-// the call that hands it over.
+// kOwnColour). The glyph is the bytes of one character (one byte of
+// Windows-1252, or one grapheme cluster of UTF-8 in a Unicode run), valid
+// only during the call that hands it over.
 struct Cell {
   std::int32_t font_size = 0;
   std::int64_t left = 0;
@@ -25,12 +27,14 @@ struct Cell {
 };
 
 // Where a run puts its cells: a document of some format. A run calls Begin
-// once, then Grid, then Put for every cell in reading order, then End; when
-// anything fails from Begin on, it calls Abandon instead.
+// once, then Grid, then PutRow for the cells of every row of the picture
+// that has some, in reading order, then End; when anything fails from Begin
+// on, it calls Abandon instead.
 class CellSink {
  public:
   virtual ~CellSink() = default;
-  // Creates the document for the settings of the run; raises when it cannot.
+  // Creates the document for the settings of the run (with their numbers);
+  // raises when it cannot.
   virtual void Begin(const MosaicSettings& settings) = 0;
   // The size of the picture the cells come from, in pixels (one cell per
   // pixel at most), before the first cell.
@@ -38,7 +42,8 @@ class CellSink {
     (void)columns;
     (void)rows;
   }
-  virtual void Put(const Cell& cell) = 0;
+  // The cells of one row, left to right.
+  virtual void PutRow(std::span<const Cell> cells) = 0;
   // Completes the document; raises when it cannot be written whole.
   virtual void End() = 0;
   // Closes after a failure elsewhere, keeping what was written; never raises.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/GenerateMosaic.h"
 
-#include <type_traits>
+#include <array>
+#include <string>
 #include <vector>
 
-#include "engine/DocumentWriter.h"
 #include "engine/SizeRule.h"
 #include "platform/Exceptions.h"
 
@@ -19,29 +19,40 @@ std::int32_t ColourOf(const std::uint8_t* rgb) {
                                    rgb[2]);
 }
 
-// The HTML document takes its cells without a virtual call, each line
-// formatted for a classic run with or without colours, or for a Unicode
-// run; other sinks through Put.
-template <bool kUnicode, bool kColour>
-void Hand(HtmlDocument& html, const Cell& cell) {
-  if constexpr (kUnicode) {
-    html.PutUtf8(cell);
-  } else {
-    html.PutCp1252<kColour>(cell);
+// Every byte once, for the glyph of a classic cell: the cells of a row are
+// handed over together, so a glyph cannot point at a byte that the next
+// cell's character overwrites.
+constexpr std::array<char, 256> kBytes = [] {
+  std::array<char, 256> bytes{};
+  for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  return bytes;
+}();
+
+// The cells of one row as they are made, and the characters of a Unicode
+// run's cells, which the feed hands out only until its next call.
+struct RowBuffer {
+  std::vector<Cell> cells;
+  std::string clusters;
+  std::vector<std::uint32_t> ends;  // of each cell's cluster in clusters
+};
+
+// Points the glyphs of a Unicode run's cells at their clusters, once the
+// clusters of the row are all in place.
+void FixGlyphs(RowBuffer& buffer, std::size_t count) {
+  const std::string_view all = buffer.clusters;
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    buffer.cells[i].glyph = all.substr(begin, buffer.ends[i] - begin);
+    begin = buffer.ends[i];
   }
 }
-template <bool kUnicode, bool kColour>
-void Hand(CellSink& sink, const Cell& cell) {
-  sink.Put(cell);
-}
 
-// Sink is the sink's own type where the run knows it (see Hand). A Unicode
-// run takes one cluster per cell from the cluster feed, a classic run one
-// byte. A run without colours is an instantiation of its own, which does
-// not test per cell whether it has them.
-template <bool kUnicode, bool kColour, typename Sink>
+// A Unicode run takes one cluster per cell from the cluster feed, a classic
+// run one byte. A run without colours is an instantiation of its own, which
+// does not test per cell whether it has them.
+template <bool kUnicode, bool kColour>
 void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
-              Sink& sink) {
+              CellSink& sink) {
   const SizeTable sizes(s);
   const std::uint32_t grid = static_cast<std::uint32_t>(s.GridSize);
   const std::uint32_t origin = grid * 2u;
@@ -57,6 +68,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   progress.SetMaximum(height);
   // The columns of one row that give a cell.
   std::vector<std::int32_t> columns;
+  RowBuffer buffer;
   for (std::int32_t y = 0; y < height; ++y) {
     progress.SetPosition(y);
     const std::uint8_t* row = picture.Row(y);
@@ -64,10 +76,17 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
     if constexpr (kColour) rgb = picture.ColourRow(y);
     const std::int32_t width = picture.Width();
     const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
+    buffer.cells.resize(static_cast<std::size_t>(width));
+    Cell* const cells = buffer.cells.data();
+    std::size_t count = 0;
+    if constexpr (kUnicode) {
+      buffer.clusters.clear();
+      buffer.ends.clear();
+    }
     // Inlined into both loops below, as the hottest code of a run.
     auto put = [&](std::int32_t x) __attribute__((always_inline)) {
       const CellSize& size = sizes[row[x]];
-      Cell cell;
+      Cell& cell = cells[count++];
       cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
                               static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
       cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
@@ -78,51 +97,47 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
                           : static_cast<std::int32_t>(row[x] * 0x010101u);
       }
       if constexpr (kUnicode) {
-        cell.glyph = clusters->Next(input.text, s.Case, s.SkipSpaces, s.JoinLines);
-        Hand<kUnicode, kColour>(sink, cell);
+        buffer.clusters += clusters->Next(input.text, s.Case, s.SkipSpaces, s.JoinLines);
+        buffer.ends.push_back(static_cast<std::uint32_t>(buffer.clusters.size()));
       } else {
         const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces, s.JoinLines);
-        cell.glyph = std::string_view(&c, 1);
-        Hand<kUnicode, kColour>(sink, cell);
+        cell.glyph = std::string_view(&kBytes[static_cast<unsigned char>(c)], 1);
       }
     };
     if (sizes.AnyError()) {
-      // A failing gray value raises its error where the first pixel meets it.
+      // A failing gray value raises its error where the first pixel meets it;
+      // the cells before it in its row are handed over first.
       for (std::int32_t x = 0; x < width; ++x) {
         const CellSize& size = sizes[row[x]];
-        if (size.error != CellSize::Error::None) RaiseCellError(size.error);
+        if (size.error != CellSize::Error::None) {
+          if constexpr (kUnicode) FixGlyphs(buffer, count);
+          if (count > 0) sink.PutRow({cells, count});
+          RaiseCellError(size.error);
+        }
         if (size.emits) put(x);
       }
-      continue;
+    } else {
+      // First the columns that give a cell, without a branch, then the
+      // cells: where cells and blanks alternate at random, a test per pixel
+      // would be mispredicted half of the time.
+      columns.resize(static_cast<std::size_t>(width));
+      std::size_t n = 0;
+      for (std::int32_t x = 0; x < width; ++x) {
+        columns[n] = x;
+        n += sizes.Emits(row[x]);
+      }
+      for (std::size_t i = 0; i < n; ++i) put(columns[i]);
     }
-    // First the columns that give a cell, without a branch, then the cells:
-    // where cells and blanks alternate at random, a test per pixel would be
-    // mispredicted half of the time.
-    columns.resize(static_cast<std::size_t>(width));
-    std::size_t n = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-      columns[n] = x;
-      n += sizes.Emits(row[x]);
-    }
-    for (std::size_t i = 0; i < n; ++i) put(columns[i]);
-  }
-}
-
-template <bool kUnicode, bool kColour>
-void PutCellsInto(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
-                  CellSink& sink, HtmlDocument* html) {
-  if (html) {
-    PutCells<kUnicode, kColour>(s, input, services, *html);
-  } else {
-    PutCells<kUnicode, kColour>(s, input, services, sink);
+    if constexpr (kUnicode) FixGlyphs(buffer, count);
+    if (count > 0) sink.PutRow({cells, count});
   }
 }
 
 }  // namespace
 
-void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services,
-                    CellSink& sink) {
-  const MosaicSettings s = ParseSettings(job);
+void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
+                    const MosaicServices& services, CellSink& sink) {
+  const MosaicSettings s = ParseSettings(settings);
   // A text without characters could never fill a cell; say so before any
   // file is touched.
   if (!(s.Unicode ? HasNonBlankUnicodeLine(input.text) : HasNonBlankLine(input.text))) {
@@ -132,31 +147,25 @@ void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const Mosaic
 
   try {
     sink.Begin(s);
-    auto* html = dynamic_cast<HtmlDocument*>(&sink);
     if (s.Unicode) {
-      s.Colour ? PutCellsInto<true, true>(s, input, services, sink, html)
-               : PutCellsInto<true, false>(s, input, services, sink, html);
+      s.Colour ? PutCells<true, true>(s, input, services, sink)
+               : PutCells<true, false>(s, input, services, sink);
     } else {
-      s.Colour ? PutCellsInto<false, true>(s, input, services, sink, html)
-               : PutCellsInto<false, false>(s, input, services, sink, html);
+      s.Colour ? PutCells<false, true>(s, input, services, sink)
+               : PutCells<false, false>(s, input, services, sink);
     }
     sink.End();
   } catch (...) {
     sink.Abandon();
     throw;
   }
-
-  ShellRequest request;
-  request.file = job.OutputPath;
-  request.parameters = "";
-  services.shell.Open(request);
   services.progress.SetPosition(0);
 }
 
-std::int64_t CountCells(const MosaicChoices& choices, GrayPicture& picture) {
+std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture) {
   MosaicSettings s;
   try {
-    s = ParseSettings(choices);
+    s = ParseSettings(settings);
   } catch (const EConvertError&) {
     return 0;
   }
@@ -168,12 +177,6 @@ std::int64_t CountCells(const MosaicChoices& choices, GrayPicture& picture) {
     for (std::int32_t x = 0, width = picture.Width(); x < width; ++x) cells += sizes.Emits(row[x]);
   }
   return cells;
-}
-
-void GenerateMosaic(const MosaicJob& job, const MosaicInput& input,
-                    const MosaicServices& services) {
-  HtmlDocument document(job.OutputPath);
-  GenerateMosaic(job, input, services, document);
 }
 
 }  // namespace gq

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
+#include <cstdint>
 
 #include "engine/CellSink.h"
 #include "engine/CharacterFeed.h"
@@ -10,16 +10,8 @@
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
 #include "engine/TextLines.h"
-#include "platform/ShellOpen.h"
 
 namespace gq {
-
-inline constexpr const char* kOutputFileName = "output.htm";
-
-// Everything one run reads from a front end's controls or options.
-struct MosaicJob : MosaicChoices {
-  std::string OutputPath = kOutputFileName;
-};
 
 // The picture and the text of a run.
 struct MosaicInput {
@@ -28,28 +20,21 @@ struct MosaicInput {
 };
 
 // What a run borrows from its front end: the feed and the random generator
-// carry on from one run to the next; progress and the shell are the front
-// end's own.
+// carry on from one run to the next; progress is the front end's own.
 struct MosaicServices {
   CharacterFeed& feed;
   RandomGenerator& random;
   ProgressSink& progress = NoProgressSink();
-  ShellOpener& shell = NullShellOpener();
 };
 
-// One generation run into the HTML document at job.OutputPath: parses the
-// settings, resets the feed, writes the document row by row reporting
-// progress, and asks the shell to open it. Every failure is raised after
-// closing the file, if it was created.
-void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services);
+// One generation run into the sink: parses the settings, resets the feed,
+// hands the sink its cells row by row reporting progress, and ends the sink.
+// Every failure is raised after the sink has been abandoned, if it was begun.
+void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
+                    const MosaicServices& services, CellSink& sink);
 
-// The same run into another sink; the shell is asked to open job.OutputPath
-// once the sink has ended.
-void GenerateMosaic(const MosaicJob& job, const MosaicInput& input, const MosaicServices& services,
-                    CellSink& sink);
-
-// How many cells a run with these choices writes for the picture, which is
+// How many cells a run with these settings writes for the picture, which is
 // taken as a run takes it; 0 when the settings are not numbers.
-std::int64_t CountCells(const MosaicChoices& choices, GrayPicture& picture);
+std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture);
 
 }  // namespace gq

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "engine/MosaicSettings.h"
 
-#include "platform/CodePage.h"
 #include "platform/IntConvert.h"
 
 namespace gq {
 
-std::string FontNameUtf8(const MosaicChoices& choices) {
-  return choices.Unicode ? choices.FontName : Cp1252ToUtf8(choices.FontName);
-}
-
-MosaicSettings ParseSettings(const MosaicChoices& choices) {
-  MosaicSettings s;
-  static_cast<MosaicChoices&>(s) = choices;
-  const SettingTexts& t = choices.Texts;
+MosaicSettings ParseSettings(MosaicSettings s) {
+  const SettingTexts& t = s.Texts;
   s.MinSize = StrToInt(t.MinSize);
   s.MaxSize = StrToInt(t.MaxSize);
   s.Levels = StrToInt(t.Levels);

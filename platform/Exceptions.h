@@ -9,10 +9,17 @@ namespace gq {
 
 // Every failure of the program is one of these; the message is the text the
 // user sees (UTF-8), without the period the error report may add.
+// A failure may also name the file it concerns, for a front end that says
+// which one; the message stays as it is.
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
   std::string Message() const { return what(); }
+  const std::string& File() const { return file_; }
+  void SetFile(std::string file) { file_ = std::move(file); }
+
+ private:
+  std::string file_;
 };
 
 // A setting text that is not an integer.

@@ -64,7 +64,9 @@ std::optional<std::int32_t> TryStrToInt(std::string_view s) {
 
 std::int32_t StrToInt(std::string_view text) {
   if (auto v = TryStrToInt(text)) return *v;
-  throw EConvertError(Format(msg::kInvalidInteger, {Cp1252ToUtf8(text)}));
+  // The message quotes the text as a box of the code page holds it: what
+  // the code page lacks shows as '?'.
+  throw EConvertError(Format(msg::kInvalidInteger, {Cp1252ToUtf8(Utf8ToCp1252(text))}));
 }
 
 }  // namespace gq

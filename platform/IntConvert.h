@@ -14,7 +14,7 @@ namespace gq {
 std::optional<std::int32_t> TryStrToInt(std::string_view text);
 
 // As TryStrToInt, raising EConvertError "'<text>' ist kein gültiger
-// Integerwert" on failure. The text is in the 8-bit code page.
+// Integerwert" on failure. The text is UTF-8.
 std::int32_t StrToInt(std::string_view text);
 
 }  // namespace gq

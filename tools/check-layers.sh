@@ -16,9 +16,10 @@ declare -A uses=(
   [engine]="engine platform"
   [documents]="documents engine platform"
   [sources]="sources pictures engine platform"
+  [app]="app sources documents pictures engine platform"
   [platform/qt]="platform/qt pictures platform"
-  [ui]="ui platform/qt sources documents pictures engine platform"
-  [cli]="cli sources documents pictures engine platform"
+  [ui]="ui platform/qt app sources documents pictures engine platform"
+  [cli]="cli app sources documents pictures engine platform"
 )
 # folder -> the outside libraries it may include, as patterns of <...> names
 declare -A libraries=(
@@ -27,6 +28,7 @@ declare -A libraries=(
   [engine]=""
   [documents]="cairo*.h cairo/* pango/* fontconfig/* ft2build.h freetype/*"
   [sources]=""
+  [app]=""
   [platform/qt]="Q* Qt*/*"
   [ui]="Q* Qt*/*"
   [cli]=""

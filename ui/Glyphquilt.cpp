@@ -15,7 +15,6 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "engine/DocumentWriter.h"
 #include "platform/Exceptions.h"
 #include "platform/qt/QtConvert.h"
 #include "sources/TextSource.h"
@@ -241,22 +240,25 @@ void TForm1::Button6Click() {
   config_->activateWindow();
 }
 
-MosaicJob TForm1::ReadJob(bool unicode) const {
-  MosaicJob job;
-  job.Texts.MinSize = ToCp1252(Edit1->text());
-  job.Texts.MaxSize = ToCp1252(Edit6->text());
-  job.Texts.Levels = ToCp1252(Edit2->text());
-  job.Texts.GridSize = ToCp1252(Edit3->text());
-  job.Texts.RandomExtra = ToCp1252(Edit4->text());
-  job.Texts.BaseExtra = ToCp1252(Edit7->text());
-  job.FontName = unicode ? Edit5->text().toStdString() : ToCp1252(Edit5->text());
-  job.Unicode = unicode;
-  job.Case = RadioButton1->isChecked()   ? CaseMode::Upper
-             : RadioButton2->isChecked() ? CaseMode::Lower
-                                         : CaseMode::None;
-  job.SkipSpaces = CheckBox1->isChecked();
-  job.OutputPath = kOutputFileName;
-  return job;
+MosaicSettings TForm1::ReadSettings() const {
+  MosaicSettings settings;
+  settings.Texts.MinSize = Edit1->text().toStdString();
+  settings.Texts.MaxSize = Edit6->text().toStdString();
+  settings.Texts.Levels = Edit2->text().toStdString();
+  settings.Texts.GridSize = Edit3->text().toStdString();
+  settings.Texts.RandomExtra = Edit4->text().toStdString();
+  settings.Texts.BaseExtra = Edit7->text().toStdString();
+  settings.Case = RadioButton1->isChecked()   ? CaseMode::Upper
+                  : RadioButton2->isChecked() ? CaseMode::Lower
+                                              : CaseMode::None;
+  settings.SkipSpaces = CheckBox1->isChecked();
+  return settings;
+}
+
+DocumentDescription TForm1::ReadDocument() const {
+  DocumentDescription document;
+  document.FontName = Edit5->text().toStdString();
+  return document;
 }
 
 void TForm1::ExportButtonClick() {
@@ -265,34 +267,31 @@ void TForm1::ExportButtonClick() {
 }
 
 void TForm1::RunExport(const ExportChoice& choice) {
-  MosaicJob job = ReadJob(choice.unicode);
-  job.OutputPath = LocalFileName(choice.path);
-  job.Colour = choice.colour;
-  if (choice.light_on_dark) {
-    job.Invert = true;
-    job.Background = 0x000000;
-    job.Foreground = 0xFFFFFF;
-  }
-  job.JoinLines = choice.join_lines;
-  DocumentOptions options = choice.options;
-  if (options.format == DocumentFormat::Html) options.page = {};
-  std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);
-  RunInto(job, *sink);
+  MosaicRequest request;
+  request.Run = ReadSettings();
+  request.Document = ReadDocument();
+  choice.ApplyTo(request);
+  RunInto(std::move(request));
 }
 
 void TForm1::RunMosaic() {
-  const MosaicJob job = ReadJob();
-  HtmlDocument document(job.OutputPath);
-  RunInto(job, document);
+  MosaicRequest request;
+  request.Run = ReadSettings();
+  request.Document = ReadDocument();
+  // output.htm is written in place, as the window always did.
+  request.WriteWhole = false;
+  RunInto(std::move(request));
 }
 
-void TForm1::RunInto(const MosaicJob& job, CellSink& sink) {
+void TForm1::RunInto(MosaicRequest request) {
+  request.Open = true;
   // The run blocks the window; what the user clicks or types meanwhile is
   // dropped, not done after the run.
   const InputDuringRun dropped;
+  const RequestServices services{
+      picture_, feed_, random_, &TextLinesOfMemo(request.Run.Unicode), *progress_, opener_};
   try {
-    GenerateMosaic(job, {picture_, TextLinesOfMemo(job.Unicode)},
-                   {feed_, random_, *progress_, opener_}, sink);
+    RunRequest(request, services);
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();

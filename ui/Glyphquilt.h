@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "engine/CharacterFeed.h"
-#include "engine/GenerateMosaic.h"
+#include "app/MosaicRequest.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
 #include "glyphquilt/Version.h"
@@ -84,9 +84,11 @@ class TForm1 : public QWidget {
   // The about dialog that "About..." shows; none until it is set.
   void SetConfig(QWidget* config) { config_ = config; }
 
-  // The settings of a run as the controls hold them; the font name in
-  // UTF-8 for a Unicode run.
-  MosaicJob ReadJob(bool unicode = false) const;
+  // The settings of a run as the controls hold them.
+  MosaicSettings ReadSettings() const;
+  // The document "Generate Glyphquilt!" writes: output.htm, in the font of
+  // the font box.
+  DocumentDescription ReadDocument() const;
   // The text box's lines for the feed: Windows-1252, or UTF-8 for a
   // Unicode run.
   const TextLines& TextLinesOfMemo(bool unicode = false) const {
@@ -153,8 +155,9 @@ class TForm1 : public QWidget {
 
   void RunMosaic();
   void RunExport(const ExportChoice& choice);
-  // One run of the job into the sink, reporting on the progress bar.
-  void RunInto(const MosaicJob& job, CellSink& sink);
+  // One run of the request with the window's picture and text, reporting
+  // on the progress bar.
+  void RunInto(MosaicRequest request);
   void LoadPicture();
   void LoadText();
   void ChooseFont();

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "documents/DocumentErrors.h"
+#include "platform/qt/QtConvert.h"
 #include "ui/FontDialog.h"
 #include "ui/OpenPictureDialog.h"
 
@@ -123,29 +125,47 @@ std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
     const std::optional<QString> path = RunFileDialog(dialog);
     if (!path) return std::nullopt;
     ExportChoice choice;
-    choice.path = *path;
+    choice.document.Path = LocalFileName(*path);
     choice.colour = colour->isChecked();
     choice.unicode = unicode->isChecked();
     choice.light_on_dark = light->isChecked();
     choice.join_lines = join->isChecked();
-    choice.options.format = FormatForPath(path->toStdString());
+    choice.document.Format = FormatForPath(path->toStdString());
     for (const auto& k : kinds) {
       if (dialog.selectedNameFilter() == QString::fromUtf8(k.filter) &&
           !path->contains(QLatin1Char('.'))) {
-        choice.options.format = k.format;
+        choice.document.Format = k.format;
       }
     }
     if (page->currentIndex() > 0) {
-      choice.options.page.page = ParsePageSize(page->currentText().toStdString());
+      choice.document.Page = ParsePageSize(page->currentText().toStdString());
       const std::optional<double> length = ParseLength(margin->text().trimmed().toStdString());
-      if (!length || !MarginFits(*choice.options.page.page, *length)) {
+      if (!length || !MarginFits(*choice.document.Page, *length)) {
         margin->setFocus();
         margin->selectAll();
         continue;  // asked again, with the margin marked
       }
-      choice.options.page.margin_pt = *length;
+      choice.document.MarginPt = *length;
     }
     return choice;
+  }
+}
+
+void ExportChoice::ApplyTo(MosaicRequest& request) const {
+  const std::string font = request.Document.FontName;
+  request.Document = document;
+  request.Document.FontName = font;
+  request.Run.Colour = colour;
+  request.Run.Unicode = unicode;
+  request.Run.JoinLines = join_lines;
+  if (light_on_dark) {
+    request.Run.Invert = true;
+    request.Document.Background = 0x000000;
+    request.Document.Foreground = 0xFFFFFF;
+  }
+  // The window refuses what the command-line tool refuses.
+  if (CheckDocument(request.Document) == DocumentProblem::PageOnHtml) {
+    throw EDocumentError(msg::kPageOnHtml);
   }
 }
 

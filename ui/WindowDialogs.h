@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "documents/DocumentSink.h"
+#include "app/MosaicRequest.h"
 
 class QWidget;
 
@@ -16,12 +16,16 @@ namespace gq {
 // text is kept in Unicode, light letters on a dark page, and whether the
 // lines keep a space between them.
 struct ExportChoice {
-  QString path;
-  DocumentOptions options;
+  // The file, its format and sheet.
+  DocumentDescription document;
   bool colour = false;
   bool unicode = false;
   bool light_on_dark = false;
   bool join_lines = false;
+
+  // Puts the choice into the request of the window's controls; raises
+  // Exception when no document can follow it.
+  void ApplyTo(MosaicRequest& request) const;
 };
 
 // The main window's common dialogs. Each returns nothing when the user

@@ -13,7 +13,7 @@
 #include "documents/FontChoice.h"
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
-#include "engine/DocumentWriter.h"
+#include "documents/HtmlDocument.h"
 #include "pictures/PngReader.h"
 #include "platform/CodePage.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/DocumentWriter.h"
+#include "documents/HtmlDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "engine/CellFormat.h"
+#include "documents/CellFormat.h"
+#include "documents/DocumentDescription.h"
 #include "engine/CellSink.h"
 #include "engine/MosaicSettings.h"
 #include "platform/TextFile.h"
@@ -16,7 +18,7 @@ namespace gq {
 class DocumentWriter {
  public:
   explicit DocumentWriter(TextFileWriter& out) : out_(out) {}
-  void WriteHeader(const MosaicSettings& s);
+  void WriteHeader(const MosaicSettings& s, const DocumentDescription& document);
   // A cell line, with the colour 0xRRGGBB after the size; a negative colour
   // (kOwnColour) writes none.
   void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
@@ -86,34 +88,38 @@ class DocumentWriter {
 // The HTML document as a cell sink: the file at the path is created (or
 // emptied) by Begin and written as DocumentWriter formats it. The cells of a
 // Unicode run are UTF-8 with & < > as character references; the classic
-// document keeps every byte of its cells as it is.
+// document keeps every byte of its cells as it is, and writes its font name
+// in their code page.
 class HtmlDocument final : public CellSink {
  public:
-  explicit HtmlDocument(std::string path) : path_(std::move(path)), writer_(out_) {}
+  HtmlDocument(std::string path, const DocumentDescription& document)
+      : path_(std::move(path)), document_(document), writer_(out_) {}
   void Begin(const MosaicSettings& settings) override;
-  void Put(const Cell& cell) override {
+  void PutRow(std::span<const Cell> cells) override {
     if (unicode_) {
-      PutUtf8(cell);
+      for (const Cell& cell : cells) PutUtf8(cell);
+    } else if (colour_) {
+      for (const Cell& cell : cells) PutCp1252<true>(cell);
     } else {
-      writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+      for (const Cell& cell : cells) PutCp1252<false>(cell);
     }
   }
-  // The cell of a classic run and of a Unicode run, for a run that knows
-  // which it is and, for the classic run, whether its cells have colours of
-  // their own: a run without them tests nothing per cell.
+  void End() override;
+  void Abandon() noexcept override { out_.CloseQuietly(); }
+
+ private:
   template <bool Coloured>
   void PutCp1252(const Cell& cell) {
     writer_.WriteCellAs<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
   }
   void PutUtf8(const Cell& cell);
-  void End() override;
-  void Abandon() noexcept override { out_.CloseQuietly(); }
 
- private:
   std::string path_;
+  DocumentDescription document_;
   TextFileWriter out_;
   DocumentWriter writer_;
   bool unicode_ = false;
+  bool colour_ = false;
   std::string escaped_;
 };
 
@@ -121,8 +127,9 @@ class HtmlDocument final : public CellSink {
 // Unicode run with the character set between <head> and <title>.
 std::string_view HeaderLine1(bool unicode = false);
 // The second header line: the rest of the title, echoing the settings as
-// typed, and the opening of the body with the font.
-std::string HeaderLine2(const MosaicSettings& s);
+// typed, and the opening of the body with the font and the colours; in the
+// code page of the cells for a classic run, in UTF-8 for a Unicode run.
+std::string HeaderLine2(const MosaicSettings& s, const DocumentDescription& document);
 
 // The font name for the title: & < > " as character references.
 std::string EscapeHtml(std::string_view text);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/PageColours.h"
+#include "documents/PageColours.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "engine/DocumentWriter.h"
+#include "documents/HtmlDocument.h"
 
 #include <cstring>
+
+#include "platform/CodePage.h"
 
 namespace gq {
 
@@ -64,8 +66,11 @@ std::string EscapeCssString(std::string_view text) {
   return EscapeHtml(css);
 }
 
-std::string HeaderLine2(const MosaicSettings& s) {
+std::string HeaderLine2(const MosaicSettings& s, const DocumentDescription& document) {
+  // Only texts that are numbers reach a document, so the settings are the
+  // same bytes in either encoding; the font name is not.
   const SettingTexts& t = s.Texts;
+  const std::string font = s.Unicode ? document.FontName : Utf8ToCp1252(document.FontName);
   std::string line;
   line += " (Different Font Sizes: " + t.Levels;
   line += "; Minimum: " + t.MinSize;
@@ -73,18 +78,18 @@ std::string HeaderLine2(const MosaicSettings& s) {
   line += "; Base: " + t.BaseExtra;
   line += "; Random: " + t.RandomExtra;
   line += "; Grid: " + t.GridSize;
-  line += "; Font: " + EscapeHtml(s.FontName);
-  line += ")</title></head><body style=\"font-family:'" + EscapeCssString(s.FontName);
+  line += "; Font: " + EscapeHtml(font);
+  line += ")</title></head><body style=\"font-family:'" + EscapeCssString(font);
   line += "',Verdana,sans-serif";
-  if (s.Background) line += ";background:" + ColourHex(*s.Background);
-  if (s.Foreground) line += ";color:" + ColourHex(*s.Foreground);
+  if (document.Background) line += ";background:" + ColourHex(*document.Background);
+  if (document.Foreground) line += ";color:" + ColourHex(*document.Foreground);
   line += "\">";
   return line;
 }
 
-void DocumentWriter::WriteHeader(const MosaicSettings& s) {
+void DocumentWriter::WriteHeader(const MosaicSettings& s, const DocumentDescription& document) {
   out_.WriteLine(HeaderLine1(s.Unicode));
-  out_.WriteLine(HeaderLine2(s));
+  out_.WriteLine(HeaderLine2(s, document));
 }
 
 void DocumentWriter::WriteFooter() { out_.WriteLine("</body></html>"); }
@@ -111,8 +116,9 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
 
 void HtmlDocument::Begin(const MosaicSettings& settings) {
   unicode_ = settings.Unicode;
+  colour_ = settings.Colour;
   out_.Create(path_);
-  writer_.WriteHeader(settings);
+  writer_.WriteHeader(settings, document_);
 }
 
 void HtmlDocument::End() {

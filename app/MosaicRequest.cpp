@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "app/MosaicRequest.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/GenerateMosaic.h"
+#include "platform/ByteSource.h"
+#include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
+#include "sources/TextSource.h"
+
+namespace gq {
+
+namespace {
+
+// Browsers take minutes to show a document of a few hundred thousand cells,
+// and one cell per pixel of a photo gives millions.
+constexpr std::int64_t kManyCells = 250000;
+// A cell line of a typical document, in bytes.
+constexpr std::int64_t kBytesPerCell = 80;
+
+// Runs step, naming file in the failure it raises.
+template <typename Step>
+auto Blaming(const std::string& file, Step step) {
+  try {
+    return step();
+  } catch (Exception& e) {
+    e.SetFile(file);
+    throw;
+  }
+}
+
+void Warn(const RequestServices& services, const std::string& warning) {
+  if (services.warning) services.warning(warning);
+}
+
+// The bytes of standard input.
+std::string ReadStandardInput() {
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw Exception(msg::kTextLoadError);
+    }
+  }
+  return bytes;
+}
+
+// A picture held by the front end stays as it was loaded and scaled, its
+// warnings already told.
+void LoadPicture(const MosaicRequest& request, const RequestServices& services) {
+  PictureSource& picture = services.picture;
+  if (!request.PictureFile) {
+    if (request.Width || request.Height) picture.ScaleTo(request.Width, request.Height);
+    return;
+  }
+  const std::string& file = *request.PictureFile;
+  Blaming(file, [&] { picture.LoadFromFile(file); });
+  picture.ScaleTo(request.Width, request.Height);
+  std::vector<std::string> warnings = picture.Warnings();
+  const PixelSize size = picture.OriginalSize();
+  if (size.width == 0 || size.height == 0) warnings.push_back("the picture has no pixels");
+  for (const std::string& warning : warnings) {
+    if (request.Strict) {
+      Exception failure(warning);
+      failure.SetFile(file);
+      throw failure;
+    }
+    Warn(services, (file.empty() ? "" : file + ": ") + warning);
+  }
+}
+
+// The text of a file as the run takes it; without Unicode, says what the
+// code page lost.
+std::string LoadText(const MosaicRequest& request, const RequestServices& services) {
+  const std::string& file = *request.TextFile;
+  const bool from_stdin = file == kStandardStream;
+  if (request.Run.Unicode) {
+    return from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput()) : LoadUnicodeTextFile(file);
+  }
+  TextLoss loss;
+  std::string text = from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss)
+                                : LoadTextFile(file, &loss);
+  const std::string name = from_stdin ? "standard input" : file;
+  if (loss.utf16) {
+    Warn(services, name +
+                       ": the text is UTF-16, read here byte by byte as Windows-1252; "
+                       "--unicode reads it as UTF-16");
+  }
+  if (loss.replaced > 0) {
+    Warn(services, name + ": " + std::to_string(loss.replaced) +
+                       (loss.replaced == 1 ? " character of the text is"
+                                           : " characters of the text are") +
+                       " not in Windows-1252 and became '?'; --unicode keeps them");
+  }
+  return text;
+}
+
+// The document must not take the place of the files it is made from.
+void RefuseToOverwriteInputs(const MosaicRequest& request) {
+  const std::string& target = request.Document.Path;
+  if (target == kStandardStream) return;
+  const auto refuse = [&](const char* message) {
+    Exception failure(message);
+    failure.SetFile(target);
+    throw failure;
+  };
+  if (request.PictureFile && SameFile(target, *request.PictureFile)) {
+    refuse("is the picture; the document would be written over it");
+  }
+  if (request.TextFile && SameFile(target, *request.TextFile)) {
+    refuse("is the text; the document would be written over it");
+  }
+}
+
+void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services) {
+  const std::int64_t cells = CountCells(request.Run, services.picture);
+  if (cells <= kManyCells) return;
+  const PixelSize size = services.picture.OriginalSize();
+  Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
+                     std::to_string((cells * kBytesPerCell + 500000) / 1000000) + " MB) for the " +
+                     std::to_string(size.width) + " x " + std::to_string(size.height) +
+                     " pixels of the picture, more than a browser shows quickly; --width N or "
+                     "--height N scales the picture down");
+}
+
+// The run into the document at path; its failures name the file they
+// concern.
+void RunInto(const MosaicRequest& request, const RequestServices& services, const TextLines& text,
+             const std::string& path) {
+  const std::string& target = request.Document.Path;
+  std::unique_ptr<CellSink> sink = MakeDocumentSink(request.Document, path, services.warning);
+  try {
+    GenerateMosaic(request.Run, {services.picture, text},
+                   {services.feed, services.random, services.progress}, *sink);
+  } catch (EInOutError& e) {
+    e.SetFile(target);  // the document's file
+    throw;
+  } catch (EInvalidGraphic& e) {
+    e.SetFile(request.PictureFile.value_or(""));
+    throw;
+  } catch (Exception& e) {
+    e.SetFile("");  // a setting, the size rule, the text
+    throw;
+  }
+}
+
+}  // namespace
+
+void RunRequest(const MosaicRequest& request, const RequestServices& services) {
+  LoadPicture(request, services);
+  std::optional<StringTextLines> loaded;
+  if (request.TextFile) {
+    loaded.emplace(Blaming(*request.TextFile, [&] { return LoadText(request, services); }));
+  } else if (!services.text) {
+    loaded.emplace(InitialText());
+  }
+  const TextLines& text = loaded ? static_cast<const TextLines&>(*loaded) : *services.text;
+
+  const std::string& target = request.Document.Path;
+  RefuseToOverwriteInputs(request);
+  if (request.WarnOfLargeDocument && !request.Width && !request.Height &&
+      request.Document.Format == DocumentFormat::Html) {
+    WarnOfLargeDocument(request, services);
+  }
+  // Standard output is written as it comes.
+  const bool to_stdout = target == kStandardStream;
+  std::optional<ReplacingFile> replacing;
+  std::string path = to_stdout ? "/dev/stdout" : target;
+  if (request.WriteWhole && !to_stdout) {
+    Blaming(target, [&] { replacing.emplace(target); });
+  }
+  if (replacing) path = replacing->WritePath();
+  RunInto(request, services, text, path);
+  if (replacing) Blaming(target, [&] { replacing->Commit(); });
+  if (request.Open && !to_stdout) {
+    ShellRequest open;
+    open.file = target;
+    open.parameters = "";
+    services.shell.Open(open);
+  }
+}
+
+}  // namespace gq

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// A request for one mosaic, as every front end states it, and the one
+// function that runs it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "documents/DocumentDescription.h"
+#include "documents/DocumentSink.h"
+#include "engine/CharacterFeed.h"
+#include "engine/MosaicSettings.h"
+#include "engine/Progress.h"
+#include "engine/RandomGenerator.h"
+#include "engine/TextLines.h"
+#include "platform/ShellOpen.h"
+#include "sources/PictureSource.h"
+
+namespace gq {
+
+// "-" as the text file reads standard input, as the document's path writes
+// standard output.
+inline constexpr const char* kStandardStream = "-";
+
+struct MosaicRequest {
+  // The picture: a file loaded into the front end's picture source, or none
+  // for what it holds. Width and Height scale it for the run.
+  std::optional<std::string> PictureFile;
+  std::optional<std::int32_t> Width;
+  std::optional<std::int32_t> Height;
+  // The text: a file (or standard input) read as the run's Unicode setting
+  // reads it, or none for the front end's lines, or else the built-in text.
+  std::optional<std::string> TextFile;
+  MosaicSettings Run;
+  DocumentDescription Document;
+  // The document is written beside its path and replaces it only once
+  // whole; else it is written in place.
+  bool WriteWhole = true;
+  // A warning of the picture stops the request instead, before anything is
+  // written.
+  bool Strict = false;
+  // A warning when the document of a picture taken at its own size holds
+  // more cells than a browser shows quickly.
+  bool WarnOfLargeDocument = false;
+  // The shell is asked to open the document once it is written.
+  bool Open = false;
+};
+
+// What a request runs with: the front end's own state, which carries on
+// from one request to the next.
+struct RequestServices {
+  PictureSource& picture;
+  CharacterFeed& feed;
+  RandomGenerator& random;
+  const TextLines* text = nullptr;  // the front end's lines, if it has them
+  ProgressSink& progress = NoProgressSink();
+  ShellOpener& shell = NullShellOpener();
+  // Told each warning, with the file it concerns first where there is one.
+  WarningHandler warning;
+};
+
+// Loads the picture and the text, runs the mosaic into its document and
+// opens the document when asked. Every failure is raised as it is, naming
+// the file it concerns in Exception::File (empty for a setting, the size
+// rule or the text's characters); a document written whole is then left as
+// it was.
+void RunRequest(const MosaicRequest& request, const RequestServices& services);
+
+}  // namespace gq
