@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+#include "app/MosaicRequest.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Exceptions.h"
+
+namespace gq {
+namespace {
+
+using test::ReadFile;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kPicture = std::string(GQ_TEST_DATA) + "/bmpsuite/g/pal8.bmp";
+
+// The request's services with a picture, feed and random generator of the
+// fixture's own, and every warning kept.
+class MosaicRequestTest : public ::testing::Test {
+ protected:
+  void Run(const MosaicRequest& request, const TextLines* text = nullptr) {
+    RequestServices services{picture, feed, random, text, progress, opener,
+                             [this](const std::string& w) { warnings.push_back(w); }};
+    RunRequest(request, services);
+  }
+  // The file a failing request names, and its message.
+  std::pair<std::string, std::string> Failure(const MosaicRequest& request) {
+    try {
+      Run(request);
+    } catch (const Exception& e) {
+      return {e.File(), e.Message()};
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  PictureSource picture;
+  CharacterFeed feed;
+  RandomGenerator random;
+  RecordingProgress progress;
+  RecordingOpener opener;
+  std::vector<std::string> warnings;
+};
+
+TEST_F(MosaicRequestTest, TheWindowsRunWritesInPlaceAndOpensTheDocument) {
+  StringTextLines text("Hi there");
+  MosaicRequest request;
+  request.Document.Path = dir / "output.htm";
+  request.WriteWhole = false;
+  request.Open = true;
+  Run(request, &text);
+  const std::string doc = ReadFile(request.Document.Path);
+  EXPECT_EQ(doc.rfind("<!DOCTYPE", 0), 0u);
+  EXPECT_NE(doc.find(">H</div>"), std::string::npos);  // the lines given, not the built-in text
+  ShellRequest open;
+  open.file = request.Document.Path;
+  open.parameters = "";
+  EXPECT_EQ(opener.requests, std::vector<ShellRequest>{open});
+  EXPECT_EQ(progress.events.front(), "max 189");  // the built-in picture
+  EXPECT_EQ(progress.events.back(), "pos 0");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MosaicRequestTest, AWholeDocumentReplacesTheTargetOnlyWhenTheRunSucceeds) {
+  MosaicRequest request;
+  request.Document.Path = dir / "m.htm";
+  request.Open = true;
+  WriteFile(request.Document.Path, "keep");
+  request.Run.Texts.Levels = "0";  // fails after the document was begun
+  EXPECT_THROW(Run(request), EZeroDivide);
+  EXPECT_EQ(ReadFile(request.Document.Path), "keep");
+  EXPECT_EQ(Files(), std::vector<std::string>{"m.htm"});  // nothing left beside it
+  EXPECT_TRUE(opener.requests.empty());
+
+  request.Run.Texts.Levels = "12";
+  Run(request);
+  EXPECT_EQ(ReadFile(request.Document.Path).rfind("<!DOCTYPE", 0), 0u);
+  EXPECT_EQ(Files(), std::vector<std::string>{"m.htm"});
+  EXPECT_EQ(opener.requests.size(), 1u);
+}
+
+TEST_F(MosaicRequestTest, EveryFailureNamesTheFileItConcerns) {
+  WriteFile(dir / "text.txt", "Hi");
+  WriteFile(dir / "blank.txt", " \r\n");
+  const auto with = [&](auto change) {
+    MosaicRequest r;
+    r.Document.Path = dir / "out.htm";
+    change(r);
+    return r;
+  };
+  const std::string missing = dir / "missing.bmp";
+  const struct {
+    const char* name;
+    MosaicRequest request;
+    std::string file;
+  } cases[] = {
+      {"picture", with([&](MosaicRequest& r) { r.PictureFile = missing; }), missing},
+      {"text", with([&](MosaicRequest& r) { r.TextFile = dir / "none.txt"; }), dir / "none.txt"},
+      {"folder of the document",
+       with([&](MosaicRequest& r) { r.Document.Path = dir / "no/out.htm"; }), dir / "no/out.htm"},
+      {"document over the text", with([&](MosaicRequest& r) {
+         r.TextFile = dir / "text.txt";
+         r.Document.Path = dir / "text.txt";
+       }),
+       dir / "text.txt"},
+      {"setting", with([&](MosaicRequest& r) { r.Run.Texts.GridSize = "x"; }), ""},
+      {"text without characters", with([&](MosaicRequest& r) { r.TextFile = dir / "blank.txt"; }),
+       ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Failure(c.request).first, c.file) << c.name;
+  }
+  EXPECT_EQ(Failure(cases[3].request).second,
+            "is the text; the document would be written over it");
+  EXPECT_EQ(ReadFile(dir / "text.txt"), "Hi");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.htm"));
+  EXPECT_TRUE(opener.requests.empty());
+}
+
+TEST_F(MosaicRequestTest, PictureWarningsAreToldOrStopTheRequestWhenStrict) {
+  const std::string cut = std::string(GQ_TEST_DATA) + "/jpeg/own-truncated.jpg";
+  MosaicRequest request;
+  request.PictureFile = cut;
+  request.Document.Path = dir / "out.htm";
+  Run(request);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0].rfind(cut + ": ", 0), 0u) << warnings[0];
+  EXPECT_TRUE(std::filesystem::exists(request.Document.Path));
+
+  std::filesystem::remove(request.Document.Path);
+  request.Strict = true;
+  EXPECT_EQ(Failure(request).first, cut);
+  EXPECT_FALSE(std::filesystem::exists(request.Document.Path));
+}
+
+TEST_F(MosaicRequestTest, ScalingAndTheWarningOfALargeDocument) {
+  MosaicRequest request;
+  request.PictureFile = kPicture;
+  request.Document.Path = dir / "out.htm";
+  request.Run.Texts.BaseExtra = "30";  // every pixel a cell
+  request.WarnOfLargeDocument = true;
+  request.Width = 20;
+  Run(request);
+  EXPECT_EQ(picture.RunSize().width, 20);
+  EXPECT_TRUE(warnings.empty());  // scaled: no warning
+
+  // A held picture keeps its scaling unless the request sets one.
+  request.PictureFile.reset();
+  request.Width.reset();
+  Run(request);
+  EXPECT_EQ(picture.RunSize().width, 20);
+}
+
+TEST_F(MosaicRequestTest, DocumentsOfEveryFormatAreWrittenWhole) {
+  for (const DocumentFormat format :
+       {DocumentFormat::Html, DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
+    MosaicRequest request;
+    request.Document.Format = format;
+    request.Document.Path = dir / (std::string("out.") + FormatName(format));
+    Run(request);
+    EXPECT_GT(std::filesystem::file_size(request.Document.Path), 100u) << FormatName(format);
+  }
+  EXPECT_EQ(Files().size(), 4u);
+}
+
+}  // namespace
+}  // namespace gq
