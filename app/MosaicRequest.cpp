@@ -89,8 +89,8 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
     return from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput()) : LoadUnicodeTextFile(file);
   }
   TextLoss loss;
-  std::string text = from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss)
-                                : LoadTextFile(file, &loss);
+  std::string text =
+      from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss) : LoadTextFile(file, &loss);
   const std::string name = from_stdin ? "standard input" : file;
   if (loss.utf16) {
     Warn(services, name +
@@ -98,10 +98,10 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
                        "--unicode reads it as UTF-16");
   }
   if (loss.replaced > 0) {
-    Warn(services, name + ": " + std::to_string(loss.replaced) +
-                       (loss.replaced == 1 ? " character of the text is"
-                                           : " characters of the text are") +
-                       " not in Windows-1252 and became '?'; --unicode keeps them");
+    Warn(services,
+         name + ": " + std::to_string(loss.replaced) +
+             (loss.replaced == 1 ? " character of the text is" : " characters of the text are") +
+             " not in Windows-1252 and became '?'; --unicode keeps them");
   }
   return text;
 }

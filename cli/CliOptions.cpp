@@ -106,19 +106,16 @@ const Option kOptions[] = {
      "A0 to A5, letter, legal, tabloid or WxH (420x297mm, 11inx17in):\n"
      "the mosaic scaled to fit the sheet and centred (SVG, PDF, PNG)",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Document.Page =
-           Checked(n, v, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt",
-                   ParsePageSize);
+       p.o.Request.Document.Page = Checked(
+           n, v, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt", ParsePageSize);
      }},
     {"--margin", "LEN", "margin on the sheet, with mm, cm, in or pt (default 10mm)",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Document.MarginPt =
-           Checked(n, v, "a length with mm, cm, in or pt", ParseLength);
+       p.o.Request.Document.MarginPt = Checked(n, v, "a length with mm, cm, in or pt", ParseLength);
      }},
     {"--orientation", "MODE", "auto, portrait or landscape (default auto: the larger mosaic)",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Document.Turn =
-           Checked(n, v, "auto, portrait or landscape", ParseOrientation);
+       p.o.Request.Document.Turn = Checked(n, v, "auto, portrait or landscape", ParseOrientation);
      }},
     {"--dpi", "N", "pixels per inch of a PNG (default 96, with --page 300)",
      [](Parse& p, const std::string& n, const std::string& v) {
@@ -135,9 +132,7 @@ const Option kOptions[] = {
      SetText<&SettingTexts::RandomExtra>},
     {"--grid-size", "TEXT", "Mosaic Grid Size (default 6)", SetText<&SettingTexts::GridSize>},
     {"--font", "NAME", "font of the document (default Verdana)",
-     [](Parse& p, const std::string&, const std::string& v) {
-       p.o.Request.Document.FontName = v;
-     }},
+     [](Parse& p, const std::string&, const std::string& v) { p.o.Request.Document.FontName = v; }},
     {"--case", "MODE", "none, upper or lower (default none)",
      [](Parse& p, const std::string& n, const std::string& v) {
        p.o.Request.Run.Case = Checked(n, v, "none, upper or lower", ParseCase);

@@ -47,11 +47,15 @@ int Run(const gq::CliOptions& options) {
   gq::RandomGenerator random;
   gq::ProgressSink& progress =
       show_progress ? static_cast<gq::ProgressSink&>(terminal) : gq::NoProgressSink();
-  const gq::RequestServices services{
-      picture, feed, random, nullptr, progress, gq::DefaultShellOpener(),
-      [](const std::string& warning) {
-        std::cerr << "glyphquilt-cli: warning: " << warning << "\n";
-      }};
+  const gq::RequestServices services{picture,
+                                     feed,
+                                     random,
+                                     nullptr,
+                                     progress,
+                                     gq::DefaultShellOpener(),
+                                     [](const std::string& warning) {
+                                       std::cerr << "glyphquilt-cli: warning: " << warning << "\n";
+                                     }};
   try {
     gq::RunRequest(request, services);
   } catch (const gq::Exception& e) {

@@ -138,8 +138,7 @@ class Shaper {
 }  // namespace
 
 struct CairoDocument::Impl {
-  Impl(std::string path_, Kind kind_, const DocumentDescription& document_,
-       WarningHandler warning_)
+  Impl(std::string path_, Kind kind_, const DocumentDescription& document_, WarningHandler warning_)
       : path(std::move(path_)),
         kind(kind_),
         document(document_),

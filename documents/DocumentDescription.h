@@ -37,7 +37,7 @@ struct DocumentDescription {
   // The sheet the mosaic is scaled onto (SVG, PDF, PNG); none: the HTML
   // document's own page. Margin and orientation apply to a sheet only.
   std::optional<PageSize> Page;
-  std::optional<double> MarginPt;  // none: 10 mm
+  std::optional<double> MarginPt;   // none: 10 mm
   std::optional<Orientation> Turn;  // none: auto
   // Pixels per inch of a PNG; none: 96 without a sheet, 300 with one.
   std::optional<int> Dpi;
@@ -56,14 +56,14 @@ int DpiOf(const DocumentDescription& document);
 // found in this order.
 enum class DocumentProblem {
   None,
-  PageOnHtml,         // a sheet for an HTML document
+  PageOnHtml,  // a sheet for an HTML document
   MarginOnHtml,
   OrientationOnHtml,
   MarginWithoutPage,  // a margin, or an orientation, but no sheet
   OrientationWithoutPage,
-  DpiNotPng,     // pixels per inch for anything but a PNG
-  DpiOutOfRange, // outside 1 to kMaxDpi
-  NoRoom,        // the margins leave nothing of the sheet
+  DpiNotPng,      // pixels per inch for anything but a PNG
+  DpiOutOfRange,  // outside 1 to kMaxDpi
+  NoRoom,         // the margins leave nothing of the sheet
 };
 DocumentProblem CheckDocument(const DocumentDescription& document);
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/CharacterFeed.h"
 #include "app/MosaicRequest.h"
+#include "engine/CharacterFeed.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
 #include "glyphquilt/Version.h"

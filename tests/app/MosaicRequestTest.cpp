@@ -21,8 +21,10 @@ const std::string kPicture = std::string(GQ_TEST_DATA) + "/bmpsuite/g/pal8.bmp";
 class MosaicRequestTest : public ::testing::Test {
  protected:
   void Run(const MosaicRequest& request, const TextLines* text = nullptr) {
-    RequestServices services{picture, feed, random, text, progress, opener,
-                             [this](const std::string& w) { warnings.push_back(w); }};
+    RequestServices services{
+        picture, feed, random, text, progress, opener, [this](const std::string& w) {
+          warnings.push_back(w);
+        }};
     RunRequest(request, services);
   }
   // The file a failing request names, and its message.
@@ -121,8 +123,7 @@ TEST_F(MosaicRequestTest, EveryFailureNamesTheFileItConcerns) {
   for (const auto& c : cases) {
     EXPECT_EQ(Failure(c.request).first, c.file) << c.name;
   }
-  EXPECT_EQ(Failure(cases[3].request).second,
-            "is the text; the document would be written over it");
+  EXPECT_EQ(Failure(cases[3].request).second, "is the text; the document would be written over it");
   EXPECT_EQ(ReadFile(dir / "text.txt"), "Hi");
   EXPECT_FALSE(std::filesystem::exists(dir / "out.htm"));
   EXPECT_TRUE(opener.requests.empty());

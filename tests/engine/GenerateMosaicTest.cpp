@@ -101,11 +101,13 @@ TEST_F(GenerateMosaicTest, UnicodeCellsKeepTheirClustersAcrossTheRow) {
   // when the row holds more bytes than the first cluster's buffer.
   settings.Unicode = true;
   RowsPicture pic({std::vector<std::uint8_t>(40, 0)});
-  const std::string text = "\xCE\xB1" "e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "z";
+  const std::string text =
+      "\xCE\xB1"
+      "e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+      "z";
   const std::vector<Got> cells = Run(pic, text);
   ASSERT_EQ(cells.size(), 40u);
-  const std::string clusters[] = {"\xCE\xB1", "e\xCC\x81", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-                                  "z"};
+  const std::string clusters[] = {"\xCE\xB1", "e\xCC\x81", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "z"};
   for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].glyph, clusters[i % 4]) << i;
 }
 
@@ -122,8 +124,9 @@ TEST_F(GenerateMosaicTest, ClassicGlyphsStayValidAcrossTheRow) {
 
 TEST_F(GenerateMosaicTest, ColoursComeFromThePixelsOrFromTheirGrayValues) {
   settings.Colour = true;
-  test::ColourRowsPicture coloured({{0, 128, 255}, {64, 200, 32}},
-                                   {{0x000000, 0x1A2B3C, 0xFFFFFF}, {0xFF0000, 0x00FF7F, 0x0A0B0C}});
+  test::ColourRowsPicture coloured(
+      {{0, 128, 255}, {64, 200, 32}},
+      {{0x000000, 0x1A2B3C, 0xFFFFFF}, {0xFF0000, 0x00FF7F, 0x0A0B0C}});
   std::vector<std::int32_t> colours;
   for (const Got& g : Run(coloured)) colours.push_back(g.colour);
   EXPECT_EQ(colours, (std::vector<std::int32_t>{0x000000, 0x1A2B3C, 0xFF0000, 0x00FF7F, 0x0A0B0C}));
@@ -158,8 +161,8 @@ TEST_F(GenerateMosaicTest, InvertedSizesAreThoseOfTheOppositeGray) {
   ASSERT_EQ(cells.size(), 256u);
   for (int v = 0; v < 256; ++v) {
     const CellSize size = ComputeCellSize(255 - v, 12, 3, 15, 1);
-    EXPECT_EQ(cells[v], (Got{size.size, 12 + 6 * (v % 16) - size.half,
-                             12 + 6 * (v / 16) - size.half, "x"}))
+    EXPECT_EQ(cells[v],
+              (Got{size.size, 12 + 6 * (v % 16) - size.half, 12 + 6 * (v / 16) - size.half, "x"}))
         << v;
   }
 }
