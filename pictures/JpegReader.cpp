@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pictures/JpegReader.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <mutex>
@@ -18,6 +19,8 @@ namespace gq {
 namespace {
 
 enum class Output { Rgb, Gray };
+
+std::atomic<std::uint64_t> decodings{0};
 
 // Everything one decoding touches. libjpeg reports a fatal error by calling
 // error_exit, which long-jumps back into Decode; nothing in Decode's frame
@@ -233,6 +236,7 @@ Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, Output output, const 
   job->limits = limits;
   job->out = &bitmap;
   job->stop_unless_colour_decodes = stopped != nullptr;
+  decodings.fetch_add(1, std::memory_order_relaxed);
   Decode(*job);
   if (job->out_of_memory) throw std::bad_alloc();
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kJpegError, {job->reason}));
@@ -291,6 +295,8 @@ Bitmap ReadJpegRgb(ByteSource& source, const JpegLimits& limits) {
 Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits) {
   return ReadJpeg(source, Output::Gray, limits);
 }
+
+std::uint64_t JpegDecodings() { return decodings.load(std::memory_order_relaxed); }
 
 std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind) {
   RefuseIfNotJpeg(source);

@@ -41,6 +41,10 @@ Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits = {});
 // first shown.
 std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = "jpg");
 
+// How many decodings of JPEG data this process has started, gray or in
+// colour; for the tests and benchmarks that check a picture is decoded once.
+std::uint64_t JpegDecodings();
+
 namespace msg {
 inline constexpr const char* kJpegError = "JPEG-Fehler: %s";
 inline constexpr const char* kJpegTooLarge = kPictureTooLarge;

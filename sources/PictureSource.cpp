@@ -81,6 +81,7 @@ void PictureSource::TakeColours() {
 }
 
 const std::uint8_t* PictureSource::ColourRow(std::int32_t y) {
+  if (!bitmap_) return nullptr;
   if (!colours_taken_) TakeColours();
   if (!colours_) return nullptr;
   if (!scaled_size_) return RgbRow(y);
