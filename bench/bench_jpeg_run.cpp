@@ -9,7 +9,7 @@
 // timed; the file is read from the page cache.
 //
 //   bench_jpeg_run [width height]   (default 5184 3456, 18 megapixels;
-//                                    djpeg: tools/install-deps.sh bench)
+//                                    djpeg: Debian's libjpeg-turbo-progs)
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   if (!Run(gray_djpeg)) {
     std::printf(
         "the steps %.3f s (median %.3f), the tool %.3f s (median %.3f), with colours "
-        "%.3f s and %.3f s; djpeg is missing (tools/install-deps.sh bench): no baseline\n",
+        "%.3f s and %.3f s; djpeg is missing (libjpeg-turbo-progs): no baseline\n",
         steps.best, steps.median, tool.best, tool.median, colour_steps.best, colour_tool.best);
     std::filesystem::remove_all(dir);
     return 0;
