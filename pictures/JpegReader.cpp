@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "pictures/JpegReader.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace gq {
 namespace {
 
 enum class Output { Rgb, Gray };
+
+std::atomic<std::uint64_t> decodings{0};
 
 // Everything one decoding touches. libjpeg reports a fatal error by calling
 // error_exit, which long-jumps back into Decode; nothing in Decode's frame
@@ -33,6 +37,11 @@ struct DecodeJob {
   JpegLimits limits;
   Bitmap* out = nullptr;
   bool out_of_memory = false;
+  // Stop before decoding, leaving *out empty, when the colour decoding of
+  // the file could fail where this one would not (see SamplingUpsamples),
+  // and note it here.
+  bool stop_unless_colour_decodes = false;
+  bool stopped = false;
   // The reason when decoding failed, empty when it succeeded.
   char reason[JMSG_LENGTH_MAX + 64] = {};
   // libjpeg's first warning, empty when it gave none.
@@ -104,6 +113,22 @@ void CmykRow(const JSAMPLE* cmyk, JDIMENSION width, Output output, std::uint8_t*
   }
 }
 
+// Whether libjpeg can bring every component to the full size: it does so
+// by whole factors only. A grayscale decoding of a YCbCr file does not
+// upsample the chroma, so a file with a fractional chroma factor decodes in
+// gray but is refused in colour.
+bool SamplingUpsamples(const jpeg_decompress_struct& cinfo) {
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    if (comp.h_samp_factor <= 0 || comp.v_samp_factor <= 0 ||
+        cinfo.max_h_samp_factor % comp.h_samp_factor != 0 ||
+        cinfo.max_v_samp_factor % comp.v_samp_factor != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Decodes job.data into *job.out; on failure job.reason says why. Every
 // path, also the long jumps, ends in jpeg_destroy_decompress.
 void Decode(DecodeJob& job) {
@@ -143,6 +168,12 @@ void Decode(DecodeJob& job) {
       jpeg_destroy_decompress(&cinfo);
       return;
     }
+  }
+
+  if (job.stop_unless_colour_decodes && !SamplingUpsamples(cinfo)) {
+    job.stopped = true;
+    jpeg_destroy_decompress(&cinfo);
+    return;
   }
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -192,10 +223,11 @@ void RefuseIfNotJpeg(ByteSource& source) {
   }
 }
 
-Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits,
-                std::string* warning = nullptr) {
-  RefuseIfNotJpeg(source);
-  std::vector<std::uint8_t> bytes = source.ReadAll();
+// Decodes the bytes of a JPEG file. With stopped given, a decoding that
+// might succeed where the colour decoding fails stops before decoding,
+// setting *stopped and returning an empty bitmap.
+Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, Output output, const JpegLimits& limits,
+                   std::string* warning = nullptr, bool* stopped = nullptr) {
   Bitmap bitmap;
   auto job = std::make_unique<DecodeJob>();
   job->data = bytes.data();
@@ -203,33 +235,55 @@ Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits,
   job->output = output;
   job->limits = limits;
   job->out = &bitmap;
+  job->stop_unless_colour_decodes = stopped != nullptr;
+  decodings.fetch_add(1, std::memory_order_relaxed);
   Decode(*job);
   if (job->out_of_memory) throw std::bad_alloc();
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kJpegError, {job->reason}));
   if (warning) *warning = job->warning;
+  if (stopped) *stopped = job->stopped;
   return bitmap;
 }
 
+Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
+  RefuseIfNotJpeg(source);
+  return DecodeBytes(source.ReadAll(), output, limits);
+}
+
+// Decoded in gray when loaded: that is the picture a run takes, the cheaper
+// of the two decodings, and it raises what the colour decoding would raise
+// and gives the same warning, both coming from reading the file. The
+// colours are decoded when first shown or asked for by a run. A file that
+// only the gray decoding could read (see SamplingUpsamples) is decoded in
+// colour first, so that it is refused when loaded, as it is shown.
 class JpegGraphic : public Graphic {
  public:
   JpegGraphic(std::vector<std::uint8_t> bytes, std::string kind)
       : bytes_(std::move(bytes)), kind_(std::move(kind)) {
-    MemorySource source(bytes_);
     std::string warning;
-    display_ = std::make_shared<const Bitmap>(ReadJpeg(source, Output::Rgb, {}, &warning));
+    bool colour_first = false;
+    Bitmap gray = DecodeBytes(bytes_, Output::Gray, {}, &warning, &colour_first);
+    if (colour_first) {
+      display_ = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Rgb, {}, &warning));
+      gray = DecodeBytes(bytes_, Output::Gray, {});
+    }
+    gray_ = std::make_shared<const Bitmap>(std::move(gray));
     if (!warning.empty()) AddWarning("JPEG: " + warning);
   }
   std::string Kind() const override { return kind_; }
-  std::shared_ptr<const Bitmap> Display() const override { return display_; }
-  std::shared_ptr<const Bitmap> AsBitmap() const override {
-    MemorySource source(bytes_);
-    return std::make_shared<const Bitmap>(ReadJpeg(source, Output::Gray, {}));
+  std::shared_ptr<const Bitmap> Display() const override {
+    std::lock_guard<std::mutex> lock(display_mutex_);
+    if (!display_) display_ = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Rgb, {}));
+    return display_;
   }
+  std::shared_ptr<const Bitmap> AsBitmap() const override { return gray_; }
 
  private:
   std::vector<std::uint8_t> bytes_;
   std::string kind_;
-  std::shared_ptr<const Bitmap> display_;
+  std::shared_ptr<const Bitmap> gray_;
+  mutable std::mutex display_mutex_;
+  mutable std::shared_ptr<const Bitmap> display_;
 };
 
 }  // namespace
@@ -241,6 +295,8 @@ Bitmap ReadJpegRgb(ByteSource& source, const JpegLimits& limits) {
 Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits) {
   return ReadJpeg(source, Output::Gray, limits);
 }
+
+std::uint64_t JpegDecodings() { return decodings.load(std::memory_order_relaxed); }
 
 std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind) {
   RefuseIfNotJpeg(source);

@@ -36,9 +36,14 @@ struct JpegLimits {
 Bitmap ReadJpegRgb(ByteSource& source, const JpegLimits& limits = {});
 Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits = {});
 
-// The graphic of the kinds "jpg" and "jpeg": keeps the file's bytes, shown in
-// colour, taken by a run as its grayscale decoding.
+// The graphic of the kinds "jpg" and "jpeg": keeps the file's bytes and its
+// grayscale decoding, which a run takes; shown in colour, decoded when
+// first shown.
 std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = "jpg");
+
+// How many decodings of JPEG data this process has started, gray or in
+// colour; for the tests and benchmarks that check a picture is decoded once.
+std::uint64_t JpegDecodings();
 
 namespace msg {
 inline constexpr const char* kJpegError = "JPEG-Fehler: %s";

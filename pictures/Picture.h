@@ -17,10 +17,11 @@ class Graphic {
   virtual ~Graphic() = default;
   // The registered extension of the kind, lower case ("bmp", "jpg", ...).
   virtual std::string Kind() const = 0;
-  // What the picture box shows.
+  // What the picture box shows; may be decoded at the first call, and is
+  // kept (a JPEG picture is decoded in colour only when asked for it).
   virtual std::shared_ptr<const Bitmap> Display() const = 0;
-  // The picture as a generation run takes it; may decode afresh (a JPEG
-  // picture gives its grayscale decoding here).
+  // The picture as a generation run takes it, decoded once and kept, of the
+  // size of Display() (a JPEG picture gives its grayscale decoding here).
   virtual std::shared_ptr<const Bitmap> AsBitmap() const = 0;
   // What the reader made up for in a damaged file (rows missing, data it
   // skipped), in words for the user; empty for a sound file.

@@ -26,8 +26,9 @@ void PictureSource::ScaleTo(std::optional<std::int32_t> width, std::optional<std
 }
 
 PixelSize PictureSource::OriginalSize() const {
-  const Bitmap& shown = *picture_.GetGraphic().Display();
-  return {shown.Width(), shown.Height()};
+  // The run's bitmap has the size shown and needs no colour decoding.
+  const Bitmap& taken = *picture_.GetGraphic().AsBitmap();
+  return {taken.Width(), taken.Height()};
 }
 
 PixelSize PictureSource::RunSize() const {
@@ -40,13 +41,8 @@ void PictureSource::TakeAsBitmap() {
   scaled_.clear();
   scaled_colours_ = {};
   rgb_row_ = {};
-  // The colours are those shown (a JPEG picture is taken as its gray
-  // decoding but shown in colour); a gray picture's are its gray values.
-  colours_ = picture_.GetGraphic().Display();
-  if (colours_->IsGray() || colours_->Width() != bitmap_->Width() ||
-      colours_->Height() != bitmap_->Height()) {
-    colours_.reset();
-  }
+  colours_.reset();
+  colours_taken_ = false;
   const PixelSize from{bitmap_->Width(), bitmap_->Height()};
   const PixelSize to = FitSize(from, scale_width_, scale_height_);
   if (to == from) return;
@@ -73,7 +69,20 @@ const std::uint8_t* PictureSource::Row(std::int32_t y) {
   return GrayRow(y);
 }
 
+void PictureSource::TakeColours() {
+  colours_taken_ = true;
+  // The colours are those shown (a JPEG picture is taken as its gray
+  // decoding but shown in colour); a gray picture's are its gray values.
+  colours_ = picture_.GetGraphic().Display();
+  if (colours_->IsGray() || colours_->Width() != bitmap_->Width() ||
+      colours_->Height() != bitmap_->Height()) {
+    colours_.reset();
+  }
+}
+
 const std::uint8_t* PictureSource::ColourRow(std::int32_t y) {
+  if (!bitmap_) return nullptr;
+  if (!colours_taken_) TakeColours();
   if (!colours_) return nullptr;
   if (!scaled_size_) return RgbRow(y);
   if (scaled_colours_.empty()) {

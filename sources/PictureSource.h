@@ -42,6 +42,9 @@ class PictureSource : public GrayPicture {
   const std::uint8_t* ColourRow(std::int32_t y) override;
 
  private:
+  // Takes the colours for the run, at its first ColourRow: a run without
+  // colours leaves a JPEG picture undecoded in colour.
+  void TakeColours();
   // Row y of the taken bitmap as gray values.
   const std::uint8_t* GrayRow(std::int32_t y);
   // Row y of the colour bitmap as R, G, B.
@@ -54,8 +57,9 @@ class PictureSource : public GrayPicture {
   // The gray values at the scaled size, when the picture is scaled.
   std::optional<PixelSize> scaled_size_;
   std::vector<std::uint8_t> scaled_;
-  // The colours of the taken picture, none for one on the gray ramp; when
-  // the picture is scaled, its colours are scaled at the first ColourRow.
+  // The colours of the taken picture, none for one on the gray ramp; taken,
+  // and scaled when the picture is scaled, at the first ColourRow.
+  bool colours_taken_ = false;
   std::shared_ptr<const Bitmap> colours_;
   std::vector<std::uint8_t> rgb_row_;
   std::vector<std::uint8_t> scaled_colours_;

@@ -287,6 +287,62 @@ TEST(JpegReader, CmykAndYcckAreShownAsViewersShowThem) {
   }
 }
 
+// A picture is decoded once: in gray when loaded, the gray kept for every
+// run; in colour only when first shown, then kept too. A run's gray values
+// are libjpeg's grayscale decoding, as before, not those of the colours.
+TEST(JpegReader, TheGraphicDecodesEachFormOnceAndOnlyWhenNeeded) {
+  for (const char* name : {"testorig", "own-gray", "own-progressive", "own-corrupt-data"}) {
+    SCOPED_TRACE(name);
+    auto bytes = Fixture(std::string(name) + ".jpg");
+    MemorySource source(bytes);
+    const std::uint64_t before = JpegDecodings();
+    auto graphic = ReadJpegGraphic(source);
+    EXPECT_EQ(JpegDecodings() - before, 1u) << "loaded";
+    const auto gray = graphic->AsBitmap();
+    EXPECT_EQ(graphic->AsBitmap(), gray);
+    EXPECT_EQ(JpegDecodings() - before, 1u) << "taken as a bitmap twice";
+    ExpectSame(*gray, ReadPnm(std::string(name) + ".gray.pgm", false), "as bitmap");
+    const auto shown = graphic->Display();
+    EXPECT_EQ(graphic->Display(), shown);
+    EXPECT_EQ(graphic->AsBitmap(), gray);
+    EXPECT_EQ(JpegDecodings() - before, 2u) << "shown twice";
+    ExpectSame(*shown, ReadPnm(std::string(name) + ".color.pnm", true), "display");
+  }
+}
+
+// libjpeg brings a component to full size only by a whole factor. A gray
+// decoding of a YCbCr file leaves the chroma alone and reads a file whose
+// chroma factor is fractional; the colour decoding refuses it, and so does
+// loading it, as when it was decoded in colour to be shown.
+TEST(JpegReader, AFileOnlyTheGrayDecodingReadsIsRefusedWhenLoaded) {
+  auto bytes = Fixture("own-baseline.jpg");
+  const std::size_t sof = Segment(bytes, 0xC0);
+  ASSERT_EQ(bytes[sof + 9], 3);  // components
+  // Luma 3 x 1, chroma 2 x 1: 3 is no multiple of 2.
+  bytes[sof + 11] = 0x31;
+  bytes[sof + 14] = 0x21;
+  bytes[sof + 17] = 0x21;
+  const std::string refusal = "JPEG-Fehler: Fractional sampling not implemented yet";
+  try {
+    Color(bytes);
+    ADD_FAILURE() << "decoded in colour";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), refusal);
+  }
+  EXPECT_NO_THROW(Gray(bytes));
+  try {
+    MemorySource source(bytes);
+    ReadJpegGraphic(source);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), refusal);
+  }
+  // The usual factors load as before.
+  const auto sound = Fixture("own-baseline.jpg");
+  MemorySource sound_source(sound);
+  EXPECT_NO_THROW(ReadJpegGraphic(sound_source));
+}
+
 TEST(JpegReader, KindsAreRegisteredUnderTheirDescriptions) {
   struct Case {
     const char* ext;

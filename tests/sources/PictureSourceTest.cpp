@@ -7,6 +7,7 @@
 #include "engine/GenerateMosaic.h"
 #include "pictures/BitmapFixtures.h"
 #include "pictures/BitmapReader.h"
+#include "pictures/JpegReader.h"
 #include "pictures/MetafileReader.h"
 #include "platform/Exceptions.h"
 #include "sources/SamplePicture.h"
@@ -79,6 +80,47 @@ TEST(PictureSource, RunsOnTheGrayDecodingOfAJpegAndKeepsItsColours) {
     colours.append(reinterpret_cast<const char*>(rgb), std::size_t{3} * source.Width());
   }
   EXPECT_TRUE(colours == color_ref.data);
+}
+
+// A JPEG picture is decoded when loaded, in gray, and never again for a run
+// without colours: not for its size, the cell count, nor the run. A colour
+// run decodes its colours once, and they serve the picture box too.
+TEST(PictureSource, AJpegPictureIsDecodedOncePerForm) {
+  test::TempDir dir;
+  test::WriteFile(dir / "photo.jpg", test::ReadFile(kJpegDir + "testorig.jpg"));
+  PictureSource source;
+  const std::uint64_t before = JpegDecodings();
+  auto decodings = [&] { return JpegDecodings() - before; };
+  source.LoadFromFile(dir / "photo.jpg");
+  EXPECT_EQ(decodings(), 1u);
+  EXPECT_EQ(source.OriginalSize(), (PixelSize{227, 149}));
+  StringTextLines text(InitialText());
+  CharacterFeed feed;
+  RandomGenerator random;
+  MosaicJob job;
+  job.OutputPath = dir / "output.htm";
+  EXPECT_GT(CountCells(job, source), 0);
+  GenerateMosaic(job, {source, text}, {feed, random});
+  GenerateMosaic(job, {source, text}, {feed, random});
+  EXPECT_EQ(decodings(), 1u) << "gray runs";
+  const std::string gray_document = test::ReadFile(job.OutputPath);
+
+  job.Colour = true;
+  GenerateMosaic(job, {source, text}, {feed, random});
+  EXPECT_EQ(decodings(), 2u) << "the first colour run";
+  const std::string colour_document = test::ReadFile(job.OutputPath);
+  EXPECT_NE(colour_document, gray_document);
+  GenerateMosaic(job, {source, text}, {feed, random});
+  source.Display();
+  EXPECT_EQ(decodings(), 2u) << "a second colour run and the picture box";
+  EXPECT_EQ(test::ReadFile(job.OutputPath), colour_document);
+
+  // Scaled, the picture is still not decoded again.
+  source.ScaleTo(50, std::nullopt);
+  GenerateMosaic(job, {source, text}, {feed, random});
+  job.Colour = false;
+  GenerateMosaic(job, {source, text}, {feed, random});
+  EXPECT_EQ(decodings(), 2u) << "scaled runs";
 }
 
 // The colours a run is given, 0xRRGGBB row after row; empty when the

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// Times a run on a photo-like JPEG picture that writes no cell (base extra
+// -100), so that what is left is taking the picture: loading it, the cell
+// count the tool warns with and the run's own pass over the rows. Against
+// it, "djpeg -grayscale" decodes the same file to /dev/null (the least any
+// run without colours has to do), and "djpeg" the same in colour for a
+// colour run. The ratio is ours over djpeg's: below 1 is faster. Both the
+// steps of the tool in this process and the tool itself as a process are
+// timed; the file is read from the page cache.
+//
+//   bench_jpeg_run [width height]   (default 5184 3456, 18 megapixels;
+//                                    djpeg: Debian's libjpeg-turbo-progs)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "engine/GenerateMosaic.h"
+#include "sources/PictureSource.h"
+
+namespace {
+
+// Smooth colour fields, edges and noise, as in a photograph.
+std::vector<std::uint8_t> PhotoLike(std::int32_t w, std::int32_t h) {
+  std::vector<std::uint8_t> rgb(std::size_t(3) * w * h);
+  std::uint32_t noise = 12345;
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int n = int(noise >> 28) - 8;
+      const double u = double(x) / w, v = double(y) / h;
+      const bool disc = (u - 0.6) * (u - 0.6) + (v - 0.4) * (v - 0.4) < 0.04;
+      const bool bar = std::fmod(u * 23 + v * 3, 1.0) < 0.08;
+      int r = int(200 * u + 40 * std::sin(v * 9)) + n;
+      int g = int(180 * v + 50 * std::cos(u * 7)) + n;
+      int b = disc ? 30 + n : int(120 + 90 * std::sin((u + v) * 5)) + n;
+      if (bar) r = g = b = 20 + n;
+      std::uint8_t* p = &rgb[(std::size_t(y) * w + x) * 3];
+      p[0] = std::uint8_t(std::clamp(r, 0, 255));
+      p[1] = std::uint8_t(std::clamp(g, 0, 255));
+      p[2] = std::uint8_t(std::clamp(b, 0, 255));
+    }
+  }
+  return rgb;
+}
+
+// A baseline JPEG as a camera writes it: YCbCr, chroma halved both ways.
+void WriteJpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, std::int32_t w,
+               std::int32_t h, int quality) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(cinfo.next_scanline) * w * 3]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+struct Times {
+  double best, median;
+};
+
+Times Measure(int runs, const std::function<void()>& f) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return {times.front(), times[times.size() / 2]};
+}
+
+bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// What the tool does for "glyphquilt-cli [--colour] --base-extra -100
+// PICTURE -o OUT": load, warnings and size, the cell count of its warning
+// (an HTML run of an unscaled picture), the run.
+void ToolSteps(const std::string& picture_file, const std::string& out, bool colour) {
+  gq::PictureSource picture;
+  picture.LoadFromFile(picture_file);
+  volatile std::size_t sink = picture.Warnings().size() + std::size_t(picture.OriginalSize().width);
+  (void)sink;
+  gq::MosaicJob job;
+  job.Texts.BaseExtra = "-100";
+  job.Colour = colour;
+  job.OutputPath = out;
+  if (gq::CountCells(job, picture) != 0) std::abort();
+  const gq::StringTextLines text("Glyphquilt");
+  gq::CharacterFeed feed;
+  gq::RandomGenerator random;
+  gq::GenerateMosaic(job, {picture, text}, {feed, random});
+}
+
+void Report(const char* what, const Times& ours, const char* baseline, const Times& theirs) {
+  std::printf("%-22s %.3f s (median %.3f)  %s %.3f s (median %.3f)  ratio %.2f (median %.2f)\n",
+              what, ours.best, ours.median, baseline, theirs.best, theirs.median,
+              ours.best / theirs.best, ours.median / theirs.median);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int32_t w = argc > 2 ? std::atoi(argv[1]) : 5184;
+  const std::int32_t h = argc > 2 ? std::atoi(argv[2]) : 3456;
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("bench_jpeg_run." + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string jpeg = (dir / "photo.jpg").string();
+  const std::string out = (dir / "out.htm").string();
+  WriteJpeg(jpeg, PhotoLike(w, h), w, h, 90);
+  std::printf("picture %d x %d (%.1f megapixels), JPEG quality 90, 4:2:0: %.1f MiB\n", w, h,
+              w * double(h) / 1e6, std::filesystem::file_size(jpeg) / 1048576.0);
+
+  const int runs = 5;
+  const Times steps = Measure(runs, [&] { ToolSteps(jpeg, out, false); });
+  const Times colour_steps = Measure(runs, [&] { ToolSteps(jpeg, out, true); });
+  const std::string cli =
+      std::string(GQ_CLI) + " -q --base-extra -100 '" + jpeg + "' -o '" + out + "' >/dev/null 2>&1";
+  const std::string colour_cli = std::string(GQ_CLI) + " -q --colour --base-extra -100 '" + jpeg +
+                                 "' -o '" + out + "' >/dev/null 2>&1";
+  if (!Run(cli) || !Run(colour_cli)) {
+    std::printf("%s failed\n", GQ_CLI);
+    return 1;
+  }
+  const Times tool = Measure(runs, [&] { Run(cli); });
+  const Times colour_tool = Measure(runs, [&] { Run(colour_cli); });
+
+  const std::string gray_djpeg = "djpeg -grayscale -outfile /dev/null '" + jpeg + "' 2>/dev/null";
+  const std::string rgb_djpeg = "djpeg -outfile /dev/null '" + jpeg + "' 2>/dev/null";
+  if (!Run(gray_djpeg)) {
+    std::printf(
+        "the steps %.3f s (median %.3f), the tool %.3f s (median %.3f), with colours "
+        "%.3f s and %.3f s; djpeg is missing (libjpeg-turbo-progs): no baseline\n",
+        steps.best, steps.median, tool.best, tool.median, colour_steps.best, colour_tool.best);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
+  const Times gray = Measure(runs, [&] { Run(gray_djpeg); });
+  const Times rgb = Measure(runs, [&] { Run(rgb_djpeg); });
+  Report("no cell, the steps", steps, "djpeg -grayscale", gray);
+  Report("no cell, the tool", tool, "djpeg -grayscale", gray);
+  Report("colours, the steps", colour_steps, "djpeg           ", rgb);
+  Report("colours, the tool", colour_tool, "djpeg           ", rgb);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
