@@ -26,8 +26,8 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "app/MosaicRequest.h"
 #include "engine/GenerateMosaic.h"
-#include "sources/PictureSource.h"
 
 namespace {
 
@@ -100,22 +100,19 @@ Times Measure(int runs, const std::function<void()>& f) {
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // What the tool does for "glyphquilt-cli [--colour] --base-extra -100
-// PICTURE -o OUT": load, warnings and size, the cell count of its warning
-// (an HTML run of an unscaled picture), the run.
+// PICTURE -o OUT": the same request (load, warnings and size, the cell count
+// of its warning, the run, the document written whole).
 void ToolSteps(const std::string& picture_file, const std::string& out, bool colour) {
+  gq::MosaicRequest request;
+  request.PictureFile = picture_file;
+  request.Run.Texts.BaseExtra = "-100";
+  request.Run.Colour = colour;
+  request.Document.Path = out;
+  request.WarnOfLargeDocument = true;
   gq::PictureSource picture;
-  picture.LoadFromFile(picture_file);
-  volatile std::size_t sink = picture.Warnings().size() + std::size_t(picture.OriginalSize().width);
-  (void)sink;
-  gq::MosaicJob job;
-  job.Texts.BaseExtra = "-100";
-  job.Colour = colour;
-  job.OutputPath = out;
-  if (gq::CountCells(job, picture) != 0) std::abort();
-  const gq::StringTextLines text("Glyphquilt");
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
-  gq::GenerateMosaic(job, {picture, text}, {feed, random});
+  gq::RunRequest(request, {picture, feed, random});
 }
 
 void Report(const char* what, const Times& ours, const char* baseline, const Times& theirs) {

@@ -116,10 +116,11 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
         }
         if (size.emits) put(x);
       }
-    } else {
+    } else if (sizes.CountEmitting(row, static_cast<std::size_t>(width)) > 0) {
       // First the columns that give a cell, without a branch, then the
       // cells: where cells and blanks alternate at random, a test per pixel
-      // would be mispredicted half of the time.
+      // would be mispredicted half of the time. A row without cells, as
+      // much of a light picture is, is done with the count.
       columns.resize(static_cast<std::size_t>(width));
       std::size_t n = 0;
       for (std::int32_t x = 0; x < width; ++x) {
@@ -173,8 +174,8 @@ std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture) {
   picture.TakeAsBitmap();
   std::int64_t cells = 0;
   for (std::int32_t y = 0, height = picture.Height(); y < height; ++y) {
-    const std::uint8_t* row = picture.Row(y);
-    for (std::int32_t x = 0, width = picture.Width(); x < width; ++x) cells += sizes.Emits(row[x]);
+    cells += static_cast<std::int64_t>(
+        sizes.CountEmitting(picture.Row(y), static_cast<std::size_t>(picture.Width())));
   }
   return cells;
 }

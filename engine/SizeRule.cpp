@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/SizeRule.h"
 
+#include <algorithm>
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -82,6 +84,37 @@ SizeTable::SizeTable(const MosaicSettings& s) {
     emits_[v] = cells_[v].emits ? 1 : 0;
     any_error_ |= cells_[v].error != CellSize::Error::None;
   }
+  int first = 0;
+  while (first < 256 && !emits_[first]) ++first;
+  int end = first;
+  while (end < 256 && emits_[end]) ++end;
+  int rest = end;
+  while (rest < 256 && !emits_[rest]) ++rest;
+  one_run_ = rest == 256;
+  first_ = static_cast<std::uint8_t>(first == 256 ? 0 : first);
+  span_ = static_cast<std::uint16_t>(end - first);
+}
+
+std::size_t SizeTable::CountEmitting(const std::uint8_t* values, std::size_t n) const {
+  if (!one_run_) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += emits_[values[i]];
+    return count;
+  }
+  if (span_ == 0) return 0;
+  if (span_ == 256) return n;
+  // Unsigned bytes, so that the compiler compares many values at a time.
+  const auto first = first_;
+  const auto span = static_cast<std::uint8_t>(span_);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n;) {
+    // A block's count fits in 32 bits.
+    const std::size_t end = std::min(n, i + (std::size_t{1} << 20));
+    std::uint32_t block = 0;
+    for (; i < end; ++i) block += static_cast<std::uint8_t>(values[i] - first) < span;
+    count += block;
+  }
+  return count;
 }
 
 void RaiseCellError(CellSize::Error error) {

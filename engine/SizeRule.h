@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/MosaicSettings.h"
@@ -34,8 +35,17 @@ class SizeTable {
   std::uint8_t Emits(std::uint8_t v) const { return emits_[v]; }
   // True when some gray value's rule fails.
   bool AnyError() const { return any_error_; }
+  // How many of the n gray values give a cell.
+  std::size_t CountEmitting(const std::uint8_t* values, std::size_t n) const;
 
  private:
+  // The values that give a cell are, for every setting of the rule, one run
+  // of values (none, the darkest, or the lightest ones when inverted); where
+  // they are, from first on for span values, a row is counted by comparing,
+  // without the table.
+  bool one_run_ = false;
+  std::uint8_t first_ = 0;
+  std::uint16_t span_ = 0;
   std::array<CellSize, 256> cells_;
   std::array<std::uint8_t, 256> emits_;
   bool any_error_ = false;

@@ -100,5 +100,40 @@ TEST(SizeRule, WrapsLikeThirtyTwoBitIntegers) {
   EXPECT_FALSE(cell.emits);
 }
 
+TEST(SizeRule, CountingARowAgreesWithTheTableForEverySetting) {
+  // Every value, in an order that is not sorted, and long enough to take
+  // more than one block of the compared count.
+  std::vector<std::uint8_t> row(3 << 20);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 167 + i / 7);
+  const struct {
+    const char* name;
+    const char *levels, *min, *max, *base;
+    bool invert;
+  } cases[] = {
+      {"initial: the darker values", "12", "3", "15", "0", false},
+      {"inverted: the lighter values", "12", "3", "15", "0", true},
+      {"none", "12", "3", "15", "-100", false},
+      {"every value", "12", "3", "15", "1", false},
+      // A negative minimum makes the light grays blank between white and
+      // the dark grays: two runs of values give cells.
+      {"two runs", "12", "-5", "15", "3", false},
+  };
+  for (const auto& c : cases) {
+    MosaicSettings s;
+    s.Texts = {c.min, c.max, c.levels, "6", "0", c.base};
+    s.Invert = c.invert;
+    s = ParseSettings(s);
+    const SizeTable table(s);
+    std::size_t expected = 0;
+    for (std::uint8_t v : row) expected += table.Emits(v);
+    EXPECT_EQ(table.CountEmitting(row.data(), row.size()), expected) << c.name;
+    EXPECT_EQ(table.CountEmitting(row.data() + 1, 1000), [&] {
+      std::size_t n = 0;
+      for (int i = 1; i <= 1000; ++i) n += table.Emits(row[i]);
+      return n;
+    }()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace gq
