@@ -24,11 +24,11 @@
 
 #include "TestSupport.h"
 #include "engine/GenerateMosaic.h"
-#include "platform/qt/Application.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 #include "ui/Glyphquilt.h"
 #include "ui/UiSupport.h"
+#include "ui/qt/Application.h"
 
 extern char** environ;
 

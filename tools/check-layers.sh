@@ -16,8 +16,8 @@ declare -A uses=(
   [engine]="engine platform"
   [documents]="documents engine platform"
   [sources]="sources pictures engine platform"
-  [platform/qt]="platform/qt pictures platform"
-  [ui]="ui platform/qt sources documents pictures engine platform"
+  [ui/qt]="ui/qt pictures platform"
+  [ui]="ui ui/qt sources documents pictures engine platform"
   [cli]="cli sources documents pictures engine platform"
 )
 # folder -> the outside libraries it may include, as patterns of <...> names
@@ -27,7 +27,7 @@ declare -A libraries=(
   [engine]=""
   [documents]="cairo*.h cairo/* pango/* fontconfig/* ft2build.h freetype/*"
   [sources]=""
-  [platform/qt]="Q* Qt*/*"
+  [ui/qt]="Q* Qt*/*"
   [ui]="Q* Qt*/*"
   [cli]=""
 )
@@ -36,7 +36,7 @@ outside='^(Q[A-Za-z]*|Qt[A-Za-z]*/.*|jpeglib\.h|jerror\.h|png\.h|pngconf\.h|webp
 
 folder_of() {
   case $1 in
-    platform/qt/*) echo platform/qt ;;
+    ui/qt/*) echo ui/qt ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac

@@ -17,10 +17,10 @@
 
 #include "engine/DocumentWriter.h"
 #include "platform/Exceptions.h"
-#include "platform/qt/QtConvert.h"
 #include "sources/TextSource.h"
 #include "ui/InputDuringRun.h"
 #include "ui/WebAddresses.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 

@@ -22,12 +22,12 @@
 #include "engine/RandomGenerator.h"
 #include "glyphquilt/Version.h"
 #include "platform/ShellOpen.h"
-#include "platform/qt/Application.h"
 #include "sources/PictureSource.h"
 #include "ui/MemoLines.h"
 #include "ui/PictureBox.h"
 #include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
+#include "ui/qt/Application.h"
 
 namespace gq {
 

@@ -13,9 +13,9 @@
 #include <map>
 
 #include "UiSupport.h"
-#include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 namespace {

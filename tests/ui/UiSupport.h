@@ -19,10 +19,10 @@
 #include "TestSupport.h"
 #include "engine/RandomGenerator.h"
 #include "pictures/BitmapFixtures.h"
-#include "platform/qt/Application.h"
-#include "platform/qt/MessageReports.h"
 #include "ui/Glyphquilt.h"
 #include "ui/WindowDialogs.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MessageReports.h"
 
 namespace gq::test {
 

@@ -16,11 +16,11 @@
 #include "UiSupport.h"
 #include "pictures/BitmapFixtures.h"
 #include "platform/Exceptions.h"
-#include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 #include "ui/FontDialog.h"
 #include "ui/WebAddresses.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 namespace {
