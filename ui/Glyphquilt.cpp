@@ -11,8 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QWindow>
 #include <algorithm>
 
 #include "engine/DocumentWriter.h"
@@ -370,62 +368,13 @@ void TForm1::ShowPicture() { Image1->SetImage(ToQImage(*picture_.Display(), Imag
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!shown_once_) {
-    shown_once_ = true;
-    // Under some window managers the window is first exposed in its frame,
-    // and no move, resize or activation follows.
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
-    Center();
-  }
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle() && !outer_fitted_ && isVisible())
-    FitOuterSize();
-  return QWidget::eventFilter(watched, event);
+  geometry_.Shown();
 }
 
 bool TForm1::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::WindowActivate:
-      if (!outer_fitted_ && isVisible()) FitOuterSize();
-      break;
-    default:
-      break;
-  }
+  geometry_.Handled(*event);
   return handled;
-}
-
-// The frame as the window system has it now. QWidget::frameGeometry() keeps
-// the first frame it reads, which under some window managers is none.
-QMargins TForm1::Frame() const {
-  const QWindow* window = windowHandle();
-  return window ? window->frameMargins() : QMargins();
-}
-
-void TForm1::Center() {
-  const QScreen* where = screen();
-  if (!where) return;
-  const QMargins frame = Frame();
-  QRect outer = rect().marginsAdded(frame);
-  outer.moveCenter(where->availableGeometry().center());
-  setGeometry(outer.marginsRemoved(frame));
-}
-
-// A window manager adds its frame around the client area; the outer size is
-// what the window must keep, so the client gives up the frame's share once
-// the frame is known. Without a window manager there is no frame, and the
-// client area is the whole outer size.
-void TForm1::FitOuterSize() {
-  const QMargins frame = Frame();
-  if (frame.isNull()) return;
-  outer_fitted_ = true;
-  resize(kMainWidth - frame.left() - frame.right(), kMainHeight - frame.top() - frame.bottom());
-  Center();
 }
 
 }  // namespace gq

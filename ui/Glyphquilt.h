@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMargins>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +26,7 @@
 #include "ui/PictureBox.h"
 #include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
+#include "ui/WindowGeometry.h"
 #include "ui/qt/Application.h"
 
 namespace gq {
@@ -141,7 +141,6 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -160,9 +159,6 @@ class TForm1 : public QWidget {
   void ChooseFont();
   void OpenPage(const char* address);
   void ShowPicture();
-  QMargins Frame() const;
-  void Center();
-  void FitOuterSize();
 
   const Application& application_;
   ShellOpener& opener_;
@@ -177,8 +173,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<ProgressBarSink> progress_;
   // Ends before the buttons it watches.
   std::unique_ptr<RadioGroupKeys> radio_keys_;
-  bool shown_once_ = false;
-  bool outer_fitted_ = false;
+  WindowGeometry geometry_{*this, QSize(kMainWidth, kMainHeight)};
 };
 
 }  // namespace gq
