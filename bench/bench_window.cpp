@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,11 +25,11 @@
 
 #include "TestSupport.h"
 #include "engine/GenerateMosaic.h"
-#include "platform/qt/Application.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 #include "ui/Glyphquilt.h"
 #include "ui/UiSupport.h"
+#include "ui/qt/Application.h"
 
 extern char** environ;
 
@@ -127,11 +128,13 @@ int main(int argc, char** argv) {
   gq::NoProgress no_progress;
   const gq::MosaicJob job;
 
+  auto* generate = form.findChild<QPushButton*>(QStringLiteral("Button1"));
+  if (!generate) return 1;
   std::vector<double> window_runs, engine_runs;
-  form.Button1->click();  // lays out the text once, as a user's first run does
+  generate->click();  // lays out the text once, as a user's first run does
   for (int i = 0; i < repetitions * 2; ++i) {
     auto start = Clock::now();
-    form.Button1->click();
+    generate->click();
     window_runs.push_back(Seconds(Clock::now() - start));
 
     start = Clock::now();

@@ -17,8 +17,8 @@ declare -A uses=(
   [documents]="documents engine platform"
   [sources]="sources pictures engine platform"
   [app]="app sources documents pictures engine platform"
-  [platform/qt]="platform/qt pictures platform"
-  [ui]="ui platform/qt app sources documents pictures engine platform"
+  [ui/qt]="ui/qt pictures platform"
+  [ui]="ui ui/qt app sources documents pictures engine platform"
   [cli]="cli app sources documents pictures engine platform"
 )
 # folder -> the outside libraries it may include, as patterns of <...> names
@@ -29,7 +29,7 @@ declare -A libraries=(
   [documents]="cairo*.h cairo/* pango/* fontconfig/* ft2build.h freetype/*"
   [sources]=""
   [app]=""
-  [platform/qt]="Q* Qt*/*"
+  [ui/qt]="Q* Qt*/*"
   [ui]="Q* Qt*/*"
   [cli]=""
 )
@@ -38,7 +38,7 @@ outside='^(Q[A-Za-z]*|Qt[A-Za-z]*/.*|jpeglib\.h|jerror\.h|png\.h|pngconf\.h|webp
 
 folder_of() {
   case $1 in
-    platform/qt/*) echo platform/qt ;;
+    ui/qt/*) echo ui/qt ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac

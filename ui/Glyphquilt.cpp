@@ -11,15 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QWindow>
 #include <algorithm>
 
 #include "platform/Exceptions.h"
-#include "platform/qt/QtConvert.h"
 #include "sources/TextSource.h"
 #include "ui/InputDuringRun.h"
 #include "ui/WebAddresses.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 
@@ -112,101 +110,129 @@ TForm1::TForm1(const Application& application, ShellOpener& opener, RandomGenera
   CreateControls();
   SetTabOrder();
   WireHandlers();
-  memo_lines_ = std::make_unique<MemoLines>(*Memo1);
-  memo_utf8_lines_ = std::make_unique<MemoLines>(*Memo1, MemoLines::Encoding::Utf8);
-  progress_ = std::make_unique<ProgressBarSink>(*ProgressBar1);
+  memo_lines_ = std::make_unique<MemoLines>(*text_box_);
+  memo_utf8_lines_ = std::make_unique<MemoLines>(*text_box_, MemoLines::Encoding::Utf8);
+  progress_ = std::make_unique<ProgressBarSink>(*progress_bar_);
   ShowPicture();
 }
 
 TForm1::~TForm1() = default;
 
+// The order of creation is the order of the window's children.
 void TForm1::CreateControls() {
-  Button2 = MakeButton(this, "Button2", "Load Pic...", 8, 7, 75, 25);
-  Label5 = MakeLabel(this, "Label5", "<-- Pic has to be a 8-bit, grayscale BMP !!!", 88, 13, 243,
-                     13, true);
-  Button3 = MakeButton(this, "Button3", "Load Text...", 343, 8, 75, 25);
-  Label10 =
-      MakeLabel(this, "Label10", "<-- Text has to be a plain text!!!", 424, 13, 181, 13, true);
-  Image1 = Place(new PictureBox(this), "Image1", 8, 40, 321, 241);
+  CreateLoadControls();
+  CreateTextBox();
+  CreateFontChoice();
+  CreateSettings();
+  CreateRunControls();
+  CreateCaseGroup();
+}
 
-  Memo1 = Place(new QPlainTextEdit(this), "Memo1", 343, 40, 322, 241);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+void TForm1::CreateLoadControls() {
+  load_picture_button_ = MakeButton(this, "Button2", "Load Pic...", 8, 7, 75, 25);
+  picture_hint_label_ = MakeLabel(this, "Label5", "<-- Pic has to be a 8-bit, grayscale BMP !!!",
+                                  88, 13, 243, 13, true);
+  load_text_button_ = MakeButton(this, "Button3", "Load Text...", 343, 8, 75, 25);
+  text_hint_label_ =
+      MakeLabel(this, "Label10", "<-- Text has to be a plain text!!!", 424, 13, 181, 13, true);
+  picture_box_ = Place(new PictureBox(this), "Image1", 8, 40, 321, 241);
+}
+
+void TForm1::CreateTextBox() {
+  text_box_ = Place(new QPlainTextEdit(this), "Memo1", 343, 40, 322, 241);
+  text_box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab moves on to the next control instead of typing a tab.
-  Memo1->setTabChangesFocus(true);
+  text_box_->setTabChangesFocus(true);
   // Verdana, or else the face drawn after the same design (DejaVu Sans, of
   // Bitstream Vera), before anything the font system would guess.
   QFont memo_font;
   memo_font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
   memo_font.setPointSize(8);
-  Memo1->setFont(memo_font);
-  Memo1->setPlainText(TextFromCp1252(InitialText()));
+  text_box_->setFont(memo_font);
+  text_box_->setPlainText(TextFromCp1252(InitialText()));
+}
 
-  Button4 = MakeButton(this, "Button4", "Choose Font...", 8, 298, 209, 25);
-  Label6 = MakeLabel(this, "Label6", "--> Chosen font:", 232, 304, 92, 13, true);
-  Edit5 = MakeEdit(this, "Edit5", "Verdana", 343, 300, 321, 21);
-  Edit5->setReadOnly(true);
-  QPalette inactive = Edit5->palette();
+void TForm1::CreateFontChoice() {
+  choose_font_button_ = MakeButton(this, "Button4", "Choose Font...", 8, 298, 209, 25);
+  chosen_font_label_ = MakeLabel(this, "Label6", "--> Chosen font:", 232, 304, 92, 13, true);
+  font_name_edit_ = MakeEdit(this, "Edit5", "Verdana", 343, 300, 321, 21);
+  font_name_edit_->setReadOnly(true);
+  QPalette inactive = font_name_edit_->palette();
   inactive.setColor(QPalette::Base, palette().color(QPalette::Window));
-  Edit5->setPalette(inactive);
+  font_name_edit_->setPalette(inactive);
+}
 
-  RadioButton3 = Place(new QRadioButton(QStringLiteral("do not transform characters"), this),
-                       "RadioButton3", 346, 360, 207, 17);
-  Label2 = MakeLabel(this, "Label2", "Different Font Sizes (2-255):", 24, 366, 131, 13, false);
-  Edit2 = MakeEdit(this, "Edit2", "12", 250, 362, 33, 21);
-  RadioButton1 = Place(new QRadioButton(QStringLiteral("transform characters to UPPER CASE"), this),
-                       "RadioButton1", 346, 384, 207, 17);
-  Label1 = MakeLabel(this, "Label1", "Minimum Font Size (>0):", 24, 393, 112, 13, false);
-  Edit1 = MakeEdit(this, "Edit1", "3", 250, 386, 33, 21);
-  RadioButton2 = Place(new QRadioButton(QStringLiteral("transform characters to lower case"), this),
-                       "RadioButton2", 346, 408, 191, 17);
-  Label4 =
+// The numbers of a run on the left, the choices of case and spaces beside
+// them, row by row.
+void TForm1::CreateSettings() {
+  keep_case_radio_ = Place(new QRadioButton(QStringLiteral("do not transform characters"), this),
+                           "RadioButton3", 346, 360, 207, 17);
+  levels_label_ =
+      MakeLabel(this, "Label2", "Different Font Sizes (2-255):", 24, 366, 131, 13, false);
+  levels_edit_ = MakeEdit(this, "Edit2", "12", 250, 362, 33, 21);
+  upper_case_radio_ =
+      Place(new QRadioButton(QStringLiteral("transform characters to UPPER CASE"), this),
+            "RadioButton1", 346, 384, 207, 17);
+  min_size_label_ = MakeLabel(this, "Label1", "Minimum Font Size (>0):", 24, 393, 112, 13, false);
+  min_size_edit_ = MakeEdit(this, "Edit1", "3", 250, 386, 33, 21);
+  lower_case_radio_ =
+      Place(new QRadioButton(QStringLiteral("transform characters to lower case"), this),
+            "RadioButton2", 346, 408, 191, 17);
+  max_size_label_ =
       MakeLabel(this, "Label4", "Maximum Font Size (>Minimum Font Size):", 24, 417, 197, 13, false);
-  Edit6 = MakeEdit(this, "Edit6", "15", 250, 411, 33, 21);
-  CheckBox1 = Place(new QCheckBox(QStringLiteral("Ignore space characters"), this), "CheckBox1",
-                    346, 434, 145, 17);
-  Label9 =
+  max_size_edit_ = MakeEdit(this, "Edit6", "15", 250, 411, 33, 21);
+  skip_spaces_check_ = Place(new QCheckBox(QStringLiteral("Ignore space characters"), this),
+                             "CheckBox1", 346, 434, 145, 17);
+  base_extra_label_ =
       MakeLabel(this, "Label9", "Additional Base Font Size (optional):", 24, 460, 169, 13, false);
-  Edit7 = MakeEdit(this, "Edit7", "0", 250, 455, 33, 21);
-  Label8 =
+  base_extra_edit_ = MakeEdit(this, "Edit7", "0", 250, 455, 33, 21);
+  random_extra_label_ =
       MakeLabel(this, "Label8", "Additional Random Font Size (optional):", 24, 484, 185, 13, false);
-  Edit4 = MakeEdit(this, "Edit4", "0", 250, 479, 33, 21);
-  Label3 = MakeLabel(this, "Label3", "Mosaic Grid Size (>0):", 24, 511, 103, 13, false);
-  Edit3 = MakeEdit(this, "Edit3", "6", 250, 505, 33, 21);
-  Label7 = MakeLabel(this, "Label7", "No range or type checking - be careful!!!", 24, 541, 233, 13,
-                     true);
-  Button1 = MakeButton(this, "Button1", "Generate Glyphquilt!", 343, 592, 161, 25);
-  ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8, 595, 321, 21);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  Button6 = MakeButton(this, "Button6", "About...", 511, 592, 75, 25);
-  Button5 = MakeButton(this, "Button5", "Donate...", 591, 592, 75, 25);
-  // In the free area of the right column, below the choices of a run.
-  ExportButton = MakeButton(this, "ExportButton", "Export...", 343, 464, 100, 25);
+  random_extra_edit_ = MakeEdit(this, "Edit4", "0", 250, 479, 33, 21);
+  grid_size_label_ = MakeLabel(this, "Label3", "Mosaic Grid Size (>0):", 24, 511, 103, 13, false);
+  grid_size_edit_ = MakeEdit(this, "Edit3", "6", 250, 505, 33, 21);
+  no_checking_label_ = MakeLabel(this, "Label7", "No range or type checking - be careful!!!", 24,
+                                 541, 233, 13, true);
+}
 
-  RadioGroup = new QButtonGroup(this);
-  RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
-  RadioGroup->addButton(RadioButton1);
-  RadioGroup->addButton(RadioButton2);
-  RadioGroup->addButton(RadioButton3);
-  RadioButton3->setChecked(true);
+void TForm1::CreateRunControls() {
+  generate_button_ = MakeButton(this, "Button1", "Generate Glyphquilt!", 343, 592, 161, 25);
+  progress_bar_ = Place(new QProgressBar(this), "ProgressBar1", 8, 595, 321, 21);
+  progress_bar_->setTextVisible(false);
+  progress_bar_->setRange(0, 100);
+  progress_bar_->setValue(0);
+  about_button_ = MakeButton(this, "Button6", "About...", 511, 592, 75, 25);
+  donate_button_ = MakeButton(this, "Button5", "Donate...", 591, 592, 75, 25);
+  // In the free area of the right column, below the choices of a run.
+  export_button_ = MakeButton(this, "ExportButton", "Export...", 343, 464, 100, 25);
+}
+
+void TForm1::CreateCaseGroup() {
+  case_group_ = new QButtonGroup(this);
+  case_group_->setObjectName(QStringLiteral("RadioGroup"));
+  case_group_->addButton(upper_case_radio_);
+  case_group_->addButton(lower_case_radio_);
+  case_group_->addButton(keep_case_radio_);
+  keep_case_radio_->setChecked(true);
   // In the order on the screen.
   radio_keys_ = std::make_unique<RadioGroupKeys>(
-      std::vector<QRadioButton*>{RadioButton3, RadioButton1, RadioButton2});
+      std::vector<QRadioButton*>{keep_case_radio_, upper_case_radio_, lower_case_radio_});
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {Memo1,        Button1,      Edit1,        Button2, Button3,
-                            CheckBox1,    Edit2,        Edit3,        Edit4,   RadioButton1,
-                            RadioButton2, RadioButton3, ProgressBar1, Button4, Edit5,
-                            Edit6,        Edit7,        Button5,      Button6, ExportButton};
+  QWidget* const order[] = {
+      text_box_,          generate_button_,    min_size_edit_,    load_picture_button_,
+      load_text_button_,  skip_spaces_check_,  levels_edit_,      grid_size_edit_,
+      random_extra_edit_, upper_case_radio_,   lower_case_radio_, keep_case_radio_,
+      progress_bar_,      choose_font_button_, font_name_edit_,   max_size_edit_,
+      base_extra_edit_,   donate_button_,      about_button_,     export_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
-  ProgressBar1->setFocusPolicy(Qt::TabFocus);
+  progress_bar_->setFocusPolicy(Qt::TabFocus);
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-  ProgressBar1->setFocusPolicy(Qt::NoFocus);
+  progress_bar_->setFocusPolicy(Qt::NoFocus);
 }
 
 template <typename Sender, typename Signal>
@@ -216,14 +242,14 @@ void TForm1::Wire(Sender* sender, Signal signal, void (TForm1::*handler)()) {
 }
 
 void TForm1::WireHandlers() {
-  Wire(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-  Wire(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-  Wire(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-  Wire(Button4, &QPushButton::clicked, &TForm1::Button4Click);
-  Wire(Button5, &QPushButton::clicked, &TForm1::Button5Click);
-  Wire(Button6, &QPushButton::clicked, &TForm1::Button6Click);
-  Wire(ExportButton, &QPushButton::clicked, &TForm1::ExportButtonClick);
-  Wire(Image1, &PictureBox::doubleClicked, &TForm1::Image1DblClick);
+  Wire(generate_button_, &QPushButton::clicked, &TForm1::Button1Click);
+  Wire(load_picture_button_, &QPushButton::clicked, &TForm1::Button2Click);
+  Wire(load_text_button_, &QPushButton::clicked, &TForm1::Button3Click);
+  Wire(choose_font_button_, &QPushButton::clicked, &TForm1::Button4Click);
+  Wire(donate_button_, &QPushButton::clicked, &TForm1::Button5Click);
+  Wire(about_button_, &QPushButton::clicked, &TForm1::Button6Click);
+  Wire(export_button_, &QPushButton::clicked, &TForm1::ExportButtonClick);
+  Wire(picture_box_, &PictureBox::doubleClicked, &TForm1::Image1DblClick);
 }
 
 void TForm1::Button1Click() { RunMosaic(); }
@@ -242,22 +268,22 @@ void TForm1::Button6Click() {
 
 MosaicSettings TForm1::ReadSettings() const {
   MosaicSettings settings;
-  settings.Texts.MinSize = Edit1->text().toStdString();
-  settings.Texts.MaxSize = Edit6->text().toStdString();
-  settings.Texts.Levels = Edit2->text().toStdString();
-  settings.Texts.GridSize = Edit3->text().toStdString();
-  settings.Texts.RandomExtra = Edit4->text().toStdString();
-  settings.Texts.BaseExtra = Edit7->text().toStdString();
-  settings.Case = RadioButton1->isChecked()   ? CaseMode::Upper
-                  : RadioButton2->isChecked() ? CaseMode::Lower
-                                              : CaseMode::None;
-  settings.SkipSpaces = CheckBox1->isChecked();
+  settings.Texts.MinSize = min_size_edit_->text().toStdString();
+  settings.Texts.MaxSize = max_size_edit_->text().toStdString();
+  settings.Texts.Levels = levels_edit_->text().toStdString();
+  settings.Texts.GridSize = grid_size_edit_->text().toStdString();
+  settings.Texts.RandomExtra = random_extra_edit_->text().toStdString();
+  settings.Texts.BaseExtra = base_extra_edit_->text().toStdString();
+  settings.Case = upper_case_radio_->isChecked()   ? CaseMode::Upper
+                  : lower_case_radio_->isChecked() ? CaseMode::Lower
+                                                   : CaseMode::None;
+  settings.SkipSpaces = skip_spaces_check_->isChecked();
   return settings;
 }
 
 DocumentDescription TForm1::ReadDocument() const {
   DocumentDescription document;
-  document.FontName = Edit5->text().toStdString();
+  document.FontName = font_name_edit_->text().toStdString();
   return document;
 }
 
@@ -342,20 +368,20 @@ void TForm1::LoadText() {
     application_.Reports().ShowMessage(QString::fromUtf8(msg::kTextLoadError));
     return;
   }
-  Memo1->setPlainText(text);
+  text_box_->setPlainText(text);
 }
 
 void TForm1::ChooseFont() {
-  const std::optional<QFont> chosen = dialogs_.ChooseFont(this, Memo1->font());
+  const std::optional<QFont> chosen = dialogs_.ChooseFont(this, text_box_->font());
   if (chosen) {
-    QFont font = Memo1->font();
+    QFont font = text_box_->font();
     font.setFamily(chosen->family());
     if (chosen->pointSize() > 0) font.setPointSize(chosen->pointSize());
     font.setBold(chosen->weight() > QFont::Normal);
     font.setItalic(chosen->italic());
-    Memo1->setFont(font);
+    text_box_->setFont(font);
   }
-  Edit5->setText(Memo1->font().family());
+  font_name_edit_->setText(text_box_->font().family());
 }
 
 void TForm1::OpenPage(const char* address) {
@@ -365,66 +391,19 @@ void TForm1::OpenPage(const char* address) {
   opener_.Open(request);
 }
 
-void TForm1::ShowPicture() { Image1->SetImage(ToQImage(*picture_.Display(), Image1->size())); }
+void TForm1::ShowPicture() {
+  picture_box_->SetImage(ToQImage(*picture_.Display(), picture_box_->size()));
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!shown_once_) {
-    shown_once_ = true;
-    // Under some window managers the window is first exposed in its frame,
-    // and no move, resize or activation follows.
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
-    Center();
-  }
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle() && !outer_fitted_ && isVisible())
-    FitOuterSize();
-  return QWidget::eventFilter(watched, event);
+  geometry_.Shown();
 }
 
 bool TForm1::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::WindowActivate:
-      if (!outer_fitted_ && isVisible()) FitOuterSize();
-      break;
-    default:
-      break;
-  }
+  geometry_.Handled(*event);
   return handled;
-}
-
-// The frame as the window system has it now. QWidget::frameGeometry() keeps
-// the first frame it reads, which under some window managers is none.
-QMargins TForm1::Frame() const {
-  const QWindow* window = windowHandle();
-  return window ? window->frameMargins() : QMargins();
-}
-
-void TForm1::Center() {
-  const QScreen* where = screen();
-  if (!where) return;
-  const QMargins frame = Frame();
-  QRect outer = rect().marginsAdded(frame);
-  outer.moveCenter(where->availableGeometry().center());
-  setGeometry(outer.marginsRemoved(frame));
-}
-
-// A window manager adds its frame around the client area; the outer size is
-// what the window must keep, so the client gives up the frame's share once
-// the frame is known. Without a window manager there is no frame, and the
-// client area is the whole outer size.
-void TForm1::FitOuterSize() {
-  const QMargins frame = Frame();
-  if (frame.isNull()) return;
-  outer_fitted_ = true;
-  resize(kMainWidth - frame.left() - frame.right(), kMainHeight - frame.top() - frame.bottom());
-  Center();
 }
 
 }  // namespace gq

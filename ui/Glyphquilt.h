@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMargins>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,12 +21,13 @@
 #include "engine/RandomGenerator.h"
 #include "glyphquilt/Version.h"
 #include "platform/ShellOpen.h"
-#include "platform/qt/Application.h"
 #include "sources/PictureSource.h"
 #include "ui/MemoLines.h"
 #include "ui/PictureBox.h"
 #include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
+#include "ui/WindowGeometry.h"
+#include "ui/qt/Application.h"
 
 namespace gq {
 
@@ -97,39 +97,6 @@ class TForm1 : public QWidget {
   PictureSource& Picture() { return picture_; }
   const CharacterFeed& Feed() const { return feed_; }
 
-  QPushButton* ExportButton;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QPushButton* Button6;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label6;
-  QLabel* Label7;
-  QLabel* Label8;
-  QLabel* Label9;
-  QLabel* Label10;
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QLineEdit* Edit3;
-  QLineEdit* Edit4;
-  QLineEdit* Edit5;
-  QLineEdit* Edit6;
-  QLineEdit* Edit7;
-  PictureBox* Image1;
-  QPlainTextEdit* Memo1;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton3;
-  QButtonGroup* RadioGroup;
-  QCheckBox* CheckBox1;
-  QProgressBar* ProgressBar1;
-
  public slots:
   void Button1Click();
   void Button2Click();
@@ -143,10 +110,15 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
+  void CreateLoadControls();
+  void CreateTextBox();
+  void CreateFontChoice();
+  void CreateSettings();
+  void CreateRunControls();
+  void CreateCaseGroup();
   void SetTabOrder();
   void WireHandlers();
   // Connects a signal to a handler that runs through the application.
@@ -163,15 +135,47 @@ class TForm1 : public QWidget {
   void ChooseFont();
   void OpenPage(const char* address);
   void ShowPicture();
-  QMargins Frame() const;
-  void Center();
-  void FitOuterSize();
 
   const Application& application_;
   ShellOpener& opener_;
   RandomGenerator& random_;
   WindowDialogs& dialogs_;
   QWidget* config_ = nullptr;
+
+  // The controls, each with its object name (Button1, Edit1, ...) by which
+  // tests and tools find it.
+  QPushButton* load_picture_button_;  // Button2
+  QLabel* picture_hint_label_;        // Label5
+  QPushButton* load_text_button_;     // Button3
+  QLabel* text_hint_label_;           // Label10
+  PictureBox* picture_box_;           // Image1
+  QPlainTextEdit* text_box_;          // Memo1
+  QPushButton* choose_font_button_;   // Button4
+  QLabel* chosen_font_label_;         // Label6
+  QLineEdit* font_name_edit_;         // Edit5
+  QLabel* levels_label_;              // Label2
+  QLineEdit* levels_edit_;            // Edit2
+  QLabel* min_size_label_;            // Label1
+  QLineEdit* min_size_edit_;          // Edit1
+  QLabel* max_size_label_;            // Label4
+  QLineEdit* max_size_edit_;          // Edit6
+  QLabel* base_extra_label_;          // Label9
+  QLineEdit* base_extra_edit_;        // Edit7
+  QLabel* random_extra_label_;        // Label8
+  QLineEdit* random_extra_edit_;      // Edit4
+  QLabel* grid_size_label_;           // Label3
+  QLineEdit* grid_size_edit_;         // Edit3
+  QLabel* no_checking_label_;         // Label7
+  QRadioButton* keep_case_radio_;     // RadioButton3
+  QRadioButton* upper_case_radio_;    // RadioButton1
+  QRadioButton* lower_case_radio_;    // RadioButton2
+  QButtonGroup* case_group_;          // RadioGroup
+  QCheckBox* skip_spaces_check_;      // CheckBox1
+  QPushButton* export_button_;        // ExportButton
+  QPushButton* generate_button_;      // Button1
+  QProgressBar* progress_bar_;        // ProgressBar1
+  QPushButton* about_button_;         // Button6
+  QPushButton* donate_button_;        // Button5
 
   PictureSource picture_;
   CharacterFeed feed_;
@@ -180,8 +184,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<ProgressBarSink> progress_;
   // Ends before the buttons it watches.
   std::unique_ptr<RadioGroupKeys> radio_keys_;
-  bool shown_once_ = false;
-  bool outer_fitted_ = false;
+  WindowGeometry geometry_{*this, QSize(kMainWidth, kMainHeight)};
 };
 
 }  // namespace gq

@@ -10,11 +10,11 @@
 
 #include "engine/RandomGenerator.h"
 #include "platform/ShellOpen.h"
-#include "platform/qt/Application.h"
-#include "platform/qt/MessageReports.h"
 #include "ui/Glyphquilt.h"
 #include "ui/WindowDialogs.h"
 #include "ui/_Config.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MessageReports.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);

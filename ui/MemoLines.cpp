@@ -7,7 +7,7 @@
 #include <QTextLayout>
 #include <climits>
 
-#include "platform/qt/QtConvert.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 

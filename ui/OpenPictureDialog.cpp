@@ -8,7 +8,7 @@
 #include <QPixmap>
 
 #include "pictures/Picture.h"
-#include "platform/qt/QtConvert.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 

@@ -77,11 +77,10 @@ void StyleLink(TClickLabel* link) {
   link->setCursor(Qt::PointingHandCursor);
 }
 
-TClickLabel* ClickArea(QWidget* parent, const char* name, int left, int top, int width,
-                       int height) {
+TClickLabel* ClickArea(QWidget* parent, const char* name, const QRect& geometry) {
   auto* area = new TClickLabel(parent);
   area->setObjectName(QString::fromLatin1(name));
-  area->setGeometry(left, top, width, height);
+  area->setGeometry(geometry);
   area->setCursor(Qt::PointingHandCursor);
   return area;
 }
@@ -102,6 +101,77 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (click && OnClick) OnClick();
 }
 
+namespace {
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+// The areas drawn over the tips picture, on the panels of the three programs.
+struct ClickAreaRow {
+  const char* name;
+  TClickLabel* TConfig::*part;
+  QRect geometry;
+  void (TConfig::*click)();
+};
+const ClickAreaRow kTipAreas[] = {
+    {"Image9", &TConfig::Image9, QRect(16, 14, 465, 137), &TConfig::Image9Click},
+    {"Image5", &TConfig::Image5, QRect(16, 176, 217, 137), &TConfig::Image5Click},
+    {"Image3", &TConfig::Image3, QRect(256, 176, 225, 137), &TConfig::Image3Click},
+};
+
+// The links laid over values of the about text.
+struct TextLinkRow {
+  const char* name;
+  TClickLabel* TConfig::*part;
+  int pair;  // in kAbout
+  void (TConfig::*click)();
+};
+constexpr int kLinkHeight = 17;
+const TextLinkRow kTextLinks[] = {
+    {"StaticText2", &TConfig::StaticText2, kNamePair, &TConfig::StaticText2Click},
+    {"StaticText5", &TConfig::StaticText5, kAuthorPair, &TConfig::StaticText5Click},
+};
+
+QFrame* AboutFrame(QWidget* page) {
+  auto* frame = Named(new QFrame(page), "AboutShape4");
+  frame->setGeometry(4, 8, 486, 310);
+  frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+  frame->setLineWidth(1);
+  QPalette shape = frame->palette();
+  shape.setColor(QPalette::Window, Qt::white);
+  shape.setColor(QPalette::WindowText, Qt::black);
+  frame->setPalette(shape);
+  frame->setAutoFillBackground(true);
+  return frame;
+}
+
+// The box of the about text: read-only, white, without frame, scroll bars or
+// wrapping, its selection visible when it loses the focus.
+QTextEdit* AboutBox(QWidget* page) {
+  auto* box = Named(new QTextEdit(page), "Memo1");
+  box->setGeometry(6, 32, 323, 273);
+  box->setFrameShape(QFrame::NoFrame);
+  box->setReadOnly(true);
+  box->setFocusPolicy(Qt::ClickFocus);
+  box->setLineWrapMode(QTextEdit::NoWrap);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->viewport()->setCursor(Qt::ArrowCursor);
+  QPalette memo = box->palette();
+  memo.setColor(QPalette::Base, Qt::white);
+  memo.setColor(QPalette::Inactive, QPalette::Highlight,
+                memo.color(QPalette::Active, QPalette::Highlight));
+  memo.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                memo.color(QPalette::Active, QPalette::HighlightedText));
+  box->setPalette(memo);
+  return box;
+}
+
+}  // namespace
+
 TConfig::TConfig(ShellOpener& opener, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), opener_(opener) {
   InitConfigResources();
@@ -111,89 +181,66 @@ TConfig::TConfig(ShellOpener& opener, QWidget* parent)
   setFont(font);
   setFixedSize(513, 401);
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  PageControl1 = Named(new QTabWidget(this), "PageControl1");
   PageControl1->setGeometry(5, 5, 502, 354);
+  const struct {
+    const char* name;
+    const char* caption;
+    QWidget* TConfig::*page;
+    void (TConfig::*fill)(QWidget* page);
+  } pages[] = {
+      {"t2", "Tips", &TConfig::t2, &TConfig::FillTipsPage},
+      {"t3", "About", &TConfig::t3, &TConfig::FillAboutPage},
+  };
+  for (const auto& row : pages) {
+    QWidget* page = Named(new QWidget, row.name);
+    this->*row.page = page;
+    PageControl1->addTab(page, QString::fromUtf8(row.caption));
+    (this->*row.fill)(page);
+  }
+  CreateButtonPanel();
 
-  t2 = new QWidget;
-  t2->setObjectName(QStringLiteral("t2"));
-  PageControl1->addTab(t2, QStringLiteral("Tips"));
-  Image2 = new QLabel(t2);
-  Image2->setObjectName(QStringLiteral("Image2"));
+  PageControl1->setCurrentWidget(t2);
+  FormCreate();
+}
+
+void TConfig::FillTipsPage(QWidget* page) {
+  Image2 = Named(new QLabel(page), "Image2");
   Image2->setGeometry(4, 8, 486, 313);
   Image2->setPixmap(TipsPicture());
-  // Drawn over the picture, on the panels of the three programs.
-  Image9 = ClickArea(t2, "Image9", 16, 14, 465, 137);
-  Image5 = ClickArea(t2, "Image5", 16, 176, 217, 137);
-  Image3 = ClickArea(t2, "Image3", 256, 176, 225, 137);
+  for (const ClickAreaRow& row : kTipAreas) {
+    TClickLabel* area = ClickArea(page, row.name, row.geometry);
+    area->OnClick = [this, click = row.click] { (this->*click)(); };
+    this->*row.part = area;
+  }
+}
 
-  t3 = new QWidget;
-  t3->setObjectName(QStringLiteral("t3"));
-  PageControl1->addTab(t3, QStringLiteral("About"));
-  AboutShape4 = new QFrame(t3);
-  AboutShape4->setObjectName(QStringLiteral("AboutShape4"));
-  AboutShape4->setGeometry(4, 8, 486, 310);
-  AboutShape4->setFrameStyle(QFrame::Box | QFrame::Plain);
-  AboutShape4->setLineWidth(1);
-  QPalette shape = AboutShape4->palette();
-  shape.setColor(QPalette::Window, Qt::white);
-  shape.setColor(QPalette::WindowText, Qt::black);
-  AboutShape4->setPalette(shape);
-  AboutShape4->setAutoFillBackground(true);
-
-  Memo1 = new QTextEdit(t3);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(6, 32, 323, 273);
-  Memo1->setFrameShape(QFrame::NoFrame);
-  Memo1->setReadOnly(true);
-  Memo1->setFocusPolicy(Qt::ClickFocus);
-  Memo1->setLineWrapMode(QTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->viewport()->setCursor(Qt::ArrowCursor);
-  QPalette memo = Memo1->palette();
-  memo.setColor(QPalette::Base, Qt::white);
-  // The selection stays visible when the box loses the focus.
-  memo.setColor(QPalette::Inactive, QPalette::Highlight,
-                memo.color(QPalette::Active, QPalette::Highlight));
-  memo.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                memo.color(QPalette::Active, QPalette::HighlightedText));
-  Memo1->setPalette(memo);
+void TConfig::FillAboutPage(QWidget* page) {
+  AboutShape4 = AboutFrame(page);
+  Memo1 = AboutBox(page);
   FillAboutText();
-
-  StaticText2 = new TClickLabel(t3);
-  StaticText2->setObjectName(QStringLiteral("StaticText2"));
-  PlaceLink(StaticText2, ValueLine(kNamePair), 17);
-  StaticText5 = new TClickLabel(t3);
-  StaticText5->setObjectName(QStringLiteral("StaticText5"));
-  PlaceLink(StaticText5, ValueLine(kAuthorPair), 17);
-
-  Image10 = new TClickLabel(t3);
-  Image10->setObjectName(QStringLiteral("Image10"));
+  for (const TextLinkRow& row : kTextLinks) {
+    auto* link = Named(new TClickLabel(page), row.name);
+    PlaceLink(link, ValueLine(row.pair), kLinkHeight);
+    link->OnClick = [this, click = row.click] { (this->*click)(); };
+    this->*row.part = link;
+  }
+  Image10 = Named(new TClickLabel(page), "Image10");
   const QPixmap mark(QStringLiteral(":/about/developers.png"));
   Image10->setPixmap(mark);
   Image10->setGeometry(344, 100, mark.width(), mark.height());
   Image10->setCursor(Qt::PointingHandCursor);
+  Image10->OnClick = [this] { StaticText5Click(); };
+}
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
+void TConfig::CreateButtonPanel() {
+  Panel1 = Named(new QFrame(this), "Panel1");
   Panel1->setGeometry(0, 360, 513, 41);
   Panel1->setFrameShape(QFrame::NoFrame);
-  Button9 = new QPushButton(QStringLiteral("OK"), Panel1);
-  Button9->setObjectName(QStringLiteral("Button9"));
+  Button9 = Named(new QPushButton(QStringLiteral("OK"), Panel1), "Button9");
   Button9->setGeometry(420, 8, 83, 25);
   Button9->setDefault(true);
-
   connect(Button9, &QPushButton::clicked, this, &TConfig::Button9Click);
-  StaticText2->OnClick = [this] { StaticText2Click(); };
-  StaticText5->OnClick = [this] { StaticText5Click(); };
-  Image10->OnClick = [this] { StaticText5Click(); };
-  Image9->OnClick = [this] { Image9Click(); };
-  Image5->OnClick = [this] { Image5Click(); };
-  Image3->OnClick = [this] { Image3Click(); };
-
-  PageControl1->setCurrentWidget(t2);
-  FormCreate();
 }
 
 void TConfig::FormCreate() {

@@ -65,6 +65,9 @@ class TConfig : public QDialog {
 
  private:
   void OpenPage(const char* address);
+  void FillTipsPage(QWidget* page);
+  void FillAboutPage(QWidget* page);
+  void CreateButtonPanel();
   void FillAboutText();
   void PlaceLink(TClickLabel* link, int line, int height);
 

@@ -292,23 +292,23 @@ int AboutDialogs() {
 TEST(Config, AboutTwiceShowsTheOneDialog) {
   WindowWithConfig f;
   EXPECT_FALSE(f.config.isVisible());
-  QTest::mouseClick(f.form.Button6, Qt::LeftButton);
+  QTest::mouseClick(test::Widget<QPushButton>(f.form, "Button6"), Qt::LeftButton);
   EXPECT_TRUE(f.config.isVisible());
-  QTest::mouseClick(f.form.Button6, Qt::LeftButton);
+  QTest::mouseClick(test::Widget<QPushButton>(f.form, "Button6"), Qt::LeftButton);
   EXPECT_TRUE(f.config.isVisible());
   EXPECT_EQ(AboutDialogs(), 1);
 }
 
 TEST(Config, MainWindowStaysUsableUntilOkHidesTheDialog) {
   WindowWithConfig f;
-  QTest::mouseClick(f.form.Button6, Qt::LeftButton);
+  QTest::mouseClick(test::Widget<QPushButton>(f.form, "Button6"), Qt::LeftButton);
   ASSERT_TRUE(f.config.isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
   // A whole run from the main window while the dialog is open.
-  QTest::mouseClick(f.form.RadioButton1, Qt::LeftButton);
-  EXPECT_TRUE(f.form.RadioButton1->isChecked());
-  QTest::mouseClick(f.form.Button1, Qt::LeftButton);
+  QTest::mouseClick(test::Widget<QRadioButton>(f.form, "RadioButton1"), Qt::LeftButton);
+  EXPECT_TRUE(test::Widget<QRadioButton>(f.form, "RadioButton1")->isChecked());
+  QTest::mouseClick(test::Widget<QPushButton>(f.form, "Button1"), Qt::LeftButton);
   EXPECT_TRUE(f.reports.errors.empty());
   EXPECT_TRUE(std::filesystem::exists("output.htm"));
   ASSERT_EQ(f.opener.requests.size(), 1u);

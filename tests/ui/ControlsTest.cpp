@@ -11,11 +11,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <map>
+#include <set>
 
 #include "UiSupport.h"
-#include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 namespace {
@@ -77,48 +78,19 @@ QString TextOf(QWidget* w) {
 }
 
 TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
-  // The members by name, to check that each is the widget of its name.
-  const std::map<std::string, QWidget*> members = {
-      {"Button1", form.Button1},
-      {"Button2", form.Button2},
-      {"Button3", form.Button3},
-      {"Button4", form.Button4},
-      {"Button5", form.Button5},
-      {"Button6", form.Button6},
-      {"Label1", form.Label1},
-      {"Label2", form.Label2},
-      {"Label3", form.Label3},
-      {"Label4", form.Label4},
-      {"Label5", form.Label5},
-      {"Label6", form.Label6},
-      {"Label7", form.Label7},
-      {"Label8", form.Label8},
-      {"Label9", form.Label9},
-      {"Label10", form.Label10},
-      {"Edit1", form.Edit1},
-      {"Edit2", form.Edit2},
-      {"Edit3", form.Edit3},
-      {"Edit4", form.Edit4},
-      {"Edit5", form.Edit5},
-      {"Edit6", form.Edit6},
-      {"Edit7", form.Edit7},
-      {"Image1", form.Image1},
-      {"Memo1", form.Memo1},
-      {"RadioButton1", form.RadioButton1},
-      {"RadioButton2", form.RadioButton2},
-      {"RadioButton3", form.RadioButton3},
-      {"CheckBox1", form.CheckBox1},
-      {"ProgressBar1", form.ProgressBar1},
-      {"ExportButton", form.ExportButton},
-  };
-  ASSERT_EQ(members.size(), std::size(kControls));
+  // The window's own widgets are the controls of the table, each name once,
+  // so a name finds the one control the window works with.
+  std::multiset<std::string> children, names;
+  for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    children.insert(w->objectName().toStdString());
+  for (const Control& c : kControls) names.insert(c.name);
+  EXPECT_EQ(children, names);
 
   std::map<int, QWidget*> by_tab;
   for (const Control& c : kControls) {
     SCOPED_TRACE(c.name);
     auto* w = form.findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w, members.at(c.name));
     EXPECT_STREQ(w->metaObject()->className(), c.kind);
     EXPECT_EQ(w->geometry(), QRect(c.left, c.top, c.width, c.height));
     if (c.text) {
@@ -129,8 +101,9 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
     // Labels, the picture box and the progress bar are no tab stops; of the
     // radio buttons, only the checked one is, where Tab enters the group.
     auto* radio = qobject_cast<QRadioButton*>(w);
-    const bool tab_stop =
-        c.tab != kNoTab && w != form.ProgressBar1 && (!radio || radio->isChecked());
+    const bool tab_stop = c.tab != kNoTab &&
+                          w != test::Widget<QProgressBar>(form, "ProgressBar1") &&
+                          (!radio || radio->isChecked());
     EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, tab_stop);
   }
 
@@ -140,48 +113,55 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   std::vector<QWidget*> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w);
   std::vector<QWidget*> chain;
-  QWidget* w = form.Memo1;
+  QWidget* w = test::Widget<QPlainTextEdit>(form, "Memo1");
   do {
     if (std::find(expected.begin(), expected.end(), w) != expected.end() &&
         std::find(chain.begin(), chain.end(), w) == chain.end())
       chain.push_back(w);
     w = w->nextInFocusChain();
-  } while (w != form.Memo1);
+  } while (w != test::Widget<QPlainTextEdit>(form, "Memo1"));
   EXPECT_EQ(chain, expected);
 }
 
 TEST_F(ControlsTest, InitialContentAndStates) {
-  EXPECT_EQ(form.Memo1->toPlainText(), TextFromCp1252(InitialText()));
-  EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_EQ(form.Memo1->font().family(), "Verdana");
-  EXPECT_EQ(form.Memo1->font().pointSize(), 8);
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText(),
+            TextFromCp1252(InitialText()));
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->verticalScrollBarPolicy(),
+            Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->horizontalScrollBarPolicy(),
+            Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->lineWrapMode(),
+            QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->font().family(), "Verdana");
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->font().pointSize(), 8);
 
   PictureSource sample;
-  EXPECT_EQ(form.Image1->Image(), ToQImage(*sample.Display()));
-  EXPECT_EQ(form.Image1->Image().size(), QSize(300, 189));
+  EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image(), ToQImage(*sample.Display()));
+  EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image().size(), QSize(300, 189));
 
-  EXPECT_TRUE(form.Edit5->isReadOnly());
-  EXPECT_NE(form.Edit5->palette().color(QPalette::Base),
-            form.Edit1->palette().color(QPalette::Base));
-  for (QLineEdit* e : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit6, form.Edit7})
+  EXPECT_TRUE(test::Widget<QLineEdit>(form, "Edit5")->isReadOnly());
+  EXPECT_NE(test::Widget<QLineEdit>(form, "Edit5")->palette().color(QPalette::Base),
+            test::Widget<QLineEdit>(form, "Edit1")->palette().color(QPalette::Base));
+  for (QLineEdit* e :
+       {test::Widget<QLineEdit>(form, "Edit1"), test::Widget<QLineEdit>(form, "Edit2"),
+        test::Widget<QLineEdit>(form, "Edit3"), test::Widget<QLineEdit>(form, "Edit4"),
+        test::Widget<QLineEdit>(form, "Edit6"), test::Widget<QLineEdit>(form, "Edit7")})
     EXPECT_FALSE(e->isReadOnly());
 
-  EXPECT_TRUE(form.RadioButton3->isChecked());
-  EXPECT_FALSE(form.RadioButton1->isChecked());
-  EXPECT_FALSE(form.RadioButton2->isChecked());
-  EXPECT_FALSE(form.CheckBox1->isChecked());
-  QButtonGroup* group = form.RadioButton1->group();
+  EXPECT_TRUE(test::Widget<QRadioButton>(form, "RadioButton3")->isChecked());
+  EXPECT_FALSE(test::Widget<QRadioButton>(form, "RadioButton1")->isChecked());
+  EXPECT_FALSE(test::Widget<QRadioButton>(form, "RadioButton2")->isChecked());
+  EXPECT_FALSE(test::Widget<QCheckBox>(form, "CheckBox1")->isChecked());
+  QButtonGroup* group = test::Widget<QRadioButton>(form, "RadioButton1")->group();
   ASSERT_NE(group, nullptr);
   EXPECT_TRUE(group->exclusive());
-  EXPECT_EQ(form.RadioButton2->group(), group);
-  EXPECT_EQ(form.RadioButton3->group(), group);
-  form.RadioButton1->click();
-  EXPECT_FALSE(form.RadioButton3->isChecked());
+  EXPECT_EQ(test::Widget<QRadioButton>(form, "RadioButton2")->group(), group);
+  EXPECT_EQ(test::Widget<QRadioButton>(form, "RadioButton3")->group(), group);
+  test::Widget<QRadioButton>(form, "RadioButton1")->click();
+  EXPECT_FALSE(test::Widget<QRadioButton>(form, "RadioButton3")->isChecked());
 
-  EXPECT_EQ(form.ProgressBar1->value(), 0);
-  EXPECT_FALSE(form.ProgressBar1->isTextVisible());
+  EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->value(), 0);
+  EXPECT_FALSE(test::Widget<QProgressBar>(form, "ProgressBar1")->isTextVisible());
 }
 
 TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {

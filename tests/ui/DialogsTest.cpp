@@ -11,11 +11,13 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "UiSupport.h"
 #include "sources/SamplePicture.h"
@@ -61,6 +63,75 @@ TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
   ASSERT_TRUE(choice);
   EXPECT_FALSE(choice->unicode);
   EXPECT_EQ(choice->options.format, DocumentFormat::Html);
+}
+
+// Each showing of the export dialog: the margin typed, and the margin the
+// dialog still holds when it comes back.
+struct MarginRound {
+  const char* typed;
+  const char* kept;  // nullptr: the first showing
+};
+
+TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAgain) {
+  test::TempDir dir;
+  const QString path = QString::fromStdString(dir / "poster.pdf");
+  const MarginRound rounds[] = {
+      {"200mm", nullptr},  // wider than half of A4 in portrait
+      {"ten", "200mm"},    // no length
+      {" 1in ", "ten"},
+  };
+  std::size_t shown = 0;
+  std::function<void()> answer = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) {  // not shown again yet
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    ASSERT_LT(shown, std::size(rounds));
+    const MarginRound& round = rounds[shown++];
+    SCOPED_TRACE(round.typed);
+    auto* page = dialog->findChild<QComboBox*>(QStringLiteral("ExportPage"));
+    auto* margin = dialog->findChild<QLineEdit*>(QStringLiteral("ExportMargin"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(margin, nullptr);
+    if (!round.kept) {
+      EXPECT_EQ(page->currentText(), "The document's own page");
+      EXPECT_EQ(page->count(), 10);
+      EXPECT_EQ(margin->text(), "10mm");
+      page->setCurrentText(QStringLiteral("A4"));
+    } else {
+      EXPECT_EQ(page->currentText(), "A4");
+      EXPECT_EQ(margin->text(), round.kept);
+    }
+    margin->setText(QString::fromUtf8(round.typed));
+    dialog->selectFile(path);
+    if (shown < std::size(rounds)) QTimer::singleShot(0, answer);
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, answer);
+  StandardDialogs dialogs;
+  const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+  EXPECT_EQ(shown, std::size(rounds));
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->path, path);
+  EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
+  ASSERT_TRUE(choice->options.page.page);
+  EXPECT_NEAR(choice->options.page.page->width_pt, 210 * kPtPerMm, 1e-9);
+  EXPECT_NEAR(choice->options.page.page->height_pt, 297 * kPtPerMm, 1e-9);
+  EXPECT_EQ(choice->options.page.margin_pt, 72.0);
+
+  // On the document's own page the margin is not read.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("ExportMargin"))->setText("ten");
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr);
+  ASSERT_TRUE(own);
+  EXPECT_FALSE(own->options.page.page);
+  EXPECT_EQ(own->options.page.margin_pt, PageOptions{}.margin_pt);
 }
 
 TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {

@@ -29,7 +29,9 @@ class KeyboardTest : public ::testing::Test, public test::WindowFixture {
   }
   QWidget* Focus() const { return QApplication::focusWidget(); }
   std::vector<QPushButton*> Buttons() const {
-    return {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5, form.Button6};
+    return {test::Widget<QPushButton>(form, "Button1"), test::Widget<QPushButton>(form, "Button2"),
+            test::Widget<QPushButton>(form, "Button3"), test::Widget<QPushButton>(form, "Button4"),
+            test::Widget<QPushButton>(form, "Button5"), test::Widget<QPushButton>(form, "Button6")};
   }
 };
 
@@ -59,7 +61,9 @@ TEST_F(KeyboardTest, ReturnAndEnterPressTheFocusedButtonAsSpaceDoes) {
   EXPECT_EQ(opener.requests.size(), 6u);
 
   // The window has no default button: Return elsewhere presses none.
-  for (QWidget* w : std::initializer_list<QWidget*>{form.Edit1, form.Memo1, form.CheckBox1}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{test::Widget<QLineEdit>(form, "Edit1"),
+                                                    test::Widget<QPlainTextEdit>(form, "Memo1"),
+                                                    test::Widget<QCheckBox>(form, "CheckBox1")}) {
     SCOPED_TRACE(w->objectName().toStdString());
     w->setFocus();
     Press(Qt::Key_Return);
@@ -68,58 +72,61 @@ TEST_F(KeyboardTest, ReturnAndEnterPressTheFocusedButtonAsSpaceDoes) {
 }
 
 TEST_F(KeyboardTest, TabEntersTheRadioGroupAtItsCheckedButton) {
-  for (QRadioButton* checked : {form.RadioButton3, form.RadioButton1, form.RadioButton2}) {
+  for (QRadioButton* checked : {test::Widget<QRadioButton>(form, "RadioButton3"),
+                                test::Widget<QRadioButton>(form, "RadioButton1"),
+                                test::Widget<QRadioButton>(form, "RadioButton2")}) {
     SCOPED_TRACE(checked->objectName().toStdString());
     checked->click();
     // Edit4 comes before the group in the tab order, Button4 after it.
-    form.Edit4->setFocus();
+    test::Widget<QLineEdit>(form, "Edit4")->setFocus();
     Press(Qt::Key_Tab);
     EXPECT_EQ(Focus(), checked);
     Press(Qt::Key_Space);  // on the checked button: no change
     EXPECT_TRUE(checked->isChecked());
     Press(Qt::Key_Tab);
-    EXPECT_EQ(Focus(), form.Button4);
+    EXPECT_EQ(Focus(), test::Widget<QPushButton>(form, "Button4"));
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Focus(), checked);
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(Focus(), form.Edit4);
+    EXPECT_EQ(Focus(), test::Widget<QLineEdit>(form, "Edit4"));
     EXPECT_TRUE(checked->isChecked());
   }
 
   // A button pressed and left before the release takes the focus but not the
   // check; once the focus has left, Tab still enters at the checked button.
-  form.RadioButton3->click();
-  QTest::mousePress(form.RadioButton1, Qt::LeftButton);
-  QTest::mouseRelease(form.RadioButton1, Qt::LeftButton, {}, QPoint(-20, -20));
-  ASSERT_EQ(Focus(), form.RadioButton1);
-  ASSERT_TRUE(form.RadioButton3->isChecked());
-  form.Edit4->setFocus();
+  test::Widget<QRadioButton>(form, "RadioButton3")->click();
+  QTest::mousePress(test::Widget<QRadioButton>(form, "RadioButton1"), Qt::LeftButton);
+  QTest::mouseRelease(test::Widget<QRadioButton>(form, "RadioButton1"), Qt::LeftButton, {},
+                      QPoint(-20, -20));
+  ASSERT_EQ(Focus(), test::Widget<QRadioButton>(form, "RadioButton1"));
+  ASSERT_TRUE(test::Widget<QRadioButton>(form, "RadioButton3")->isChecked());
+  test::Widget<QLineEdit>(form, "Edit4")->setFocus();
   Press(Qt::Key_Tab);
-  EXPECT_EQ(Focus(), form.RadioButton3);
+  EXPECT_EQ(Focus(), test::Widget<QRadioButton>(form, "RadioButton3"));
 }
 
 TEST_F(KeyboardTest, ArrowKeysMoveWithinTheGroupAndCheck) {
   struct Step {
     Qt::Key key;
-    QRadioButton* TForm1::*to;
+    const char* to;
     CaseMode mode;
   };
   // The buttons from the top: do not transform, UPPER CASE, lower case.
   const Step steps[] = {
-      {Qt::Key_Down, &TForm1::RadioButton1, CaseMode::Upper},
-      {Qt::Key_Down, &TForm1::RadioButton2, CaseMode::Lower},
-      {Qt::Key_Down, &TForm1::RadioButton3, CaseMode::None},  // around
-      {Qt::Key_Up, &TForm1::RadioButton2, CaseMode::Lower},   // around
-      {Qt::Key_Up, &TForm1::RadioButton1, CaseMode::Upper},
-      {Qt::Key_Right, &TForm1::RadioButton2, CaseMode::Lower},
-      {Qt::Key_Left, &TForm1::RadioButton1, CaseMode::Upper},
-      {Qt::Key_Left, &TForm1::RadioButton3, CaseMode::None},
+      {Qt::Key_Down, "RadioButton1", CaseMode::Upper},
+      {Qt::Key_Down, "RadioButton2", CaseMode::Lower},
+      {Qt::Key_Down, "RadioButton3", CaseMode::None},  // around
+      {Qt::Key_Up, "RadioButton2", CaseMode::Lower},   // around
+      {Qt::Key_Up, "RadioButton1", CaseMode::Upper},
+      {Qt::Key_Right, "RadioButton2", CaseMode::Lower},
+      {Qt::Key_Left, "RadioButton1", CaseMode::Upper},
+      {Qt::Key_Left, "RadioButton3", CaseMode::None},
   };
-  form.Edit4->setFocus();
+  test::Widget<QLineEdit>(form, "Edit4")->setFocus();
   Press(Qt::Key_Tab);
-  ASSERT_EQ(Focus(), form.RadioButton3);
+  ASSERT_EQ(Focus(), test::Widget<QRadioButton>(form, "RadioButton3"));
   for (const Step& s : steps) {
-    QRadioButton* to = form.*s.to;
+    QRadioButton* to = test::Widget<QRadioButton>(form, s.to);
     SCOPED_TRACE(to->objectName().toStdString());
     Press(s.key);
     EXPECT_EQ(Focus(), to);
@@ -130,7 +137,7 @@ TEST_F(KeyboardTest, ArrowKeysMoveWithinTheGroupAndCheck) {
   Press(Qt::Key_Down);
   Press(Qt::Key_Tab);
   Press(Qt::Key_Backtab, Qt::ShiftModifier);
-  EXPECT_EQ(Focus(), form.RadioButton1);
+  EXPECT_EQ(Focus(), test::Widget<QRadioButton>(form, "RadioButton1"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +20,24 @@
 #include "TestSupport.h"
 #include "engine/RandomGenerator.h"
 #include "pictures/BitmapFixtures.h"
-#include "platform/qt/Application.h"
-#include "platform/qt/MessageReports.h"
 #include "ui/Glyphquilt.h"
 #include "ui/WindowDialogs.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MessageReports.h"
 
 namespace gq::test {
+
+// The widget of the given object name and kind within `parent`. A test that
+// looks for a widget that is not there fails, and stops with an exception.
+template <class W>
+W* Widget(const QWidget& parent, const char* name) {
+  W* widget = parent.findChild<W*>(QString::fromLatin1(name));
+  if (!widget) {
+    ADD_FAILURE() << "no " << W::staticMetaObject.className() << " named " << name;
+    throw std::runtime_error(std::string("no widget named ") + name);
+  }
+  return widget;
+}
 
 class RecordingReports : public MessageReports {
  public:

@@ -16,11 +16,11 @@
 #include "UiSupport.h"
 #include "pictures/BitmapFixtures.h"
 #include "platform/Exceptions.h"
-#include "platform/qt/QtConvert.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 #include "ui/FontDialog.h"
 #include "ui/WebAddresses.h"
+#include "ui/qt/QtConvert.h"
 
 namespace gq {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
   ASSERT_EQ(memo.Count(), initial.Count());
   for (std::int64_t i = 0; i < initial.Count(); ++i) EXPECT_EQ(memo.Line(i), initial.Line(i));
 
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_TRUE(reports.errors.empty());
 
   PictureSource sample;
@@ -77,15 +77,15 @@ TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
 
   ASSERT_EQ(opener.requests.size(), 1u);
   EXPECT_EQ(opener.requests[0], OpenRequest(kOutputFileName));
-  EXPECT_EQ(form.ProgressBar1->maximum(), 189);
-  EXPECT_EQ(form.ProgressBar1->value(), 0);
+  EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->maximum(), 189);
+  EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->value(), 0);
 }
 
 TEST_F(WindowTest, SecondClickContinuesTheRandomSequence) {
-  form.Edit4->setText("10");
-  form.Button1->click();
+  test::Widget<QLineEdit>(form, "Edit4")->setText("10");
+  test::Widget<QPushButton>(form, "Button1")->click();
   const std::string first = Document();
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   const std::string second = Document();
 
   MosaicJob job;
@@ -99,15 +99,15 @@ TEST_F(WindowTest, SecondClickContinuesTheRandomSequence) {
 }
 
 TEST_F(WindowTest, ControlsReachTheRun) {
-  form.Edit1->setText(" 4");
-  form.Edit6->setText("$10");
-  form.Edit2->setText("8");
-  form.Edit3->setText("5");
-  form.Edit7->setText("1");
-  form.Edit4->setText("0");
-  form.RadioButton1->click();
-  form.CheckBox1->click();
-  form.Memo1->setPlainText(QString::fromUtf8("Grüße, ça va?"));
+  test::Widget<QLineEdit>(form, "Edit1")->setText(" 4");
+  test::Widget<QLineEdit>(form, "Edit6")->setText("$10");
+  test::Widget<QLineEdit>(form, "Edit2")->setText("8");
+  test::Widget<QLineEdit>(form, "Edit3")->setText("5");
+  test::Widget<QLineEdit>(form, "Edit7")->setText("1");
+  test::Widget<QLineEdit>(form, "Edit4")->setText("0");
+  test::Widget<QRadioButton>(form, "RadioButton1")->click();
+  test::Widget<QCheckBox>(form, "CheckBox1")->click();
+  test::Widget<QPlainTextEdit>(form, "Memo1")->setPlainText(QString::fromUtf8("Grüße, ça va?"));
 
   const MosaicJob job = form.ReadJob();
   EXPECT_EQ(job.Texts.MinSize, " 4");
@@ -120,7 +120,7 @@ TEST_F(WindowTest, ControlsReachTheRun) {
   EXPECT_TRUE(job.SkipSpaces);
   EXPECT_EQ(job.FontName, "Verdana");
 
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   ASSERT_TRUE(reports.errors.empty());
   PictureSource sample;
   RandomGenerator fresh;
@@ -130,9 +130,9 @@ TEST_F(WindowTest, ControlsReachTheRun) {
                                        "a va?",
                                        fresh, Scratch("e")));
 
-  form.RadioButton2->click();
+  test::Widget<QRadioButton>(form, "RadioButton2")->click();
   EXPECT_EQ(form.ReadJob().Case, CaseMode::Lower);
-  form.RadioButton3->click();
+  test::Widget<QRadioButton>(form, "RadioButton3")->click();
   EXPECT_EQ(form.ReadJob().Case, CaseMode::None);
 }
 
@@ -145,28 +145,38 @@ struct FailingRun {
 
 TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
   const FailingRun cases[] = {
-      {"bad number", [](TForm1& f) { f.Edit3->setText("6 "); },
+      {"bad number", [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText("6 "); },
        "'6 ' ist kein gültiger Integerwert.", false},
-      {"first bad number wins", [](TForm1& f) { f.Edit3->setText("x"), f.Edit1->setText("+-3"); },
+      {"first bad number wins",
+       [](TForm1& f) {
+         test::Widget<QLineEdit>(f, "Edit3")->setText("x"),
+             test::Widget<QLineEdit>(f, "Edit1")->setText("+-3");
+       },
        "'+-3' ist kein gültiger Integerwert.", false},
-      {"no levels", [](TForm1& f) { f.Edit2->setText("0"); }, "Gleitkommadivision durch Null.",
-       true},
-      {"no levels, equal sizes", [](TForm1& f) { f.Edit2->setText("0"), f.Edit6->setText("3"); },
+      {"no levels", [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit2")->setText("0"); },
+       "Gleitkommadivision durch Null.", true},
+      {"no levels, equal sizes",
+       [](TForm1& f) {
+         test::Widget<QLineEdit>(f, "Edit2")->setText("0"),
+             test::Widget<QLineEdit>(f, "Edit6")->setText("3");
+       },
        "Ungültige Gleitkommaoperation.", true},
-      {"empty text", [](TForm1& f) { f.Memo1->setPlainText(" \n\t"); }, ReportText(msg::kEmptyText),
-       false},
+      {"empty text",
+       [](TForm1& f) { test::Widget<QPlainTextEdit>(f, "Memo1")->setPlainText(" \n\t"); },
+       ReportText(msg::kEmptyText), false},
   };
   PictureSource sample;
   RandomGenerator engine_random;
   for (const FailingRun& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string saved_text = form.Memo1->toPlainText().toStdString();
+    const std::string saved_text =
+        test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText().toStdString();
     fs::remove(cwd.dir.path() / kOutputFileName);
     reports.errors.clear();
     opener.requests.clear();
 
     c.change(form);
-    form.Button1->click();
+    test::Widget<QPushButton>(form, "Button1")->click();
     EXPECT_EQ(reports.errors, std::vector<std::string>{c.report});
     EXPECT_TRUE(opener.requests.empty());
     EXPECT_EQ(fs::exists(cwd.dir.path() / kOutputFileName), c.header_written);
@@ -175,11 +185,13 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
     }
 
     // Back to the initial values, the next run works.
-    form.Edit1->setText("3"), form.Edit2->setText("12"), form.Edit3->setText("6"),
-        form.Edit6->setText("15");
-    form.Memo1->setPlainText(QString::fromStdString(saved_text));
+    test::Widget<QLineEdit>(form, "Edit1")->setText("3"),
+        test::Widget<QLineEdit>(form, "Edit2")->setText("12"),
+        test::Widget<QLineEdit>(form, "Edit3")->setText("6"),
+        test::Widget<QLineEdit>(form, "Edit6")->setText("15");
+    test::Widget<QPlainTextEdit>(form, "Memo1")->setPlainText(QString::fromStdString(saved_text));
     reports.errors.clear();
-    form.Button1->click();
+    test::Widget<QPushButton>(form, "Button1")->click();
     EXPECT_TRUE(reports.errors.empty());
     EXPECT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(Document(),
@@ -192,13 +204,13 @@ TEST_F(WindowTest, UnwritableFolderIsReportedAndTheNextRunWorks) {
   test::LockedDir lock(locked);
   if (!lock.Locked()) GTEST_SKIP() << "no way to lock a folder here";
   fs::current_path(locked);
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(reports.errors, std::vector<std::string>{"Dateizugriff verweigert."});
   EXPECT_TRUE(opener.requests.empty());
 
   fs::current_path(cwd.dir.path());
   reports.errors.clear();
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_TRUE(reports.errors.empty());
   EXPECT_TRUE(fs::exists(cwd.dir.path() / kOutputFileName));
   EXPECT_EQ(opener.requests.size(), 1u);
@@ -218,7 +230,7 @@ TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
   };
   auto load = [this](const char* name) {
     dialogs.pictures.push_back(QString::fromStdString(Scratch(name).string()));
-    form.Button2->click();
+    test::Widget<QPushButton>(form, "Button2")->click();
   };
 
   dialogs.scale_answers = {true};
@@ -226,10 +238,10 @@ TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
   ASSERT_EQ(dialogs.scale_questions.size(), 1u);
   EXPECT_EQ(dialogs.scale_questions[0], (std::array<int, 4>{400, 301, 400, 300}));
   EXPECT_EQ(form.Picture().OriginalSize(), (PixelSize{400, 301}));  // shown as it is
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(cells(), 399u * 300u);
   // The answer holds for the picture: no second question, the same size.
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(cells(), 399u * 300u);
   EXPECT_EQ(dialogs.scale_questions.size(), 1u);
 
@@ -237,19 +249,19 @@ TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
   dialogs.scale_answers = {false};
   load("large.bmp");
   EXPECT_EQ(dialogs.scale_questions.size(), 2u);
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(cells(), 400u * 301u);
 
   // At the limit nothing is asked.
   load("limit.bmp");
   EXPECT_EQ(dialogs.scale_questions.size(), 2u);
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(cells(), 400u * 300u);
   EXPECT_TRUE(reports.errors.empty());
 }
 
 TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   const std::string generated = Document();
   ASSERT_EQ(opener.requests.size(), 1u);
 
@@ -261,7 +273,7 @@ TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
     choice.options.format = format;
     choice.options.page.page = page;
     dialogs.exports.push_back(choice);
-    form.ExportButton->click();
+    test::Widget<QPushButton>(form, "ExportButton")->click();
   };
   chosen("copy.htm", DocumentFormat::Html);
   EXPECT_TRUE(ReadFile(Scratch("copy.htm")) == generated);
@@ -276,10 +288,10 @@ TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
   // writes and opens nothing.
   ASSERT_EQ(opener.requests.size(), 5u);
   EXPECT_EQ(opener.requests[4].file, Scratch("picture.png").string());
-  form.ExportButton->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
   EXPECT_EQ(opener.requests.size(), 5u);
   // "Generate Glyphquilt!" still writes output.htm.
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_TRUE(Document() == generated);
 }
 
@@ -287,8 +299,8 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
   const auto bmp = test::BmpFile(test::Rgb24Fields({{0xFF0000, 0xFFFFFF}, {0x1A2B3C, 0x00FF00}}));
   WriteFile(Scratch("rgb.bmp"), std::string(bmp.begin(), bmp.end()));
   dialogs.pictures.push_back(QString::fromStdString(Scratch("rgb.bmp").string()));
-  form.Button2->click();
-  form.Button1->click();  // into the picture's folder, chosen last
+  test::Widget<QPushButton>(form, "Button2")->click();
+  test::Widget<QPushButton>(form, "Button1")->click();  // into the picture's folder, chosen last
   const std::vector<std::string> plain = test::DocumentLines(ReadFile(Scratch(kOutputFileName)));
   ASSERT_EQ(plain.size(), 3u + 3u);
 
@@ -296,7 +308,7 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
   choice.path = QString::fromStdString(Scratch("colour.htm").string());
   choice.colour = true;
   dialogs.exports.push_back(choice);
-  form.ExportButton->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
   EXPECT_TRUE(reports.errors.empty());
   const std::vector<std::string> lines = test::DocumentLines(ReadFile(Scratch("colour.htm")));
   ASSERT_EQ(lines.size(), plain.size());
@@ -307,17 +319,17 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
     EXPECT_EQ(lines[2 + i], expected);
   }
   // The next run of "Generate Glyphquilt!" is as it was.
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(test::DocumentLines(ReadFile(Scratch(kOutputFileName))), plain);
 }
 
 TEST_F(WindowTest, ExportFailureIsReportedLikeARunsAndTheWindowStays) {
-  form.Edit2->setText(QStringLiteral("0"));
+  test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("0"));
   ExportChoice choice;
   choice.path = QString::fromStdString(Scratch("bad.pdf").string());
   choice.options.format = DocumentFormat::Pdf;
   dialogs.exports.push_back(choice);
-  form.ExportButton->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
   ASSERT_EQ(reports.errors.size(), 1u);
   EXPECT_EQ(reports.errors[0], "Gleitkommadivision durch Null.");
   EXPECT_TRUE(opener.requests.empty());
@@ -333,19 +345,21 @@ TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
   WriteFile(Scratch("texts") / "words.txt", "H\xE9\nthere\n");
 
   dialogs.pictures.push_back(QString::fromStdString((Scratch("pictures") / "small.bmp").string()));
-  form.Button2->click();
+  test::Widget<QPushButton>(form, "Button2")->click();
   EXPECT_EQ(fs::current_path(), Scratch("pictures"));
-  EXPECT_EQ(form.Image1->Image().size(), QSize(3, 2));
-  EXPECT_EQ(form.Image1->Image().pixelColor(1, 0), QColor(128, 128, 128));
+  EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image().size(), QSize(3, 2));
+  EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image().pixelColor(1, 0),
+            QColor(128, 128, 128));
 
   dialogs.texts.push_back(QString::fromStdString((Scratch("texts") / "words.txt").string()));
-  form.Button3->click();
+  test::Widget<QPushButton>(form, "Button3")->click();
   EXPECT_EQ(fs::current_path(), Scratch("texts"));
-  EXPECT_EQ(form.Memo1->toPlainText(), QString::fromUtf8("Hé\nthere\n"));
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText(),
+            QString::fromUtf8("Hé\nthere\n"));
   EXPECT_TRUE(reports.errors.empty());
   EXPECT_TRUE(reports.messages.empty());
 
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   ASSERT_TRUE(reports.errors.empty());
   // Written in the folder of the file chosen last.
   const std::string doc = ReadFile(Scratch("texts") / kOutputFileName);
@@ -362,7 +376,7 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
   WriteFile(Scratch("short.bmp"), "BM\x36\x04");
   WriteFile(Scratch("picture.gif"), "GIF89a");
   WriteFile(Scratch("picture.pcx"), "\x0a\x05\x01\x08");
-  const QImage before = form.Image1->Image();
+  const QImage before = test::Widget<PictureBox>(form, "Image1")->Image();
   ASSERT_FALSE(before.isNull());
 
   struct Case {
@@ -385,17 +399,17 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
     SCOPED_TRACE(c.report);
     reports.errors.clear();
     dialogs.pictures.push_back(c.answer);
-    form.Button2->click();
+    test::Widget<QPushButton>(form, "Button2")->click();
     if (c.report.empty()) {
       EXPECT_TRUE(reports.errors.empty());
     } else {
       EXPECT_EQ(reports.errors, std::vector<std::string>{c.report});
     }
-    EXPECT_EQ(form.Image1->Image(), before);
+    EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image(), before);
   }
 
   reports.errors.clear();
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_TRUE(reports.errors.empty());
   PictureSource sample;
   RandomGenerator fresh;
@@ -404,26 +418,26 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
 }
 
 TEST_F(WindowTest, FailedOrCancelledTextLoadKeepsTheText) {
-  const QString before = form.Memo1->toPlainText();
+  const QString before = test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText();
   dialogs.texts.push_back(std::nullopt);
-  form.Button3->click();
+  test::Widget<QPushButton>(form, "Button3")->click();
   EXPECT_TRUE(reports.messages.empty());
 
   dialogs.texts.push_back(QString::fromStdString(Scratch("missing.txt").string()));
-  form.Button3->click();
+  test::Widget<QPushButton>(form, "Button3")->click();
   EXPECT_EQ(reports.messages, std::vector<std::string>{"Fehler beim Laden der Datei!"});
   EXPECT_TRUE(reports.errors.empty());
-  EXPECT_EQ(form.Memo1->toPlainText(), before);
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText(), before);
 }
 
 TEST_F(WindowTest, FontDialogCancelledStillRewritesTheFontName) {
-  const QFont before = form.Memo1->font();
-  form.Edit5->setText("stale");
-  form.Button4->click();
+  const QFont before = test::Widget<QPlainTextEdit>(form, "Memo1")->font();
+  test::Widget<QLineEdit>(form, "Edit5")->setText("stale");
+  test::Widget<QPushButton>(form, "Button4")->click();
   ASSERT_EQ(dialogs.font_requests.size(), 1u);
   EXPECT_EQ(dialogs.font_requests[0], before);
-  EXPECT_EQ(form.Memo1->font(), before);
-  EXPECT_EQ(form.Edit5->text(), "Verdana");
+  EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->font(), before);
+  EXPECT_EQ(test::Widget<QLineEdit>(form, "Edit5")->text(), "Verdana");
 }
 
 TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
@@ -441,26 +455,26 @@ TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
     chosen.setWeight(QFont::Weight(c.weight));
     chosen.setItalic(c.italic);
     dialogs.fonts.push_back(chosen);
-    form.Button4->click();
-    const QFont now = form.Memo1->font();
+    test::Widget<QPushButton>(form, "Button4")->click();
+    const QFont now = test::Widget<QPlainTextEdit>(form, "Memo1")->font();
     EXPECT_EQ(now.family(), "DejaVu Serif");
     EXPECT_EQ(now.pointSize(), 14);
     EXPECT_EQ(now.bold(), c.bold);
     EXPECT_EQ(now.italic(), c.italic);
-    EXPECT_EQ(form.Edit5->text(), "DejaVu Serif");
+    EXPECT_EQ(test::Widget<QLineEdit>(form, "Edit5")->text(), "DejaVu Serif");
   }
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_NE(Document().find("; Font: DejaVu Serif)</title>"), std::string::npos);
 }
 
 TEST_F(WindowTest, FontDialogOkWithoutAChangeKeepsTheTextBoxFont) {
   // The real dialog, opened on the box's font and confirmed as it opened.
-  const QFont before = form.Memo1->font();
+  const QFont before = test::Widget<QPlainTextEdit>(form, "Memo1")->font();
   FontDialog dialog;
   dialog.SetCurrentFont(before);
   dialogs.fonts.push_back(dialog.SelectedFont());
-  form.Button4->click();
-  const QFont after = form.Memo1->font();
+  test::Widget<QPushButton>(form, "Button4")->click();
+  const QFont after = test::Widget<QPlainTextEdit>(form, "Memo1")->font();
   EXPECT_EQ(QFontInfo(after).family(), QFontInfo(before).family());
   EXPECT_EQ(QFontInfo(after).styleName(), QFontInfo(before).styleName());
   EXPECT_EQ(after.pointSize(), before.pointSize());
@@ -492,19 +506,25 @@ TEST_F(WindowTest, InputMadeDuringARunIsDroppedNotDoneAfterIt) {
     std::function<void()> input;
   };
   const Case cases[] = {
-      {"click on Generate", nullptr, [&] { click(form.Button1); }},
-      {"Return on Generate", form.Button1, [&] { key(Qt::Key_Return, "\r"); }},
-      {"Space on Generate", form.Button1, [&] { key(Qt::Key_Space, " "); }},
-      {"click on Donate", nullptr, [&] { click(form.Button5); }},
-      {"typing into the text box", form.Memo1, [&] { key(Qt::Key_X, "x"); }},
+      {"click on Generate", nullptr, [&] { click(test::Widget<QPushButton>(form, "Button1")); }},
+      {"Return on Generate", test::Widget<QPushButton>(form, "Button1"),
+       [&] { key(Qt::Key_Return, "\r"); }},
+      {"Space on Generate", test::Widget<QPushButton>(form, "Button1"),
+       [&] { key(Qt::Key_Space, " "); }},
+      {"click on Donate", nullptr, [&] { click(test::Widget<QPushButton>(form, "Button5")); }},
+      {"typing into the text box", test::Widget<QPlainTextEdit>(form, "Memo1"),
+       [&] { key(Qt::Key_X, "x"); }},
   };
   // What the input would change: the requests to open a file or a page, the text.
-  auto state = [this] { return std::make_pair(opener.requests.size(), form.Memo1->toPlainText()); };
+  auto state = [this] {
+    return std::make_pair(opener.requests.size(),
+                          test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText());
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.focus) c.focus->setFocus();
     opener.during_open = c.input;
-    form.Button1->click();
+    test::Widget<QPushButton>(form, "Button1")->click();
     const auto after_run = state();
     QCoreApplication::processEvents();  // back in the event loop
     EXPECT_EQ(state(), after_run);
@@ -518,22 +538,22 @@ TEST_F(WindowTest, InputMadeDuringARunIsDroppedNotDoneAfterIt) {
 }
 
 TEST_F(WindowTest, LinksOpenTheirPages) {
-  form.Button5->click();
-  QTest::mouseDClick(form.Image1, Qt::LeftButton);
-  QTest::mouseDClick(form.Image1, Qt::RightButton);
+  test::Widget<QPushButton>(form, "Button5")->click();
+  QTest::mouseDClick(test::Widget<PictureBox>(form, "Image1"), Qt::LeftButton);
+  QTest::mouseDClick(test::Widget<PictureBox>(form, "Image1"), Qt::RightButton);
   EXPECT_EQ(opener.requests, (std::vector<ShellRequest>{OpenRequest(web::kDonationPage),
                                                         OpenRequest(web::kProductPage)}));
   EXPECT_NE(std::string(web::kDonationPage), web::kProductPage);
 }
 
 TEST_F(WindowTest, AboutShowsTheOneAboutDialog) {
-  form.Button6->click();  // none set yet: nothing happens
+  test::Widget<QPushButton>(form, "Button6")->click();  // none set yet: nothing happens
   QWidget about;
   form.SetConfig(&about);
-  form.Button6->click();
+  test::Widget<QPushButton>(form, "Button6")->click();
   EXPECT_TRUE(about.isVisible());
   about.hide();
-  form.Button6->click();
+  test::Widget<QPushButton>(form, "Button6")->click();
   EXPECT_TRUE(about.isVisible());
   EXPECT_TRUE(reports.errors.empty());
 }
@@ -550,21 +570,22 @@ class PaintCounter : public QObject {
 };
 
 TEST_F(WindowTest, ProgressBarIsDrawnAtOnceAndAtMostOncePerFrame) {
-  form.Button1->click();
-  EXPECT_EQ(form.ProgressBar1->maximum(), 189);
-  EXPECT_EQ(form.ProgressBar1->value(), 0);
+  test::Widget<QPushButton>(form, "Button1")->click();
+  EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->maximum(), 189);
+  EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->value(), 0);
 
   using Clock = ProgressBarSink::Clock;
   Clock::time_point now{};
-  ProgressBarSink sink(*form.ProgressBar1, [&now] { return now; });
+  ProgressBarSink sink(*test::Widget<QProgressBar>(form, "ProgressBar1"), [&now] { return now; });
   sink.SetMaximum(0);
-  EXPECT_LT(form.ProgressBar1->minimum(), form.ProgressBar1->maximum());  // no busy indicator
+  EXPECT_LT(test::Widget<QProgressBar>(form, "ProgressBar1")->minimum(),
+            test::Widget<QProgressBar>(form, "ProgressBar1")->maximum());  // no busy indicator
   sink.SetMaximum(100);
-  EXPECT_EQ(form.ProgressBar1->maximum(), 100);
+  EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->maximum(), 100);
   QCoreApplication::processEvents();
 
   PaintCounter counter;
-  form.ProgressBar1->installEventFilter(&counter);
+  test::Widget<QProgressBar>(form, "ProgressBar1")->installEventFilter(&counter);
   struct Step {
     int at_ms;
     int position;  // -1: Flush
@@ -589,7 +610,7 @@ TEST_F(WindowTest, ProgressBarIsDrawnAtOnceAndAtMostOncePerFrame) {
     } else {
       sink.SetPosition(s.position);
     }
-    EXPECT_EQ(form.ProgressBar1->value(), s.shown);
+    EXPECT_EQ(test::Widget<QProgressBar>(form, "ProgressBar1")->value(), s.shown);
     EXPECT_EQ(counter.paints > before, s.drawn);
   }
 }
@@ -608,9 +629,10 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   WriteFile(Scratch("le.txt"),
             test::Utf16Bytes(QString::fromStdString(paragraph).toStdU16String() + u"\n", false));
   dialogs.texts.push_back(QString::fromStdString(Scratch("le.txt").string()));
-  form.Button3->click();
+  test::Widget<QPushButton>(form, "Button3")->click();
   // The box holds every character of a UTF-16 file.
-  ASSERT_EQ(form.Memo1->toPlainText().toStdString(), paragraph + "\n");
+  ASSERT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->toPlainText().toStdString(),
+            paragraph + "\n");
   const TextLines& shown = form.TextLinesOfMemo(true);
   ASSERT_GE(shown.Count(), 3);
 
@@ -618,7 +640,7 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   choice.path = QString::fromStdString(Scratch("unicode.htm").string());
   choice.unicode = true;
   dialogs.exports.push_back(choice);
-  form.ExportButton->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
   ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
   const std::string doc = ReadFile(Scratch("unicode.htm"));
   EXPECT_NE(doc.find("charset=utf-8"), std::string::npos);
@@ -647,7 +669,7 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   EXPECT_EQ(glyphs[cycle], clusters[0]);  // and from the start again
   // "Generate" writes the classic document of the same box, in the folder
   // of the text.
-  form.Button1->click();
+  test::Widget<QPushButton>(form, "Button1")->click();
   const std::string classic = ReadFile(Scratch(kOutputFileName));
   EXPECT_NE(classic.find(">?</div>"), std::string::npos);
   EXPECT_EQ(classic.find("charset"), std::string::npos);
@@ -656,7 +678,7 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
 TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
   std::string paragraph;
   for (int i = 0; i < 30; ++i) paragraph += "ten eleven ";
-  form.Memo1->setPlainText(QString::fromStdString(paragraph));
+  test::Widget<QPlainTextEdit>(form, "Memo1")->setPlainText(QString::fromStdString(paragraph));
   const TextLines& shown = form.TextLinesOfMemo(false);
   ASSERT_GE(shown.Count(), 3);
   // Each display line trimmed, one space after it, the soft wraps too.
@@ -671,7 +693,7 @@ TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
   choice.light_on_dark = true;
   choice.join_lines = true;
   dialogs.exports.push_back(choice);
-  form.ExportButton->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
   ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
   const std::string doc = ReadFile(Scratch("light.htm"));
   const std::vector<std::string> lines = test::DocumentLines(doc);

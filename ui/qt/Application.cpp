@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/qt/Application.h"
+#include "ui/qt/Application.h"
 
 #include <new>
 

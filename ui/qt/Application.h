@@ -6,7 +6,7 @@
 #include <string>
 
 #include "glyphquilt/Version.h"
-#include "platform/qt/MessageReports.h"
+#include "ui/qt/MessageReports.h"
 
 namespace gq {
 

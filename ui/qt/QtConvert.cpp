@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/qt/QtConvert.h"
+#include "ui/qt/QtConvert.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/qt/MessageReports.h"
+#include "ui/qt/MessageReports.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/qt/Application.h"
+#include "ui/qt/Application.h"
 
 namespace gq {
 

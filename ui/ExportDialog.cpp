@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "ui/ExportDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/qt/QtConvert.h"
+
+namespace gq {
+
+namespace {
+
+struct DocumentKind {
+  const char* filter;
+  DocumentFormat format;
+  const char* suffix;
+};
+constexpr DocumentKind kKinds[] = {
+    {"HTML document (*.htm *.html)", DocumentFormat::Html, "htm"},
+    {"SVG drawing (*.svg)", DocumentFormat::Svg, "svg"},
+    {"PDF document (*.pdf)", DocumentFormat::Pdf, "pdf"},
+    {"PNG picture (*.png)", DocumentFormat::Png, "png"},
+};
+
+constexpr const char* kSheets[] = {"A0", "A1",     "A2",    "A3",     "A4",
+                                   "A5", "letter", "legal", "tabloid"};
+
+QCheckBox* MakeBox(QWidget* parent, const char* name, const char* text) {
+  auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+}  // namespace
+
+ExportDialog::ExportDialog(QWidget* parent) : QFileDialog(parent) {
+  setObjectName(QStringLiteral("ExportDialog"));
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(QFileDialog::AcceptSave);
+  setDirectory(QDir::current());
+  SetFilters();
+  CreateOptions();
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) PlaceOptions(*grid);
+}
+
+void ExportDialog::SetFilters() {
+  QStringList filters;
+  for (const DocumentKind& k : kKinds) filters << QString::fromUtf8(k.filter);
+  setNameFilters(filters);
+  setDefaultSuffix(QStringLiteral("htm"));
+  connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    for (const DocumentKind& k : kKinds) {
+      if (filter == QString::fromUtf8(k.filter)) setDefaultSuffix(k.suffix);
+    }
+  });
+}
+
+void ExportDialog::CreateOptions() {
+  page_ = new QComboBox(this);
+  page_->setObjectName(QStringLiteral("ExportPage"));
+  page_->addItem(QStringLiteral("The document's own page"));
+  for (const char* name : kSheets) page_->addItem(QString::fromUtf8(name));
+  margin_ = new QLineEdit(QStringLiteral("10mm"), this);
+  margin_->setObjectName(QStringLiteral("ExportMargin"));
+  colour_ = MakeBox(this, "ExportColour", "Colours of the picture");
+  unicode_ = MakeBox(this, "ExportUnicode", "Keep the text in Unicode");
+  light_on_dark_ = MakeBox(this, "ExportLightOnDark", "Light on dark");
+  join_lines_ = MakeBox(this, "ExportJoinLines", "Keep a space between lines");
+}
+
+// Below the file dialog's own controls.
+void ExportDialog::PlaceOptions(QGridLayout& grid) {
+  const int row = grid.rowCount();
+  grid.addWidget(new QLabel(QStringLiteral("Page (SVG, PDF, PNG):"), this), row, 0);
+  grid.addWidget(page_, row, 1);
+  grid.addWidget(new QLabel(QStringLiteral("Margin:"), this), row + 1, 0);
+  grid.addWidget(margin_, row + 1, 1);
+  grid.addWidget(colour_, row + 2, 1);
+  grid.addWidget(unicode_, row + 3, 1);
+  grid.addWidget(light_on_dark_, row + 4, 1);
+  grid.addWidget(join_lines_, row + 5, 1);
+}
+
+std::optional<ExportChoice> ExportDialog::Ask() {
+  for (;;) {
+    if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return std::nullopt;
+    ExportChoice choice = ChoiceFor(selectedFiles().first());
+    if (ReadPage(choice.document)) return choice;
+    // asked again, with the margin marked
+  }
+}
+
+ExportChoice ExportDialog::ChoiceFor(const QString& path) const {
+  ExportChoice choice;
+  choice.document.Path = LocalFileName(path);
+  choice.colour = colour_->isChecked();
+  choice.unicode = unicode_->isChecked();
+  choice.light_on_dark = light_on_dark_->isChecked();
+  choice.join_lines = join_lines_->isChecked();
+  choice.document.Format = FormatFor(path);
+  return choice;
+}
+
+DocumentFormat ExportDialog::FormatFor(const QString& path) const {
+  DocumentFormat format = FormatForPath(path.toStdString());
+  for (const DocumentKind& k : kKinds) {
+    if (selectedNameFilter() == QString::fromUtf8(k.filter) && !path.contains(QLatin1Char('.')))
+      format = k.format;
+  }
+  return format;
+}
+
+bool ExportDialog::ReadPage(DocumentDescription& document) {
+  if (page_->currentIndex() == 0) return true;  // the document's own page
+  document.Page = ParsePageSize(page_->currentText().toStdString());
+  const std::optional<double> length = ParseLength(margin_->text().trimmed().toStdString());
+  if (!length || !MarginFits(*document.Page, *length)) {
+    margin_->setFocus();
+    margin_->selectAll();
+    return false;
+  }
+  document.MarginPt = *length;
+  return true;
+}
+
+}  // namespace gq

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFileDialog>
+#include <optional>
+
+#include "ui/WindowDialogs.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+
+namespace gq {
+
+// The save dialog of "Export...": Qt's own file dialog with one filter per
+// format, and below its controls the page, the margin and the boxes for the
+// colours of the picture, Unicode, light on dark and joined lines.
+class ExportDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  explicit ExportDialog(QWidget* parent = nullptr);
+
+  // Shows the dialog until a file is chosen with a margin that fits the
+  // page; nothing when the user cancels. A margin that does not fit is
+  // marked, and the dialog asked again.
+  std::optional<ExportChoice> Ask();
+
+ private:
+  void SetFilters();
+  void CreateOptions();
+  void PlaceOptions(QGridLayout& grid);
+  // The choice for the file, the page and margin apart.
+  ExportChoice ChoiceFor(const QString& path) const;
+  // The format of the file's extension, or of the filter for a name
+  // without one.
+  DocumentFormat FormatFor(const QString& path) const;
+  // The page and margin chosen; false, with the margin marked, when the
+  // margin does not read as a length or does not fit the page.
+  bool ReadPage(DocumentDescription& document);
+
+  QComboBox* page_;
+  QLineEdit* margin_;
+  QCheckBox* colour_;
+  QCheckBox* unicode_;
+  QCheckBox* light_on_dark_;
+  QCheckBox* join_lines_;
+};
+
+}  // namespace gq
