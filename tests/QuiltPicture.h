@@ -113,8 +113,8 @@ class QuiltDrawing {
       const int n = 5;
       for (int i = 0; i < n; ++i) {
         const double t0 = double(i) / n, t1 = (i + 0.5) / n;
-        Segment(ax + (bx - ax) * t0, ay + (by - ay) * t0, ax + (bx - ax) * t1,
-                ay + (by - ay) * t1, 1.4);
+        Segment(ax + (bx - ax) * t0, ay + (by - ay) * t0, ax + (bx - ax) * t1, ay + (by - ay) * t1,
+                1.4);
       }
     }
   }
@@ -131,7 +131,8 @@ class QuiltDrawing {
       Ellipse(x + w / 2, yy, w / 2 - 6, 4, 0.9, 0, M_PI, 40);
     }
     std::vector<Point> thread;
-    for (int t = 0; t < 22; ++t) thread.push_back({x + w + t * 0.9, y + 40 + 18 * std::sin(t / 9.0)});
+    for (int t = 0; t < 22; ++t)
+      thread.push_back({x + w + t * 0.9, y + 40 + 18 * std::sin(t / 9.0)});
     Polyline(thread, 1.3);
     const double nx = x + w + 20, ny = y + 42;
     Polyline({{nx, ny - 30}, {nx + 4, ny + 60}}, 2.0);

@@ -13,9 +13,9 @@
 #include "documents/CellText.h"
 #include "documents/DocumentErrors.h"
 #include "documents/FontChoice.h"
+#include "documents/HtmlDocument.h"
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
-#include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
 
 namespace gq {
@@ -249,8 +249,8 @@ TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
     const auto [w, h] = PdfPageSize(pdf);
     EXPECT_NEAR(w, c.width_pt, 0.01) << label;
     EXPECT_NEAR(h, c.height_pt, 0.01) << label;
-    EXPECT_TRUE(std::regex_search(Capture("pdfinfo '" + pdf + "'").text,
-                                  std::regex(R"(\nPages:\s+1\n)")))
+    EXPECT_TRUE(
+        std::regex_search(Capture("pdfinfo '" + pdf + "'").text, std::regex(R"(\nPages:\s+1\n)")))
         << label;
 
     // Every font embedded, as a subset.
@@ -283,10 +283,10 @@ TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
 
   // The page rendered at 96 pixels per inch shows the picture.
   RunInto(settings, Document(DocumentFormat::Pdf, pdf));
-  ASSERT_EQ(std::system(("pdftoppm -r 96 -gray -singlefile '" + pdf + "' '" +
-                         (dir / "page") + "'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("pdftoppm -r 96 -gray -singlefile '" + pdf + "' '" + (dir / "page") + "'").c_str()),
+      0);
   const test::Pnm pgm = test::ReadPnm(dir / "page.pgm");
   EXPECT_NEAR(pgm.width, own.width, 1);
   test::GrayPage page{pgm.width, pgm.height, {}};
@@ -585,9 +585,9 @@ TEST(Colour, PdfAndPngShowTheColoursOfThePictureBlockByBlock) {
 
   RunInto(settings, test::BlockDocument(DocumentFormat::Pdf, dir / "out.pdf"), picture,
           test::kBlockText);
-  ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile '" + (dir / "out.pdf") + "' '" +
-                         (dir / "page") + "'")
-                            .c_str()),
+  ASSERT_EQ(std::system(
+                ("pdftoppm -r 96 -singlefile '" + (dir / "out.pdf") + "' '" + (dir / "page") + "'")
+                    .c_str()),
             0);
   const test::Pnm ppm = test::ReadPnm(dir / "page.ppm");
   ASSERT_EQ(ppm.channels, 3);

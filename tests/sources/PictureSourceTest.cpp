@@ -34,12 +34,18 @@ TEST(PictureSource, BuiltInPictureIsAnEightBitGrayBottomUpBitmap) {
 // Counts the cells a run hands over, and checks the order of the calls.
 class CountingSink : public CellSink {
  public:
-  void Begin(const MosaicSettings&) override { EXPECT_EQ(state, 0) << "Begin"; state = 1; }
+  void Begin(const MosaicSettings&) override {
+    EXPECT_EQ(state, 0) << "Begin";
+    state = 1;
+  }
   void PutRow(std::span<const Cell> row) override {
     EXPECT_EQ(state, 1) << "PutRow";
     cells += row.size();
   }
-  void End() override { EXPECT_EQ(state, 1) << "End"; state = 2; }
+  void End() override {
+    EXPECT_EQ(state, 1) << "End";
+    state = 2;
+  }
   void Abandon() noexcept override { state = -1; }
   int state = 0;
   std::size_t cells = 0;
