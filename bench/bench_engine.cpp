@@ -21,6 +21,7 @@
 
 #include "FlatPicture.h"
 #include "ProcessStats.h"
+#include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "pictures/Bitmap.h"
 #include "platform/TextFile.h"
@@ -93,11 +94,12 @@ double Measure(const char* name, FlatPicture& picture, const std::filesystem::pa
   gq::StringTextLines text(unicode ? std::string(kGreekText) : gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
-  gq::MosaicJob job;
-  job.Unicode = unicode;
-  job.Texts.RandomExtra = "3";
-  job.Colour = colour;
-  job.OutputPath = (dir / "output.htm").string();
+  gq::MosaicSettings settings;
+  settings.Unicode = unicode;
+  settings.Texts.RandomExtra = "3";
+  settings.Colour = colour;
+  const gq::DocumentDescription document;
+  const std::string path = (dir / document.Path).string();
 
   double best_run = 1e9, best_write = 1e9, best_chunked = 1e9;
   long added_kib = 0;
@@ -115,11 +117,14 @@ double Measure(const char* name, FlatPicture& picture, const std::filesystem::pa
     // none pays for another's write-back.
     ::sync();
     auto start = std::chrono::steady_clock::now();
-    gq::GenerateMosaic(job, {picture, text}, {feed, random});
+    {
+      gq::HtmlDocument html(path, document);
+      gq::GenerateMosaic(settings, {picture, text}, {feed, random}, html);
+    }
     best_run = std::min(best_run, Seconds(std::chrono::steady_clock::now() - start));
     added_kib = std::max(added_kib, PeakKiB() - before);
-    bytes = std::filesystem::file_size(job.OutputPath);
-    std::filesystem::remove(job.OutputPath);
+    bytes = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
     if (round == 0) {
       best_write = std::min(best_write, OneLargeWrite((dir / "baseline.bin").string(), bytes));
       std::filesystem::remove((dir / "baseline.bin").string());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
+#include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
@@ -33,11 +34,10 @@ std::string WriteBuiltInDocument(const test::TempDir& dir, PictureSource& pictur
   CharacterFeed feed;
   RandomGenerator random;
   NoProgress progress;
-  RecordingOpener opener;
-  MosaicJob job;
-  job.OutputPath = dir / "output.htm";
-  GenerateMosaic(job, {picture, text}, {feed, random, progress, opener});
-  return test::ReadFile(job.OutputPath);
+  const DocumentDescription document;
+  HtmlDocument html(dir / document.Path, document);
+  GenerateMosaic(MosaicSettings{}, {picture, text}, {feed, random, progress}, html);
+  return test::ReadFile(dir / document.Path);
 }
 
 TEST(Browser, RenderedDocumentShowsThePicture) {

@@ -8,12 +8,11 @@
 
 #include "DocumentsSupport.h"
 #include "documents/FontChoice.h"
-#include "platform/CodePage.h"
 
 namespace gq {
 namespace {
 
-using test::Format;
+using test::Document;
 using test::GrayPage;
 using test::RunInto;
 using test::TempDir;
@@ -94,25 +93,32 @@ class Browser : public ::testing::Test {
   void SetUp() override {
     if (!test::HaveCommand("chromium")) GTEST_SKIP() << "no chromium";
   }
-  // The HTML document of the job and its screenshot at the own page's size.
-  GrayPage HtmlShot(MosaicJob job, const PagePixels& own) {
-    job.OutputPath = dir / "out.htm";
-    RunInto(job, Format(DocumentFormat::Html));
-    EXPECT_TRUE(Screenshot(dir, job.OutputPath, own.width, own.height, dir / "html.png"));
+  // The HTML document of the run in the font and its screenshot at the own
+  // page's size.
+  GrayPage HtmlShot(const MosaicSettings& settings, const std::string& font,
+                    const PagePixels& own) {
+    DocumentDescription document = Document(DocumentFormat::Html, dir / "out.htm");
+    document.FontName = font;
+    RunInto(settings, document);
+    EXPECT_TRUE(Screenshot(dir, document.Path, own.width, own.height, dir / "html.png"));
     return Load(dir / "html.png");
+  }
+  // The own page of the quilt picture.
+  static PagePixels OwnPage(const MosaicSettings& settings, const std::string& font) {
+    return OwnPageSize(ParseSettings(settings), test::QuiltDrawing::kWidth,
+                       test::QuiltDrawing::kHeight, ChooseFont(font).metrics);
   }
   TempDir dir;
 };
 
 TEST_F(Browser, SvgLooksLikeTheHtmlDocument) {
-  MosaicJob job;
-  job.Texts.RandomExtra = "3";
-  const PagePixels own =
-      OwnPageSize(ParseSettings(job), 300, 189, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
-  const GrayPage html = HtmlShot(job, own);
-  job.OutputPath = dir / "out.svg";
-  RunInto(job, Format(DocumentFormat::Svg));
-  ASSERT_TRUE(Screenshot(dir, job.OutputPath, own.width, own.height, dir / "svg.png"));
+  MosaicSettings settings;
+  settings.Texts.RandomExtra = "3";
+  const DocumentDescription document = Document(DocumentFormat::Svg, dir / "out.svg");
+  const PagePixels own = OwnPage(settings, document.FontName);
+  const GrayPage html = HtmlShot(settings, document.FontName, own);
+  RunInto(settings, document);
+  ASSERT_TRUE(Screenshot(dir, document.Path, own.width, own.height, dir / "svg.png"));
   const GrayPage svg = Load(dir / "svg.png");
   ASSERT_EQ(svg.width, html.width);
   ASSERT_EQ(svg.height, html.height);
@@ -126,15 +132,14 @@ TEST_F(Browser, SvgLooksLikeTheHtmlDocument) {
 }
 
 TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
-  MosaicJob job;
-  job.FontName = "DejaVu Sans";
-  job.Texts.RandomExtra = "3";
-  const PagePixels own =
-      OwnPageSize(ParseSettings(job), 300, 189, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
-  const GrayPage html = HtmlShot(job, own);
-  job.OutputPath = dir / "out.png";
-  RunInto(job, Format(DocumentFormat::Png));
-  const GrayPage png = Load(job.OutputPath);
+  MosaicSettings settings;
+  settings.Texts.RandomExtra = "3";
+  DocumentDescription document = Document(DocumentFormat::Png, dir / "out.png");
+  document.FontName = "DejaVu Sans";
+  const PagePixels own = OwnPage(settings, document.FontName);
+  const GrayPage html = HtmlShot(settings, document.FontName, own);
+  RunInto(settings, document);
+  const GrayPage png = Load(document.Path);
   ASSERT_EQ(png.width, html.width);
   ASSERT_EQ(png.height, html.height);
   const double sharp = PageCorrelation(png, html);
@@ -167,17 +172,14 @@ test::RgbPage LoadRgb(const std::string& path) {
 }
 
 TEST_F(Browser, HtmlAndSvgShowTheColoursOfThePictureBlockByBlock) {
-  test::WriteBlockPicture(dir / "blocks.bmp");
-  PictureSource picture;
-  picture.LoadFromFile(dir / "blocks.bmp");
-  const MosaicJob job = test::BlockJob();
+  test::ColourRowsPicture picture = test::BlockPicture();
+  const MosaicSettings settings = test::BlockSettings();
   const PagePixels own =
-      OwnPageSize(ParseSettings(job), 40, 30, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
+      OwnPageSize(ParseSettings(settings), 40, 30, ChooseFont(test::kBlockFont).metrics);
   auto shown = [&](const std::string& name, DocumentFormat format) {
-    MosaicJob run = job;
-    run.OutputPath = dir / name;
-    RunInto(run, Format(format), picture, test::kBlockText);
-    EXPECT_TRUE(Screenshot(dir, run.OutputPath, own.width, own.height, dir / (name + ".png")));
+    const DocumentDescription document = test::BlockDocument(format, dir / name);
+    RunInto(settings, document, picture, test::kBlockText);
+    EXPECT_TRUE(Screenshot(dir, document.Path, own.width, own.height, dir / (name + ".png")));
     return test::MatchBlockColours(LoadRgb(dir / (name + ".png")), 6);
   };
   const test::ColourMatch html = shown("out.htm", DocumentFormat::Html);
@@ -196,7 +198,8 @@ TEST_F(Browser, HtmlAndSvgShowTheColoursOfThePictureBlockByBlock) {
 // own on one row, and last a code point that no font has: its rendering is
 // what a missing character looks like.
 struct ClusterRow {
-  MosaicJob job;
+  MosaicSettings settings;
+  DocumentDescription document;
   std::string text;
   std::vector<std::string> clusters;
   test::RowsPicture picture{{}};
@@ -204,23 +207,24 @@ struct ClusterRow {
   static constexpr int kGrid = 64;
 
   ClusterRow() {
-    job.Unicode = true;
-    job.SkipSpaces = true;
-    job.FontName = "DejaVu Sans";
-    job.Texts.MaxSize = "40";
-    job.Texts.GridSize = std::to_string(kGrid);
+    settings.Unicode = true;
+    settings.SkipSpaces = true;
+    document.FontName = "DejaVu Sans";
+    settings.Texts.MaxSize = "40";
+    settings.Texts.GridSize = std::to_string(kGrid);
     text = test::Scripts().utf8 + "\U0010FFFD";
     for (const std::string& c : test::Scripts().clusters) {
       if (c != " ") clusters.push_back(c);
     }
     clusters.push_back("\U0010FFFD");
     picture = test::RowsPicture({std::vector<std::uint8_t>(clusters.size(), 0)});
-    own = OwnPageSize(ParseSettings(job), static_cast<std::int32_t>(clusters.size()), 1,
-                      ChooseFont(job.FontName).metrics);
+    own = OwnPageSize(ParseSettings(settings), static_cast<std::int32_t>(clusters.size()), 1,
+                      ChooseFont(document.FontName).metrics);
   }
   void Write(const std::string& path, DocumentFormat format) {
-    job.OutputPath = path;
-    RunInto(job, Format(format), picture, text);
+    document.Path = path;
+    document.Format = format;
+    RunInto(settings, document, picture, text);
   }
   // The darkness of each cell's square on a rendered page.
   std::vector<std::vector<double>> Cells(const GrayPage& page) const {

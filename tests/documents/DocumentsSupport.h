@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Runs of the built-in picture into any document, the cells of an HTML
+// Runs of a picture into any document, the cells of an HTML
 // document read back, and the figures the rendering checks compare.
 #pragma once
 
@@ -10,40 +10,55 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "QuiltPicture.h"
 #include "TestSupport.h"
 #include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
-#include "pictures/BitmapFixtures.h"
-#include "sources/PictureSource.h"
-#include "sources/TextSource.h"
 
 namespace gq::test {
 
-// One run, as the command-line tool makes it: a fresh feed and random
-// generator, the sink the options ask for.
-inline void RunInto(const MosaicJob& job, const DocumentOptions& options, GrayPicture& picture,
-                    const std::string& text = InitialText()) {
+// The text of most runs here: a paragraph of plain ASCII in lines of about
+// fifty characters, each line ending in a space.
+inline const std::string kMosaicText =
+    "Generate a text mosaic from a bitmap picture and \r\n"
+    "a text of your choice. Unlike ASCII-Art programs, \r\n"
+    "this software uses the font size to represent \r\n"
+    "different luminance levels. This way, you can use \r\n"
+    "any text as source: combine the declaration of \r\n"
+    "independence and a photo of a bald eagle. The \r\n"
+    "Glyphquilt Generator saves the result as HTML file \r\n"
+    "that you can open with any up to date browser.";
+
+// One run with a fresh feed and random generator, straight into the sink
+// that the description makes for its own path.
+inline void RunInto(const MosaicSettings& settings, const DocumentDescription& document,
+                    GrayPicture& picture, const std::string& text = kMosaicText,
+                    WarningHandler warning = {}) {
   StringTextLines lines(text);
   CharacterFeed feed;
   RandomGenerator random;
-  std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);
-  GenerateMosaic(job, {picture, lines}, {feed, random}, *sink);
+  std::unique_ptr<CellSink> sink = MakeDocumentSink(document, document.Path, std::move(warning));
+  GenerateMosaic(settings, {picture, lines}, {feed, random}, *sink);
 }
 
-inline void RunInto(const MosaicJob& job, const DocumentOptions& options,
-                    const std::string& text = InitialText()) {
-  PictureSource picture;
-  RunInto(job, options, picture, text);
+// The same run of the quilt picture.
+inline void RunInto(const MosaicSettings& settings, const DocumentDescription& document,
+                    const std::string& text = kMosaicText) {
+  QuiltPicture picture;
+  RunInto(settings, document, picture, text);
 }
 
-inline DocumentOptions Format(DocumentFormat format) {
-  DocumentOptions options;
-  options.format = format;
-  return options;
+// A document of the format at the path, with the description's defaults.
+inline DocumentDescription Document(DocumentFormat format, const std::string& path) {
+  DocumentDescription document;
+  document.Format = format;
+  document.Path = path;
+  return document;
 }
 
 struct HtmlCell {
@@ -149,26 +164,47 @@ inline const std::vector<std::vector<std::uint32_t>>& BlockColours() {
   return colours;
 }
 
-// The block picture as a 24-bit bitmap file.
-inline void WriteBlockPicture(const std::string& path) {
+// The colours of the block picture, row by row.
+inline std::vector<std::vector<std::uint32_t>> BlockPixels() {
   std::vector<std::vector<std::uint32_t>> rows;
   for (const auto& blocks : BlockColours()) {
     std::vector<std::uint32_t> row;
     for (std::uint32_t c : blocks) row.insert(row.end(), kColourBlock, c);
     rows.insert(rows.end(), kColourBlock, row);
   }
-  WriteFile(path, BmpFile(Rgb24Fields(rows)));
+  return rows;
 }
 
-// A run of the block picture with --colour: large heavy glyphs in DejaVu
-// Sans that overlap, so that many pixels are wholly covered by ink.
-inline MosaicJob BlockJob() {
-  MosaicJob job;
-  job.Colour = true;
-  job.FontName = "DejaVu Sans";
-  job.Texts.MinSize = "14";
-  job.Texts.MaxSize = "18";
-  return job;
+// The block picture with the gray values the picture reader gives its
+// colours.
+inline ColourRowsPicture BlockPicture() {
+  const std::vector<std::vector<std::uint32_t>> colours = BlockPixels();
+  std::vector<std::vector<std::uint8_t>> gray;
+  for (const auto& row : colours) {
+    std::vector<std::uint8_t>& values = gray.emplace_back();
+    for (std::uint32_t c : row) {
+      const unsigned r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      values.push_back(static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000));
+    }
+  }
+  return ColourRowsPicture(gray, colours);
+}
+
+// A run of the block picture with colours: large heavy glyphs in DejaVu
+// Sans (kBlockFont) that overlap, so that many pixels are wholly covered by
+// ink.
+inline MosaicSettings BlockSettings() {
+  MosaicSettings settings;
+  settings.Colour = true;
+  settings.Texts.MinSize = "14";
+  settings.Texts.MaxSize = "18";
+  return settings;
+}
+inline const std::string kBlockFont = "DejaVu Sans";
+inline DocumentDescription BlockDocument(DocumentFormat format, const std::string& path) {
+  DocumentDescription document = Document(format, path);
+  document.FontName = kBlockFont;
+  return document;
 }
 inline const std::string kBlockText = "WMHB";
 

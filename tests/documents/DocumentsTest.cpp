@@ -3,6 +3,8 @@
 // run, checked with xmllint and poppler-utils.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -11,17 +13,16 @@
 #include "documents/CellText.h"
 #include "documents/DocumentErrors.h"
 #include "documents/FontChoice.h"
+#include "documents/HtmlDocument.h"
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
-#include "documents/HtmlDocument.h"
-#include "pictures/PngReader.h"
 #include "platform/CodePage.h"
 
 namespace gq {
 namespace {
 
 using test::Capture;
-using test::Format;
+using test::Document;
 using test::HaveCommand;
 using test::HtmlCells;
 using test::ReadFile;
@@ -110,13 +111,15 @@ PngHeader ReadPngHeader(const std::string& path) {
   return h;
 }
 
-// The own page of the built-in picture with the job's settings and font.
-PagePixels BuiltInOwnPage(const MosaicJob& job) {
-  return OwnPageSize(ParseSettings(job), 300, 189, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
+// The own page of the quilt picture with the settings and the document's
+// font.
+PagePixels QuiltOwnPage(const MosaicSettings& settings, const DocumentDescription& document) {
+  return OwnPageSize(ParseSettings(settings), test::QuiltDrawing::kWidth,
+                     test::QuiltDrawing::kHeight, ChooseFont(document.FontName).metrics);
 }
 
 TEST(CellText, Windows1252ToUtf8) {
-  const MosaicSettings s = ParseSettings(MosaicChoices{});
+  const MosaicSettings s = ParseSettings(MosaicSettings{});
   CellText text(s);
   EXPECT_EQ(text.Utf8("A"), "A");
   EXPECT_EQ(text.Utf8("\x80"), "\xE2\x82\xAC");
@@ -132,17 +135,19 @@ TEST(CellText, Windows1252ToUtf8) {
 TEST(Svg, HoldsTheCellsOfTheHtmlAtTheBrowsersBaseline) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "no xmllint";
   TempDir dir;
-  MosaicJob job;
-  job.FontName = "DejaVu Sans";
-  job.Texts.RandomExtra = "3";
-  job.OutputPath = dir / "out.htm";
-  RunInto(job, Format(DocumentFormat::Html), kAwkwardText);
-  job.OutputPath = dir / "out.svg";
-  RunInto(job, Format(DocumentFormat::Svg), kAwkwardText);
+  MosaicSettings settings;
+  settings.Texts.RandomExtra = "3";
+  DocumentDescription html = Document(DocumentFormat::Html, dir / "out.htm");
+  html.FontName = "DejaVu Sans";
+  RunInto(settings, html, kAwkwardText);
+  DocumentDescription document = html;
+  document.Format = DocumentFormat::Svg;
+  document.Path = dir / "out.svg";
+  RunInto(settings, document, kAwkwardText);
 
-  const std::string svg = ReadFile(job.OutputPath);
-  EXPECT_TRUE(XmlValid(job.OutputPath));
-  EXPECT_NE(svg.find("<g font-family=\"'DejaVu Sans',Verdana,Sans Serif\">"), std::string::npos);
+  const std::string svg = ReadFile(document.Path);
+  EXPECT_TRUE(XmlValid(document.Path));
+  EXPECT_NE(svg.find("<g font-family=\"'DejaVu Sans',Verdana,sans-serif\">"), std::string::npos);
   const auto cells = HtmlCells(ReadFile(dir / "out.htm"));
   const auto texts = SvgTexts(svg);
   ASSERT_GT(cells.size(), 8000u);
@@ -164,9 +169,8 @@ TEST(Svg, HoldsTheCellsOfTheHtmlAtTheBrowsersBaseline) {
 TEST(Svg, SheetSizesInTheirUnits) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "no xmllint";
   TempDir dir;
-  MosaicJob job;
-  job.OutputPath = dir / "out.svg";
-  const PagePixels own = BuiltInOwnPage(job);
+  const MosaicSettings settings;
+  const PagePixels own = QuiltOwnPage(settings, DocumentDescription{});
   struct Case {
     const char* page;
     Orientation orientation;
@@ -175,7 +179,7 @@ TEST(Svg, SheetSizesInTheirUnits) {
   const Case cases[] = {
       {nullptr, Orientation::Auto, std::to_string(own.width) + "px",
        std::to_string(own.height) + "px"},
-      // The built-in picture is wider than high: auto turns the sheet.
+      // The quilt picture is wider than high: auto turns the sheet.
       {"A4", Orientation::Auto, "297mm", "210mm"},
       {"A4", Orientation::Portrait, "210mm", "297mm"},
       {"A3", Orientation::Landscape, "420mm", "297mm"},
@@ -184,18 +188,18 @@ TEST(Svg, SheetSizesInTheirUnits) {
       {"30x20cm", Orientation::Auto, "30cm", "20cm"},
   };
   for (const Case& c : cases) {
-    DocumentOptions options = Format(DocumentFormat::Svg);
-    if (c.page) options.page.page = ParsePageSize(c.page);
-    options.page.orientation = c.orientation;
-    RunInto(job, options);
-    const std::string svg = ReadFile(job.OutputPath);
+    DocumentDescription document = Document(DocumentFormat::Svg, dir / "out.svg");
+    if (c.page) document.Page = ParsePageSize(c.page);
+    document.Turn = c.orientation;
+    RunInto(settings, document);
+    const std::string svg = ReadFile(document.Path);
     const std::string label = c.page ? c.page : "own page";
-    EXPECT_TRUE(XmlValid(job.OutputPath)) << label;
+    EXPECT_TRUE(XmlValid(document.Path)) << label;
     EXPECT_EQ(Attribute(svg, "width"), c.width) << label;
     EXPECT_EQ(Attribute(svg, "height"), c.height) << label;
     // The view box is the sheet in CSS pixels; the group puts the own page
     // inside the margins, centred.
-    const PageLayout layout = LayOutPage(own, options.page);
+    const PageLayout layout = LayOutPage(own, PageOptionsOf(document));
     EXPECT_EQ(Attribute(svg, "viewBox"), "0 0 " + SvgNumber(layout.width_pt * kPxPerPt) + " " +
                                              SvgNumber(layout.height_pt * kPxPerPt))
         << label;
@@ -219,12 +223,11 @@ TEST(Svg, SheetSizesInTheirUnits) {
 TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
   if (!HaveCommand("pdfinfo") || !HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
   TempDir dir;
-  MosaicJob job;
-  job.OutputPath = dir / "out.htm";
-  RunInto(job, Format(DocumentFormat::Html), kAwkwardText);
-  job.OutputPath = dir / "out.pdf";
+  const MosaicSettings settings;
+  RunInto(settings, Document(DocumentFormat::Html, dir / "out.htm"), kAwkwardText);
+  const std::string pdf = dir / "out.pdf";
 
-  const PagePixels own = BuiltInOwnPage(job);
+  const PagePixels own = QuiltOwnPage(settings, DocumentDescription{});
   struct Case {
     const char* page;
     Orientation orientation;
@@ -238,20 +241,20 @@ TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
       {"tabloid", Orientation::Portrait, 792, 1224},
   };
   for (const Case& c : cases) {
-    DocumentOptions options = Format(DocumentFormat::Pdf);
-    if (c.page) options.page.page = ParsePageSize(c.page);
-    options.page.orientation = c.orientation;
-    RunInto(job, options, kAwkwardText);
+    DocumentDescription document = Document(DocumentFormat::Pdf, pdf);
+    if (c.page) document.Page = ParsePageSize(c.page);
+    document.Turn = c.orientation;
+    RunInto(settings, document, kAwkwardText);
     const std::string label = c.page ? c.page : "own page";
-    const auto [w, h] = PdfPageSize(job.OutputPath);
+    const auto [w, h] = PdfPageSize(pdf);
     EXPECT_NEAR(w, c.width_pt, 0.01) << label;
     EXPECT_NEAR(h, c.height_pt, 0.01) << label;
-    EXPECT_TRUE(std::regex_search(Capture("pdfinfo '" + job.OutputPath + "'").text,
-                                  std::regex(R"(\nPages:\s+1\n)")))
+    EXPECT_TRUE(
+        std::regex_search(Capture("pdfinfo '" + pdf + "'").text, std::regex(R"(\nPages:\s+1\n)")))
         << label;
 
     // Every font embedded, as a subset.
-    const std::string fonts = Capture("pdffonts '" + job.OutputPath + "'").text;
+    const std::string fonts = Capture("pdffonts '" + pdf + "'").text;
     static const std::regex font_line(R"((yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
     int listed = 0;
     std::size_t start = 0;
@@ -274,22 +277,21 @@ TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
     for (const auto& cell : HtmlCells(ReadFile(dir / "out.htm"))) {
       if (static_cast<unsigned char>(cell.glyph[0]) >= 0x20) expected += Cp1252ToUtf8(cell.glyph);
     }
-    const std::string text = Capture("pdftotext -raw -enc UTF-8 '" + job.OutputPath + "' -").text;
+    const std::string text = Capture("pdftotext -raw -enc UTF-8 '" + pdf + "' -").text;
     EXPECT_EQ(WithoutBlanks(text), WithoutBlanks(expected)) << label;
   }
 
   // The page rendered at 96 pixels per inch shows the picture.
-  RunInto(job, Format(DocumentFormat::Pdf));
-  ASSERT_EQ(std::system(("pdftoppm -r 96 -gray -singlefile '" + job.OutputPath + "' '" +
-                         (dir / "page") + "'")
-                            .c_str()),
-            0);
+  RunInto(settings, Document(DocumentFormat::Pdf, pdf));
+  ASSERT_EQ(
+      std::system(
+          ("pdftoppm -r 96 -gray -singlefile '" + pdf + "' '" + (dir / "page") + "'").c_str()),
+      0);
   const test::Pnm pgm = test::ReadPnm(dir / "page.pgm");
   EXPECT_NEAR(pgm.width, own.width, 1);
   test::GrayPage page{pgm.width, pgm.height, {}};
   for (char c : pgm.data) page.pixels.push_back(static_cast<unsigned char>(c));
-  PictureSource picture;
-  picture.TakeAsBitmap();
+  test::QuiltPicture picture;
   const double r =
       test::Correlation(test::PictureBlocks(picture, 15), test::PageBlocks(page, 300, 189, 6, 15));
   std::printf("PDF page against the picture, blocks of 15 pixels: correlation %.3f\n", r);
@@ -298,9 +300,8 @@ TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
 
 TEST(Png, PixelsFromThePageAndTheDpi) {
   TempDir dir;
-  MosaicJob job;
-  job.OutputPath = dir / "out.png";
-  const PagePixels own = BuiltInOwnPage(job);
+  const MosaicSettings settings;
+  const PagePixels own = QuiltOwnPage(settings, DocumentDescription{});
   struct Case {
     const char* page;
     Orientation orientation;
@@ -315,12 +316,12 @@ TEST(Png, PixelsFromThePageAndTheDpi) {
       {"100x50mm", Orientation::Auto, 254, 1000, 500},
   };
   for (const Case& c : cases) {
-    DocumentOptions options = Format(DocumentFormat::Png);
-    if (c.page) options.page.page = ParsePageSize(c.page);
-    options.page.orientation = c.orientation;
-    options.dpi = c.dpi;
-    RunInto(job, options);
-    const PngHeader h = ReadPngHeader(job.OutputPath);
+    DocumentDescription document = Document(DocumentFormat::Png, dir / "out.png");
+    if (c.page) document.Page = ParsePageSize(c.page);
+    document.Turn = c.orientation;
+    document.Dpi = c.dpi;
+    RunInto(settings, document);
+    const PngHeader h = ReadPngHeader(document.Path);
     EXPECT_EQ(h.width, c.width) << (c.page ? c.page : "own page");
     EXPECT_EQ(h.height, c.height) << (c.page ? c.page : "own page");
     EXPECT_EQ(h.depth, 8);
@@ -330,38 +331,35 @@ TEST(Png, PixelsFromThePageAndTheDpi) {
 
 TEST(Png, RefusesAnAbsurdSizeBeforeTouchingTheFile) {
   TempDir dir;
-  MosaicJob job;
-  job.OutputPath = dir / "out.png";
-  test::WriteFile(job.OutputPath, "old");
+  const MosaicSettings settings;
+  DocumentDescription document = Document(DocumentFormat::Png, dir / "out.png");
+  test::WriteFile(document.Path, "old");
   // 6000 black pixels in a row are over 36,000 pixels wide at 96 dpi.
   test::RowsPicture wide({std::vector<std::uint8_t>(6000, 0)});
   const PagePixels own =
-      OwnPageSize(ParseSettings(job), 6000, 1, ChooseFont(Cp1252ToUtf8(job.FontName)).metrics);
+      OwnPageSize(ParseSettings(settings), 6000, 1, ChooseFont(document.FontName).metrics);
   ASSERT_GT(own.width, 36000);
   try {
-    RunInto(job, Format(DocumentFormat::Png), wide);
+    RunInto(settings, document, wide);
     ADD_FAILURE() << "no error";
   } catch (const EDocumentError& e) {
     EXPECT_EQ(e.Message(),
               gq::Format(msg::kImageTooLarge, {std::to_string(own.width),
                                                std::to_string(own.height), "32767", "268435456"}));
   }
-  EXPECT_EQ(ReadFile(job.OutputPath), "old");
+  EXPECT_EQ(ReadFile(document.Path), "old");
   // A sheet at a resolution beyond the cap.
-  DocumentOptions options = Format(DocumentFormat::Png);
-  options.page.page = ParsePageSize("A0");
-  options.dpi = 9600;
-  EXPECT_THROW(RunInto(job, options), EDocumentError);
-  EXPECT_EQ(ReadFile(job.OutputPath), "old");
+  document.Page = ParsePageSize("A0");
+  document.Dpi = 9600;
+  EXPECT_THROW(RunInto(settings, document), EDocumentError);
+  EXPECT_EQ(ReadFile(document.Path), "old");
 }
 
 TEST(Documents, FailedWritesRaiseLikeTheHtmlDocument) {
   TempDir dir;
   auto code_of = [&](DocumentFormat format, const std::string& path) {
-    MosaicJob job;
-    job.OutputPath = path;
     try {
-      RunInto(job, Format(format));
+      RunInto(MosaicSettings{}, Document(format, path));
     } catch (const EInOutError& e) {
       return e.ErrorCode();
     }
@@ -377,11 +375,11 @@ TEST(Documents, FailedWritesRaiseLikeTheHtmlDocument) {
 
 TEST(Documents, AFailedRunEndsCleanlyInEveryFormat) {
   TempDir dir;
-  MosaicJob job;
-  job.Texts.Levels = "0";  // fails at the first pixel, after the sink has begun
+  MosaicSettings settings;
+  settings.Texts.Levels = "0";  // fails at the first pixel, after the sink has begun
   for (DocumentFormat format : {DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
-    job.OutputPath = dir / (std::string("out.") + FormatName(format));
-    EXPECT_THROW(RunInto(job, Format(format)), EZeroDivide) << FormatName(format);
+    const std::string path = dir / (std::string("out.") + FormatName(format));
+    EXPECT_THROW(RunInto(settings, Document(format, path)), EZeroDivide) << FormatName(format);
   }
 }
 
@@ -400,13 +398,13 @@ TEST(Documents, FontSubstitutionIsReported) {
   };
   for (const Case& c : cases) {
     for (DocumentFormat format : {DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
-      MosaicJob job;
-      job.FontName = c.font;
-      job.OutputPath = dir / (std::string("out.") + FormatName(format));
+      DocumentDescription document =
+          Document(format, dir / (std::string("out.") + FormatName(format)));
+      document.FontName = c.font;
       std::vector<std::string> warnings;
-      DocumentOptions options = Format(format);
-      options.warning = [&](const std::string& w) { warnings.push_back(w); };
-      RunInto(job, options);
+      test::QuiltPicture picture;
+      RunInto(MosaicSettings{}, document, picture, test::kMosaicText,
+              [&](const std::string& w) { warnings.push_back(w); });
       const std::vector<std::string> expected =
           c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning};
       EXPECT_EQ(warnings, expected) << c.font << " " << FormatName(format);
@@ -439,50 +437,46 @@ TEST(Documents, OddSettingsGiveWholeDocuments) {
   };
   test::RowsPicture picture({{0, 128, 255, 30}, {64, 200, 32, 0}, {255, 255, 0, 10}});
   for (const Case& c : cases) {
-    MosaicJob job;
-    job.Texts = c.texts;
-    job.OutputPath = dir / "out.svg";
-    RunInto(job, Format(DocumentFormat::Svg), picture, "a&b");
-    EXPECT_TRUE(XmlValid(job.OutputPath)) << c.what;
-    job.OutputPath = dir / "out.pdf";
-    RunInto(job, Format(DocumentFormat::Pdf), picture, "a&b");
-    EXPECT_EQ(Capture("pdfinfo '" + job.OutputPath + "' >/dev/null 2>&1").status, 0) << c.what;
-    job.OutputPath = dir / "out.png";
-    RunInto(job, Format(DocumentFormat::Png), picture, "a&b");
-    EXPECT_GT(ReadPngHeader(job.OutputPath).width, 0) << c.what;
+    MosaicSettings settings;
+    settings.Texts = c.texts;
+    RunInto(settings, Document(DocumentFormat::Svg, dir / "out.svg"), picture, "a&b");
+    EXPECT_TRUE(XmlValid(dir / "out.svg")) << c.what;
+    RunInto(settings, Document(DocumentFormat::Pdf, dir / "out.pdf"), picture, "a&b");
+    EXPECT_EQ(Capture("pdfinfo '" + (dir / "out.pdf") + "' >/dev/null 2>&1").status, 0) << c.what;
+    RunInto(settings, Document(DocumentFormat::Png, dir / "out.png"), picture, "a&b");
+    EXPECT_GT(ReadPngHeader(dir / "out.png").width, 0) << c.what;
   }
 }
 
 TEST(Svg, FontNameQuotedForCssAndXml) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "no xmllint";
   TempDir dir;
-  MosaicJob job;
-  job.FontName = "O'Neil \"<Sans>\" & Co\\ \xE9";
-  job.OutputPath = dir / "out.svg";
-  RunInto(job, Format(DocumentFormat::Svg));
-  EXPECT_TRUE(XmlValid(job.OutputPath));
-  EXPECT_NE(ReadFile(job.OutputPath)
+  DocumentDescription document = Document(DocumentFormat::Svg, dir / "out.svg");
+  document.FontName = "O'Neil \"<Sans>\" & Co\\ \xC3\xA9";
+  RunInto(MosaicSettings{}, document);
+  EXPECT_TRUE(XmlValid(document.Path));
+  EXPECT_NE(ReadFile(document.Path)
                 .find("<g font-family=\"'O\\'Neil &quot;&lt;Sans&gt;&quot; &amp; Co\\\\ "
-                      "\xC3\xA9',Verdana,Sans Serif\">"),
+                      "\xC3\xA9',Verdana,sans-serif\">"),
             std::string::npos);
 }
 
 TEST(Documents, HtmlThroughTheSinkFactoryIsTheHtmlDocument) {
   TempDir dir;
-  MosaicJob job;
-  job.Texts.RandomExtra = "2";
-  job.OutputPath = dir / "direct.htm";
+  MosaicSettings settings;
+  settings.Texts.RandomExtra = "2";
   {
-    PictureSource picture;
-    StringTextLines text(InitialText());
+    test::QuiltPicture picture;
+    StringTextLines text(test::kMosaicText);
     CharacterFeed feed;
     RandomGenerator random;
-    GenerateMosaic(job, {picture, text}, {feed, random});
+    HtmlDocument direct(dir / "direct.htm", DocumentDescription{});
+    GenerateMosaic(settings, {picture, text}, {feed, random}, direct);
   }
-  job.OutputPath = dir / "factory.htm";
-  RunInto(job, Format(DocumentFormat::Html));
+  RunInto(settings, Document(DocumentFormat::Html, dir / "factory.htm"));
   EXPECT_EQ(ReadFile(dir / "factory.htm"), ReadFile(dir / "direct.htm"));
-  EXPECT_NE(dynamic_cast<HtmlDocument*>(MakeDocumentSink("x", DocumentOptions{}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<HtmlDocument*>(MakeDocumentSink(DocumentDescription{}, "x").get()),
+            nullptr);
 
   const std::pair<const char*, DocumentFormat> paths[] = {
       {"a.htm", DocumentFormat::Html},        {"a.HTML", DocumentFormat::Html},
@@ -500,44 +494,39 @@ std::string WithoutCreationDate(std::string document) {
 
 TEST(Colour, WithoutItEveryFormatIsThatOfTheSameGrayValues) {
   TempDir dir;
-  test::WriteBlockPicture(dir / "blocks.bmp");
-  PictureSource colour;
-  colour.LoadFromFile(dir / "blocks.bmp");
-  colour.TakeAsBitmap();
+  test::ColourRowsPicture colour = test::BlockPicture();
   std::vector<std::vector<std::uint8_t>> rows;
   for (std::int32_t y = 0; y < colour.Height(); ++y) {
     rows.emplace_back(colour.Row(y), colour.Row(y) + colour.Width());
   }
   test::RowsPicture gray(rows);
-  MosaicJob job = test::BlockJob();
-  job.Colour = false;
-  job.Texts.RandomExtra = "3";
+  MosaicSettings settings = test::BlockSettings();
+  settings.Colour = false;
+  settings.Texts.RandomExtra = "3";
   for (DocumentFormat format :
        {DocumentFormat::Html, DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
     const std::string ext = FormatName(format);
-    job.OutputPath = dir / ("colour." + ext);
-    RunInto(job, Format(format), colour, test::kBlockText);
-    job.OutputPath = dir / ("gray." + ext);
-    RunInto(job, Format(format), gray, test::kBlockText);
+    RunInto(settings, test::BlockDocument(format, dir / ("colour." + ext)), colour,
+            test::kBlockText);
+    RunInto(settings, test::BlockDocument(format, dir / ("gray." + ext)), gray, test::kBlockText);
     EXPECT_TRUE(WithoutCreationDate(ReadFile(dir / ("colour." + ext))) ==
                 WithoutCreationDate(ReadFile(dir / ("gray." + ext))))
         << ext;
   }
+  EXPECT_EQ(colour.colour_rows_asked, 0);
 }
 
 TEST(Svg, CellsAreFilledWithTheColoursOfTheHtmlDocument) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "no xmllint";
   TempDir dir;
-  test::WriteBlockPicture(dir / "blocks.bmp");
-  PictureSource picture;
-  picture.LoadFromFile(dir / "blocks.bmp");
-  MosaicJob job = test::BlockJob();
-  job.Texts.RandomExtra = "3";
-  job.OutputPath = dir / "out.htm";
-  RunInto(job, Format(DocumentFormat::Html), picture, test::kBlockText);
-  job.OutputPath = dir / "out.svg";
-  RunInto(job, Format(DocumentFormat::Svg), picture, test::kBlockText);
-  EXPECT_TRUE(XmlValid(job.OutputPath));
+  test::ColourRowsPicture picture = test::BlockPicture();
+  MosaicSettings settings = test::BlockSettings();
+  settings.Texts.RandomExtra = "3";
+  RunInto(settings, test::BlockDocument(DocumentFormat::Html, dir / "out.htm"), picture,
+          test::kBlockText);
+  RunInto(settings, test::BlockDocument(DocumentFormat::Svg, dir / "out.svg"), picture,
+          test::kBlockText);
+  EXPECT_TRUE(XmlValid(dir / "out.svg"));
   const std::string html = ReadFile(dir / "out.htm"), svg = ReadFile(dir / "out.svg");
 
   auto all = [](const std::string& text, const std::regex& pattern) {
@@ -555,51 +544,63 @@ TEST(Svg, CellsAreFilledWithTheColoursOfTheHtmlDocument) {
   EXPECT_EQ(html_colours.back(), "606060");
 
   // Without their fills, the cells of the run without colours.
-  job.Colour = false;
-  job.OutputPath = dir / "plain.svg";
-  RunInto(job, Format(DocumentFormat::Svg), picture, test::kBlockText);
+  settings.Colour = false;
+  RunInto(settings, test::BlockDocument(DocumentFormat::Svg, dir / "plain.svg"), picture,
+          test::kBlockText);
   EXPECT_TRUE(std::regex_replace(svg, std::regex(" fill=\"#[0-9a-f]{6}\""), "") ==
-              ReadFile(job.OutputPath));
+              ReadFile(dir / "plain.svg"));
 }
 
-// The page of a PNG document as the picture reader decodes it.
+// The page of a PNG document as cairo decodes it (an empty page when it
+// cannot).
 test::RgbPage PngPage(const std::string& path) {
-  FileSource source(path);
-  const Bitmap bitmap = ReadPng(source);
-  test::RgbPage page{bitmap.Width(), bitmap.Height(), {}};
-  page.rgb.resize(std::size_t{3} * page.width * page.height);
-  for (int y = 0; y < page.height; ++y) {
-    bitmap.RgbRow(y, page.rgb.data() + std::size_t{3} * y * page.width);
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+  test::RgbPage page;
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32)) {
+    cairo_surface_flush(surface);
+    page.width = cairo_image_surface_get_width(surface);
+    page.height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < page.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+      for (int x = 0; x < page.width; ++x) {
+        // The documents' PNGs are opaque, so no colour is premultiplied.
+        page.rgb.insert(page.rgb.end(), {std::uint8_t(row[x] >> 16), std::uint8_t(row[x] >> 8),
+                                         std::uint8_t(row[x])});
+      }
+    }
   }
+  cairo_surface_destroy(surface);
   return page;
 }
 
 TEST(Colour, PdfAndPngShowTheColoursOfThePictureBlockByBlock) {
   if (!HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
   TempDir dir;
-  test::WriteBlockPicture(dir / "blocks.bmp");
-  PictureSource picture;
-  picture.LoadFromFile(dir / "blocks.bmp");
-  MosaicJob job = test::BlockJob();
+  test::ColourRowsPicture picture = test::BlockPicture();
+  MosaicSettings settings = test::BlockSettings();
 
-  job.OutputPath = dir / "out.pdf";
-  RunInto(job, Format(DocumentFormat::Pdf), picture, test::kBlockText);
-  ASSERT_EQ(
-      std::system(
-          ("pdftoppm -r 96 -singlefile '" + job.OutputPath + "' '" + (dir / "page") + "'").c_str()),
-      0);
+  RunInto(settings, test::BlockDocument(DocumentFormat::Pdf, dir / "out.pdf"), picture,
+          test::kBlockText);
+  ASSERT_EQ(std::system(
+                ("pdftoppm -r 96 -singlefile '" + (dir / "out.pdf") + "' '" + (dir / "page") + "'")
+                    .c_str()),
+            0);
   const test::Pnm ppm = test::ReadPnm(dir / "page.ppm");
   ASSERT_EQ(ppm.channels, 3);
   const test::RgbPage pdf{ppm.width, ppm.height, {ppm.data.begin(), ppm.data.end()}};
   const test::ColourMatch pdf_match = test::MatchBlockColours(pdf, 6);
 
-  job.OutputPath = dir / "out.png";
-  RunInto(job, Format(DocumentFormat::Png), picture, test::kBlockText);
-  const test::ColourMatch png_match = test::MatchBlockColours(PngPage(job.OutputPath), 6);
+  const DocumentDescription png = test::BlockDocument(DocumentFormat::Png, dir / "out.png");
+  RunInto(settings, png, picture, test::kBlockText);
+  const test::ColourMatch png_match = test::MatchBlockColours(PngPage(png.Path), 6);
   // The same measure on the page without colours: black letters.
-  job.Colour = false;
-  RunInto(job, Format(DocumentFormat::Png), picture, test::kBlockText);
-  const test::ColourMatch black = test::MatchBlockColours(PngPage(job.OutputPath), 6);
+  settings.Colour = false;
+  RunInto(settings, png, picture, test::kBlockText);
+  const test::ColourMatch black = test::MatchBlockColours(PngPage(png.Path), 6);
   std::printf(
       "colour of the most inked pixels of each block against the block's colour (RGB distance, "
       "mean / worst): PDF %.1f / %.1f, PNG %.1f / %.1f; PNG without colours %.1f / %.1f\n",
@@ -616,12 +617,12 @@ TEST(Colour, PdfAndPngShowTheColoursOfThePictureBlockByBlock) {
 TEST(LightOnDark, PdfAndPngFollowTheInvertedPicture) {
   if (!HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
   TempDir dir;
-  MosaicJob job;
-  job.Invert = true;
-  job.Background = 0x000033;
-  job.Foreground = 0xffffff;
-  PictureSource picture;
-  picture.TakeAsBitmap();
+  MosaicSettings settings;
+  settings.Invert = true;
+  DocumentDescription document;
+  document.Background = 0x000033;
+  document.Foreground = 0xffffff;
+  test::QuiltPicture picture;
   std::vector<double> light;  // the inverted picture's darkness
   for (double dark : test::PictureBlocks(picture, 15)) light.push_back(255.0 * 15 * 15 - dark);
 
@@ -648,25 +649,28 @@ TEST(LightOnDark, PdfAndPngFollowTheInvertedPicture) {
     EXPECT_GT(r, 0.8);
   };
 
-  job.OutputPath = dir / "out.pdf";
-  RunInto(job, Format(DocumentFormat::Pdf), picture);
+  document.Format = DocumentFormat::Pdf;
+  document.Path = dir / "out.pdf";
+  RunInto(settings, document, picture);
   ASSERT_EQ(
       std::system(
-          ("pdftoppm -r 96 -singlefile '" + job.OutputPath + "' '" + (dir / "page") + "'").c_str()),
+          ("pdftoppm -r 96 -singlefile '" + document.Path + "' '" + (dir / "page") + "'").c_str()),
       0);
   const test::Pnm ppm = test::ReadPnm(dir / "page.ppm");
   ASSERT_EQ(ppm.channels, 3);
   check("PDF", {ppm.width, ppm.height, {ppm.data.begin(), ppm.data.end()}});
 
-  job.OutputPath = dir / "out.png";
-  RunInto(job, Format(DocumentFormat::Png), picture);
-  check("PNG", PngPage(job.OutputPath));
+  document.Format = DocumentFormat::Png;
+  document.Path = dir / "out.png";
+  RunInto(settings, document, picture);
+  check("PNG", PngPage(document.Path));
   // On a sheet the margins are the page's colour too.
-  DocumentOptions sheet = Format(DocumentFormat::Png);
-  sheet.page.page = ParsePageSize("100x50mm");
-  sheet.dpi = 50;
-  RunInto(job, sheet, picture);
-  const test::RgbPage framed = PngPage(job.OutputPath);
+  DocumentDescription sheet = document;
+  sheet.Page = ParsePageSize("100x50mm");
+  sheet.Dpi = 50;
+  RunInto(settings, sheet, picture);
+  const test::RgbPage framed = PngPage(sheet.Path);
+  ASSERT_FALSE(framed.rgb.empty());
   EXPECT_EQ(framed.rgb[0] * 65536 + framed.rgb[1] * 256 + framed.rgb[2], 0x000033);
 }
 
@@ -675,14 +679,14 @@ TEST(LightOnDark, PdfAndPngFollowTheInvertedPicture) {
 TEST(Unicode, SvgAndPdfHoldTheClustersInReadingOrder) {
   if (!HaveCommand("xmllint") || !HaveCommand("pdftotext")) GTEST_SKIP() << "no xmllint, poppler";
   TempDir dir;
-  MosaicJob job;
-  job.Unicode = true;
-  job.FontName = "DejaVu Sans";
+  MosaicSettings settings;
+  settings.Unicode = true;
+  DocumentDescription document = Document(DocumentFormat::Svg, dir / "out.svg");
+  document.FontName = "DejaVu Sans";
   const test::ScriptSample& sample = test::Scripts();
-  job.OutputPath = dir / "out.svg";
-  RunInto(job, Format(DocumentFormat::Svg), sample.utf8);
-  EXPECT_TRUE(XmlValid(job.OutputPath));
-  const auto texts = SvgTexts(ReadFile(job.OutputPath));
+  RunInto(settings, document, sample.utf8);
+  EXPECT_TRUE(XmlValid(document.Path));
+  const auto texts = SvgTexts(ReadFile(document.Path));
   ASSERT_EQ(texts.size(), 11328u);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     ASSERT_EQ(texts[i].text, EscapeXmlText(sample.clusters[i % sample.clusters.size()])) << i;
@@ -691,16 +695,17 @@ TEST(Unicode, SvgAndPdfHoldTheClustersInReadingOrder) {
   // One round of the text on a picture of one row, the cells apart, so that
   // pdftotext takes each for a word of its own.
   test::RowsPicture row({std::vector<std::uint8_t>(sample.clusters.size(), 0)});
-  job.Texts.GridSize = "40";
-  job.OutputPath = dir / "out.pdf";
-  RunInto(job, Format(DocumentFormat::Pdf), row, sample.utf8);
+  settings.Texts.GridSize = "40";
+  document.Format = DocumentFormat::Pdf;
+  document.Path = dir / "out.pdf";
+  RunInto(settings, document, row, sample.utf8);
   std::string expected;
   for (const std::string& c : sample.clusters) {
     // cairo 1.16 draws the glyphs of a colour font (the emoji) in a PDF as
     // pictures, which keep no text.
     if (static_cast<unsigned char>(c[0]) < 0xF0) expected += c;
   }
-  std::string text = Capture("pdftotext -raw -enc UTF-8 '" + job.OutputPath + "' -").text;
+  std::string text = Capture("pdftotext -raw -enc UTF-8 '" + document.Path + "' -").text;
   // pdftotext marks right-to-left text with embeddings (U+202B ... U+202C).
   for (const char* mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
     for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, 3);

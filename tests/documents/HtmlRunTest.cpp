@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "engine/GenerateMosaic.h"
-
+// Runs of small pictures into the HTML document, the document checked byte
+// for byte.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/DocumentWriter.h"
+#include "documents/HtmlDocument.h"
+#include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
@@ -31,25 +32,31 @@ std::string Cell(int size, long long left, long long top, char c) {
 // The 3 x 2 picture of most runs here; its white pixel gives no cell.
 RowsPicture Example() { return RowsPicture({{0, 128, 255}, {64, 200, 32}}); }
 
-class GenerateMosaicTest : public ::testing::Test {
+class HtmlRunTest : public ::testing::Test {
  protected:
-  // Runs with the state of this fixture; returns the document.
+  // Runs with the state of this fixture into the HTML document at
+  // output.htm; returns the document.
   std::string Run(GrayPicture& picture, const std::string& text = "Hi there") {
+    document.Path = dir / "output.htm";
+    RunAt(picture, text);
+    return ReadFile(document.Path);
+  }
+  // Runs into the HTML document at document.Path.
+  void RunAt(GrayPicture& picture, const std::string& text) {
     StringTextLines lines(text);
-    job.OutputPath = dir / "output.htm";
-    GenerateMosaic(job, {picture, lines}, {feed, random, progress, opener});
-    return ReadFile(job.OutputPath);
+    HtmlDocument html(document.Path, document);
+    GenerateMosaic(settings, {picture, lines}, {feed, random, progress}, html);
   }
 
   TempDir dir;
-  MosaicJob job;
+  MosaicSettings settings;
+  DocumentDescription document;
   CharacterFeed feed;
   RandomGenerator random;
   RecordingProgress progress;
-  RecordingOpener opener;
 };
 
-TEST_F(GenerateMosaicTest, ThreeByTwoPictureDocumentByteForByte) {
+TEST_F(HtmlRunTest, ThreeByTwoPictureDocumentByteForByte) {
   RowsPicture pic = Example();
   std::string doc = Run(pic);
   const std::string expected =
@@ -63,12 +70,6 @@ TEST_F(GenerateMosaicTest, ThreeByTwoPictureDocumentByteForByte) {
   EXPECT_EQ(doc, expected);
   EXPECT_EQ(doc.size(), 726u);
   EXPECT_EQ(HeaderLine1().size(), 156u);
-
-  ASSERT_EQ(opener.requests.size(), 1u);
-  ShellRequest open;
-  open.file = job.OutputPath;
-  open.parameters = "";
-  EXPECT_EQ(opener.requests[0], open);
   EXPECT_EQ(progress.events, (std::vector<std::string>{"max 2", "pos 0", "pos 1", "pos 0"}));
 }
 
@@ -78,14 +79,14 @@ std::string ColourCell(int size, long long left, long long top, char c, const ch
   return line.insert(line.find("position"), std::string("color:#") + colour + ";");
 }
 
-TEST_F(GenerateMosaicTest, ColoursComeFromThePixelsAndLeaveTheCellsAsTheyWere) {
-  job.Texts.RandomExtra = "10";
+TEST_F(HtmlRunTest, ColoursComeFromThePixelsAndLeaveTheCellsAsTheyWere) {
+  settings.Texts.RandomExtra = "10";
   test::ColourRowsPicture pic({{0, 128, 255}, {64, 200, 32}},
                               {{0x000000, 0x1A2B3C, 0xFFFFFF}, {0xFF0000, 0x00FF7F, 0x0A0B0C}});
   const std::string classic = Run(pic);
   EXPECT_EQ(pic.colour_rows_asked, 0);  // a run without colours leaves them alone
 
-  job.Colour = true;
+  settings.Colour = true;
   random = RandomGenerator();
   const std::vector<std::string> lines = DocumentLines(Run(pic));
   EXPECT_EQ(pic.colour_rows_asked, 2);
@@ -107,8 +108,8 @@ TEST_F(GenerateMosaicTest, ColoursComeFromThePixelsAndLeaveTheCellsAsTheyWere) {
   EXPECT_TRUE(uncoloured == classic);
 }
 
-TEST_F(GenerateMosaicTest, APictureWithoutColoursIsColouredByItsGrayValues) {
-  job.Colour = true;
+TEST_F(HtmlRunTest, APictureWithoutColoursIsColouredByItsGrayValues) {
+  settings.Colour = true;
   RowsPicture pic = Example();
   const std::vector<std::string> lines = DocumentLines(Run(pic));
   ASSERT_EQ(lines.size(), 8u);
@@ -119,9 +120,9 @@ TEST_F(GenerateMosaicTest, APictureWithoutColoursIsColouredByItsGrayValues) {
   EXPECT_EQ(lines[6], ColourCell(13, 18, 12, 'h', "202020"));
 }
 
-TEST_F(GenerateMosaicTest, RandomSizesContinueAcrossRuns) {
+TEST_F(HtmlRunTest, RandomSizesContinueAcrossRuns) {
   RowsPicture pic = Example();
-  job.Texts.RandomExtra = "10";
+  settings.Texts.RandomExtra = "10";
   std::vector<std::string> first = DocumentLines(Run(pic));
   std::vector<std::string> second = DocumentLines(Run(pic));
   const int sizes1[] = {15, 9, 20, 8, 15};
@@ -134,21 +135,21 @@ TEST_F(GenerateMosaicTest, RandomSizesContinueAcrossRuns) {
   }
 }
 
-TEST_F(GenerateMosaicTest, AfterARunWithoutRandomTheSequenceHasMoved) {
+TEST_F(HtmlRunTest, AfterARunWithoutRandomTheSequenceHasMoved) {
   RowsPicture pic = Example();
   Run(pic);  // five cells draw with range 0
-  job.Texts.RandomExtra = "10";
+  settings.Texts.RandomExtra = "10";
   std::vector<std::string> lines = DocumentLines(Run(pic));
   EXPECT_EQ(lines[2], Cell(21, 4, 4, 'H'));
   EXPECT_EQ(lines[6], Cell(17, 18, 12, 'h'));
 }
 
-TEST_F(GenerateMosaicTest, SettingsAreEchoedAsTyped) {
+TEST_F(HtmlRunTest, SettingsAreEchoedAsTyped) {
   RowsPicture pic(std::vector<std::vector<std::uint8_t>>{{255}});
-  job.Texts.Levels = " 12";
-  job.Texts.GridSize = "$6";
-  job.Texts.BaseExtra = "+0";
-  job.FontName = "Courier New";
+  settings.Texts.Levels = " 12";
+  settings.Texts.GridSize = "$6";
+  settings.Texts.BaseExtra = "+0";
+  document.FontName = "Courier New";
   std::vector<std::string> lines = DocumentLines(Run(pic));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1],
@@ -158,7 +159,7 @@ TEST_F(GenerateMosaicTest, SettingsAreEchoedAsTyped) {
   EXPECT_EQ(lines[2], "</body></html>");
 }
 
-TEST_F(GenerateMosaicTest, PageAndLetterColoursEndTheBodysStyle) {
+TEST_F(HtmlRunTest, PageAndLetterColoursEndTheBodysStyle) {
   RowsPicture pic(std::vector<std::vector<std::uint8_t>>{{255}});
   const std::string head =
       " (Different Font Sizes: 12; Minimum: 3; Maximum: 15; Base: 0; "
@@ -175,8 +176,8 @@ TEST_F(GenerateMosaicTest, PageAndLetterColoursEndTheBodysStyle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.end);
-    job.Background = c.background;
-    job.Foreground = c.foreground;
+    document.Background = c.background;
+    document.Foreground = c.foreground;
     const std::vector<std::string> lines = DocumentLines(Run(pic));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], HeaderLine1());
@@ -184,10 +185,10 @@ TEST_F(GenerateMosaicTest, PageAndLetterColoursEndTheBodysStyle) {
   }
 }
 
-TEST_F(GenerateMosaicTest, InvertedSizesAreThoseOfTheOppositeGray) {
+TEST_F(HtmlRunTest, InvertedSizesAreThoseOfTheOppositeGray) {
   // A base size that makes every gray value a cell, and all 256 of them.
-  job.Texts.BaseExtra = "1";
-  job.Invert = true;
+  settings.Texts.BaseExtra = "1";
+  settings.Invert = true;
   std::vector<std::vector<std::uint8_t>> rows(16, std::vector<std::uint8_t>(16));
   for (int v = 0; v < 256; ++v) rows[v / 16][v % 16] = static_cast<std::uint8_t>(v);
   RowsPicture pic(rows);
@@ -202,39 +203,38 @@ TEST_F(GenerateMosaicTest, InvertedSizesAreThoseOfTheOppositeGray) {
   }
 }
 
-TEST_F(GenerateMosaicTest, FontNameCannotBreakOutOfTheMarkup) {
+TEST_F(HtmlRunTest, FontNameCannotBreakOutOfTheMarkup) {
   RowsPicture pic(std::vector<std::vector<std::uint8_t>>{{255}});
-  job.FontName = "A<b>&\"c'\\";
+  document.FontName = "A<b>&\"c'\\";
   std::vector<std::string> lines = DocumentLines(Run(pic));
   EXPECT_NE(lines[1].find("Font: A&lt;b&gt;&amp;&quot;c'\\)</title>"), std::string::npos);
   EXPECT_NE(lines[1].find("font-family:'A&lt;b&gt;&amp;&quot;c\\'\\\\',Verdana"),
             std::string::npos);
 }
 
-TEST_F(GenerateMosaicTest, CellCharactersAreWrittenUnescaped) {
+TEST_F(HtmlRunTest, CellCharactersAreWrittenUnescaped) {
   RowsPicture pic({{0, 0}});
   std::vector<std::string> lines = DocumentLines(Run(pic, "<&"));
   EXPECT_EQ(lines[2], Cell(15, 4, 4, '<'));
   EXPECT_EQ(lines[3], Cell(15, 10, 4, '&'));
 }
 
-TEST_F(GenerateMosaicTest, NegativePositionsInTheFirstRowAndColumn) {
+TEST_F(HtmlRunTest, NegativePositionsInTheFirstRowAndColumn) {
   // Grid 1, Levels 1, sizes set by the base: 6 gives -1, 5 gives 0.
-  job.Texts.GridSize = "1";
-  job.Texts.Levels = "1";
-  job.Texts.MinSize = "0";
-  job.Texts.MaxSize = "0";
-  job.Texts.BaseExtra = "6";
+  settings.Texts.GridSize = "1";
+  settings.Texts.Levels = "1";
+  settings.Texts.MinSize = "0";
+  settings.Texts.MaxSize = "0";
+  settings.Texts.BaseExtra = "6";
   RowsPicture pic(std::vector<std::vector<std::uint8_t>>{{0}});
   EXPECT_EQ(DocumentLines(Run(pic))[2], Cell(6, -1, -1, 'H'));
-  job.Texts.BaseExtra = "5";
+  settings.Texts.BaseExtra = "5";
   EXPECT_EQ(DocumentLines(Run(pic))[2], Cell(5, 0, 0, 'H'));
 }
 
-TEST_F(GenerateMosaicTest, EmptyPictureWritesHeaderAndFooterOnly) {
+TEST_F(HtmlRunTest, EmptyPictureWritesHeaderAndFooterOnly) {
   RowsPicture pic({});
   EXPECT_EQ(DocumentLines(Run(pic)).size(), 3u);
-  EXPECT_EQ(opener.requests.size(), 1u);
 }
 
 struct FailureCase {
@@ -249,7 +249,7 @@ SettingTexts With(std::string SettingTexts::*field, std::string value) {
   return t;
 }
 
-TEST_F(GenerateMosaicTest, BadSettingsStopBeforeTheFileIsTouched) {
+TEST_F(HtmlRunTest, BadSettingsStopBeforeTheFileIsTouched) {
   SettingTexts both = With(&SettingTexts::MinSize, "y1");
   both.GridSize = "6 ";
   const FailureCase cases[] = {
@@ -257,50 +257,48 @@ TEST_F(GenerateMosaicTest, BadSettingsStopBeforeTheFileIsTouched) {
       {"grid", With(&SettingTexts::GridSize, "6 "), "'6 ' ist kein gültiger Integerwert"},
       {"empty base", With(&SettingTexts::BaseExtra, ""), "'' ist kein gültiger Integerwert"},
       {"levels", With(&SettingTexts::Levels, "1e3"), "'1e3' ist kein gültiger Integerwert"},
-      {"code page", With(&SettingTexts::MaxSize, "\xFC"), "'ü' ist kein gültiger Integerwert"},
+      {"beyond ASCII", With(&SettingTexts::MaxSize, "\xC3\xBC"),
+       "'ü' ist kein gültiger Integerwert"},
   };
   RowsPicture pic = Example();
-  job.OutputPath = dir / "output.htm";
-  test::WriteFile(job.OutputPath, "keep");
+  document.Path = dir / "output.htm";
+  test::WriteFile(document.Path, "keep");
   for (const auto& c : cases) {
-    job.Texts = c.texts;
-    StringTextLines lines("Hi");
+    settings.Texts = c.texts;
     try {
-      GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+      RunAt(pic, "Hi");
       ADD_FAILURE() << c.name;
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.name;
     }
-    EXPECT_EQ(ReadFile(job.OutputPath), "keep") << c.name;
+    EXPECT_EQ(ReadFile(document.Path), "keep") << c.name;
   }
-  EXPECT_TRUE(opener.requests.empty());
   EXPECT_TRUE(progress.events.empty());
 }
 
-TEST_F(GenerateMosaicTest, LevelsZeroFailsAfterTheHeaderLines) {
+TEST_F(HtmlRunTest, LevelsZeroFailsAfterTheHeaderLines) {
   RowsPicture pic = Example();
   const std::pair<const char*, const char*> cases[] = {{"15", "Gleitkommadivision durch Null"},
                                                        {"3", "Ungültige Gleitkommaoperation"}};
-  job.Texts.Levels = "0";
+  settings.Texts.Levels = "0";
   for (auto [max, message] : cases) {
-    job.Texts.MaxSize = max;
+    settings.Texts.MaxSize = max;
     try {
       Run(pic);
       ADD_FAILURE() << max;
     } catch (const EMathError& e) {
       EXPECT_EQ(e.Message(), message);
     }
-    std::vector<std::string> lines = DocumentLines(ReadFile(job.OutputPath));
+    std::vector<std::string> lines = DocumentLines(ReadFile(document.Path));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], HeaderLine1());
   }
-  EXPECT_TRUE(opener.requests.empty());
   // The progress bar keeps its place; nothing resets it to 0.
   EXPECT_EQ(progress.events.back(), "pos 0");
   EXPECT_EQ(progress.events.size(), 4u);
 }
 
-TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
+TEST_F(HtmlRunTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
   RowsPicture pic = Example();
   std::filesystem::create_directory(dir.path() / "taken");
   std::filesystem::create_directory(dir.path() / "taken" / "output.htm");
@@ -312,42 +310,36 @@ TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
   };
   if (locked.Locked()) cases.push_back({dir / "locked/output.htm", "Dateizugriff verweigert"});
   const int before = OpenDescriptors();
-  StringTextLines lines("Hi there");
   for (const auto& [path, message] : cases) {
-    job.OutputPath = path;
+    document.Path = path;
     try {
-      GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+      RunAt(pic, "Hi there");
       ADD_FAILURE() << path;
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Message(), message) << path;
     }
     EXPECT_EQ(OpenDescriptors(), before) << path;
-    EXPECT_TRUE(opener.requests.empty()) << path;
     // The next run, into a folder that can be written, works.
-    job.OutputPath = dir / "output.htm";
-    GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
-    EXPECT_EQ(ReadFile(job.OutputPath).size(), 726u);
-    opener.requests.clear();
+    EXPECT_EQ(Run(pic).size(), 726u);
   }
 }
 
-TEST_F(GenerateMosaicTest, EmptyTextStopsBeforeTheDocument) {
+TEST_F(HtmlRunTest, EmptyTextStopsBeforeTheDocument) {
   RowsPicture pic = Example();
-  job.OutputPath = dir / "output.htm";
-  StringTextLines lines(" \r\n\t");
+  document.Path = dir / "output.htm";
   try {
-    GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+    RunAt(pic, " \r\n\t");
     ADD_FAILURE();
   } catch (const EEmptyText& e) {
     EXPECT_EQ(e.Message(), "Der Text enthält keine Zeichen");
   }
-  EXPECT_FALSE(std::filesystem::exists(job.OutputPath));
+  EXPECT_FALSE(std::filesystem::exists(document.Path));
 }
 
-TEST_F(GenerateMosaicTest, UnicodeDocumentByteForByte) {
+TEST_F(HtmlRunTest, UnicodeDocumentByteForByte) {
   RowsPicture pic = Example();
-  job.Unicode = true;
-  job.FontName = "Cr\xC3\xA8me";
+  settings.Unicode = true;
+  document.FontName = "Cr\xC3\xA8me";
   // A combining accent and an emoji with its skin tone each fill one cell;
   // & < > are character references.
   const std::string doc = Run(pic,
@@ -367,10 +359,10 @@ TEST_F(GenerateMosaicTest, UnicodeDocumentByteForByte) {
   EXPECT_EQ(DocumentLines(doc)[0], HeaderLine1(true));
 
   // A text of white space only in Unicode's terms has no characters.
-  StringTextLines blank("\xC2\xA0\r\n\xE3\x80\x80");
-  EXPECT_THROW(GenerateMosaic(job, {pic, blank}, {feed, random, progress, opener}), EEmptyText);
+  EXPECT_THROW(RunAt(pic, "\xC2\xA0\r\n\xE3\x80\x80"), EEmptyText);
   // The next classic run is the classic document again.
-  job = MosaicJob{};
+  settings = MosaicSettings{};
+  document = DocumentDescription{};
   EXPECT_EQ(DocumentLines(Run(pic))[2], Cell(15, 4, 4, 'H'));
 }
 

@@ -102,7 +102,7 @@ TEST(PageSetup, MosaicFitsInsideTheMarginsCentred) {
 
 TEST(PageSetup, OwnPageHoldsEveryCellWithTheLeadingMarginAfterIt) {
   const FontMetrics metrics{0.928f, 0.236f, 0.1f, 1.25f};
-  MosaicChoices choices;
+  MosaicSettings choices;
   struct Case {
     const char* grid;
     const char* max_size;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuiltPicture.h"
 #include "TestSupport.h"
 #include "engine/GenerateMosaic.h"
 #include "pictures/BitmapFixtures.h"
@@ -31,20 +32,53 @@ TEST(PictureSource, BuiltInPictureIsAnEightBitGrayBottomUpBitmap) {
   EXPECT_TRUE(bmp->IsGray());
 }
 
+// Counts the cells a run hands over, and checks the order of the calls.
+class CountingSink : public CellSink {
+ public:
+  void Begin(const MosaicSettings&) override {
+    EXPECT_EQ(state, 0) << "Begin";
+    state = 1;
+  }
+  void PutRow(std::span<const Cell> row) override {
+    EXPECT_EQ(state, 1) << "PutRow";
+    cells += row.size();
+  }
+  void End() override {
+    EXPECT_EQ(state, 1) << "End";
+    state = 2;
+  }
+  void Abandon() noexcept override { state = -1; }
+  int state = 0;
+  std::size_t cells = 0;
+};
+
 TEST(PictureSource, BuiltInPictureGivesAboutTenThousandCells) {
-  test::TempDir dir;
   PictureSource source;
   StringTextLines text(InitialText());
   CharacterFeed feed;
   RandomGenerator random;
-  test::RecordingProgress progress;
-  RecordingOpener opener;
-  MosaicJob job;
-  job.OutputPath = dir / "output.htm";
-  GenerateMosaic(job, {source, text}, {feed, random, progress, opener});
-  auto lines = test::DocumentLines(test::ReadFile(job.OutputPath));
-  const std::size_t cells = lines.size() - 3;
-  EXPECT_EQ(cells, 11328u);
+  CountingSink sink;
+  GenerateMosaic(MosaicSettings{}, {source, text}, {feed, random}, sink);
+  EXPECT_EQ(sink.state, 2);
+  EXPECT_EQ(sink.cells, 11328u);
+  EXPECT_EQ(CountCells(MosaicSettings{}, source), 11328);
+}
+
+// The document tests, which stand below this layer, run a drawing of their
+// own in place of the built-in picture: it is the same picture.
+TEST(PictureSource, BuiltInPictureIsTheQuiltDrawingOfTheTests) {
+  PictureSource source;
+  source.TakeAsBitmap();
+  test::QuiltPicture drawn;
+  ASSERT_EQ(source.Width(), drawn.Width());
+  ASSERT_EQ(source.Height(), drawn.Height());
+  int differing = 0;
+  for (std::int32_t y = 0; y < source.Height(); ++y) {
+    const std::uint8_t* a = source.Row(y);
+    const std::uint8_t* b = drawn.Row(y);
+    for (std::int32_t x = 0; x < source.Width(); ++x) differing += a[x] != b[x];
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(PictureSource, RunsOnTheGrayDecodingOfAJpegAndKeepsItsColours) {
