@@ -52,6 +52,22 @@ class CountingSink : public CellSink {
   std::size_t cells = 0;
 };
 
+// Writes down every cell a run hands over, to tell runs apart.
+class WritingSink : public CellSink {
+ public:
+  void Begin(const MosaicSettings&) override { cells.clear(); }
+  void PutRow(std::span<const Cell> row) override {
+    for (const Cell& c : row) {
+      cells += std::to_string(c.font_size) + " " + std::to_string(c.left) + " " +
+               std::to_string(c.top) + " " + std::string(c.glyph) + " " + std::to_string(c.colour) +
+               "\n";
+    }
+  }
+  void End() override {}
+  void Abandon() noexcept override {}
+  std::string cells;
+};
+
 TEST(PictureSource, BuiltInPictureGivesAboutTenThousandCells) {
   PictureSource source;
   StringTextLines text(InitialText());
@@ -131,29 +147,29 @@ TEST(PictureSource, AJpegPictureIsDecodedOncePerForm) {
   StringTextLines text(InitialText());
   CharacterFeed feed;
   RandomGenerator random;
-  MosaicJob job;
-  job.OutputPath = dir / "output.htm";
+  MosaicSettings job;
+  WritingSink sink;
   EXPECT_GT(CountCells(job, source), 0);
-  GenerateMosaic(job, {source, text}, {feed, random});
-  GenerateMosaic(job, {source, text}, {feed, random});
+  GenerateMosaic(job, {source, text}, {feed, random}, sink);
+  GenerateMosaic(job, {source, text}, {feed, random}, sink);
   EXPECT_EQ(decodings(), 1u) << "gray runs";
-  const std::string gray_document = test::ReadFile(job.OutputPath);
+  const std::string gray_document = sink.cells;
 
   job.Colour = true;
-  GenerateMosaic(job, {source, text}, {feed, random});
+  GenerateMosaic(job, {source, text}, {feed, random}, sink);
   EXPECT_EQ(decodings(), 2u) << "the first colour run";
-  const std::string colour_document = test::ReadFile(job.OutputPath);
+  const std::string colour_document = sink.cells;
   EXPECT_NE(colour_document, gray_document);
-  GenerateMosaic(job, {source, text}, {feed, random});
+  GenerateMosaic(job, {source, text}, {feed, random}, sink);
   source.Display();
   EXPECT_EQ(decodings(), 2u) << "a second colour run and the picture box";
-  EXPECT_EQ(test::ReadFile(job.OutputPath), colour_document);
+  EXPECT_EQ(sink.cells, colour_document);
 
   // Scaled, the picture is still not decoded again.
   source.ScaleTo(50, std::nullopt);
-  GenerateMosaic(job, {source, text}, {feed, random});
+  GenerateMosaic(job, {source, text}, {feed, random}, sink);
   job.Colour = false;
-  GenerateMosaic(job, {source, text}, {feed, random});
+  GenerateMosaic(job, {source, text}, {feed, random}, sink);
   EXPECT_EQ(decodings(), 2u) << "scaled runs";
 }
 
