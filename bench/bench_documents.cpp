@@ -102,14 +102,14 @@ int Child(const std::string& picture_name, const std::string& format_name, const
   gq::StringTextLines text(gq::InitialText());
   RunResult result;
   for (int round = 0; round < rounds; ++round) {
-    gq::CharacterFeed feed;
+    gq::TextFeeds feeds;
     gq::RandomGenerator random;
     std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(path, options);
     ::sync();
     ResetPeak();
     const long before = PeakKiB();
     auto start = std::chrono::steady_clock::now();
-    gq::GenerateMosaic(Job(path), {picture, text}, {feed, random}, *sink);
+    gq::GenerateMosaic(Job(path), {picture, text}, {feeds, random}, *sink);
     result.seconds = std::min(result.seconds, Seconds(std::chrono::steady_clock::now() - start));
     result.added_kib = std::max(result.added_kib, PeakKiB() - before);
     result.bytes = std::filesystem::file_size(path);
@@ -162,10 +162,10 @@ void AgainstChromium(const std::string& picture_name, const std::string& dir) {
   const RunResult ours = Measure(picture_name, "pdf", "-", dir, 3);
   FlatPicture picture = MakePicture(picture_name);
   gq::StringTextLines text(gq::InitialText());
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator random;
   const gq::MosaicJob job = Job(dir + "/m.htm");
-  gq::GenerateMosaic(job, {picture, text}, {feed, random});
+  gq::GenerateMosaic(job, {picture, text}, {feeds, random});
   const std::size_t cells = CountCells(job.OutputPath);
   const std::string command =
       "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "

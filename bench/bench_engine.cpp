@@ -91,7 +91,7 @@ const char* const kGreekText =
 double Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir,
                bool colour = false, bool unicode = false) {
   gq::StringTextLines text(unicode ? std::string(kGreekText) : gq::InitialText());
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator random;
   gq::MosaicJob job;
   job.Unicode = unicode;
@@ -115,7 +115,7 @@ double Measure(const char* name, FlatPicture& picture, const std::filesystem::pa
     // none pays for another's write-back.
     ::sync();
     auto start = std::chrono::steady_clock::now();
-    gq::GenerateMosaic(job, {picture, text}, {feed, random});
+    gq::GenerateMosaic(job, {picture, text}, {feeds, random});
     best_run = std::min(best_run, Seconds(std::chrono::steady_clock::now() - start));
     added_kib = std::max(added_kib, PeakKiB() - before);
     bytes = std::filesystem::file_size(job.OutputPath);

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
       replacing.emplace(target);
       job.OutputPath = replacing->WritePath();
     }
-    gq::CharacterFeed feed;
+    gq::TextFeeds feeds;
     gq::RandomGenerator random;
     gq::DocumentOptions document = options.Document;
     document.warning = [](const std::string& warning) {
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     };
     std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(job.OutputPath, document);
     try {
-      gq::GenerateMosaic(job, {picture, text}, {feed, random, progress}, *sink);
+      gq::GenerateMosaic(job, {picture, text}, {feeds, random, progress}, *sink);
     } catch (const gq::EInOutError&) {
       throw;  // the document's file
     } catch (const gq::EInvalidGraphic&) {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/CellSink.h"
-#include "engine/CharacterFeed.h"
 #include "engine/GrayPicture.h"
 #include "engine/MosaicSettings.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
+#include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
 #include "platform/ShellOpen.h"
 
@@ -27,11 +27,11 @@ struct MosaicInput {
   const TextLines& text;
 };
 
-// What a run borrows from its front end: the feed and the random generator
+// What a run borrows from its front end: the feeds and the random generator
 // carry on from one run to the next; progress and the shell are the front
 // end's own.
 struct MosaicServices {
-  CharacterFeed& feed;
+  TextFeeds& feeds;
   RandomGenerator& random;
   ProgressSink& progress = NoProgressSink();
   ShellOpener& shell = NullShellOpener();

@@ -292,7 +292,7 @@ void TForm1::RunInto(const MosaicJob& job, CellSink& sink) {
   const InputDuringRun dropped;
   try {
     GenerateMosaic(job, {picture_, TextLinesOfMemo(job.Unicode)},
-                   {feed_, random_, *progress_, opener_}, sink);
+                   {feeds_, random_, *progress_, opener_}, sink);
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();

@@ -16,10 +16,10 @@
 #include <memory>
 #include <optional>
 
-#include "engine/CharacterFeed.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
+#include "engine/TextFeeds.h"
 #include "glyphquilt/Version.h"
 #include "platform/ShellOpen.h"
 #include "platform/qt/Application.h"
@@ -93,7 +93,7 @@ class TForm1 : public QWidget {
     return unicode ? *memo_utf8_lines_ : *memo_lines_;
   }
   PictureSource& Picture() { return picture_; }
-  const CharacterFeed& Feed() const { return feed_; }
+  const CharacterFeed& Feed() const { return feeds_.bytes; }
 
   QPushButton* ExportButton;
   QPushButton* Button1;
@@ -171,7 +171,7 @@ class TForm1 : public QWidget {
   QWidget* config_ = nullptr;
 
   PictureSource picture_;
-  CharacterFeed feed_;
+  TextFeeds feeds_;
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<MemoLines> memo_utf8_lines_;
   std::unique_ptr<ProgressBarSink> progress_;

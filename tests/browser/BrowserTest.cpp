@@ -30,13 +30,13 @@ std::string Chromium(const test::TempDir& dir, const std::string& what,
 // The document of the built-in picture and text, written to dir/output.htm.
 std::string WriteBuiltInDocument(const test::TempDir& dir, PictureSource& picture) {
   StringTextLines text(InitialText());
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   NoProgress progress;
   RecordingOpener opener;
   MosaicJob job;
   job.OutputPath = dir / "output.htm";
-  GenerateMosaic(job, {picture, text}, {feed, random, progress, opener});
+  GenerateMosaic(job, {picture, text}, {feeds, random, progress, opener});
   return test::ReadFile(job.OutputPath);
 }
 

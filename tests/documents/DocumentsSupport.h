@@ -28,10 +28,10 @@ namespace gq::test {
 inline void RunInto(const MosaicJob& job, const DocumentOptions& options, GrayPicture& picture,
                     const std::string& text = InitialText()) {
   StringTextLines lines(text);
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   std::unique_ptr<CellSink> sink = MakeDocumentSink(job.OutputPath, options);
-  GenerateMosaic(job, {picture, lines}, {feed, random}, *sink);
+  GenerateMosaic(job, {picture, lines}, {feeds, random}, *sink);
 }
 
 inline void RunInto(const MosaicJob& job, const DocumentOptions& options,

@@ -475,9 +475,9 @@ TEST(Documents, HtmlThroughTheSinkFactoryIsTheHtmlDocument) {
   {
     PictureSource picture;
     StringTextLines text(InitialText());
-    CharacterFeed feed;
+    TextFeeds feeds;
     RandomGenerator random;
-    GenerateMosaic(job, {picture, text}, {feed, random});
+    GenerateMosaic(job, {picture, text}, {feeds, random});
   }
   job.OutputPath = dir / "factory.htm";
   RunInto(job, Format(DocumentFormat::Html));

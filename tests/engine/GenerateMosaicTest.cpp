@@ -37,13 +37,13 @@ class GenerateMosaicTest : public ::testing::Test {
   std::string Run(GrayPicture& picture, const std::string& text = "Hi there") {
     StringTextLines lines(text);
     job.OutputPath = dir / "output.htm";
-    GenerateMosaic(job, {picture, lines}, {feed, random, progress, opener});
+    GenerateMosaic(job, {picture, lines}, {feeds, random, progress, opener});
     return ReadFile(job.OutputPath);
   }
 
   TempDir dir;
   MosaicJob job;
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   RecordingProgress progress;
   RecordingOpener opener;
@@ -266,7 +266,7 @@ TEST_F(GenerateMosaicTest, BadSettingsStopBeforeTheFileIsTouched) {
     job.Texts = c.texts;
     StringTextLines lines("Hi");
     try {
-      GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+      GenerateMosaic(job, {pic, lines}, {feeds, random, progress, opener});
       ADD_FAILURE() << c.name;
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.name;
@@ -316,7 +316,7 @@ TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
   for (const auto& [path, message] : cases) {
     job.OutputPath = path;
     try {
-      GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+      GenerateMosaic(job, {pic, lines}, {feeds, random, progress, opener});
       ADD_FAILURE() << path;
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Message(), message) << path;
@@ -325,7 +325,7 @@ TEST_F(GenerateMosaicTest, OutputErrorsAreReportedAndTheNextRunSucceeds) {
     EXPECT_TRUE(opener.requests.empty()) << path;
     // The next run, into a folder that can be written, works.
     job.OutputPath = dir / "output.htm";
-    GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+    GenerateMosaic(job, {pic, lines}, {feeds, random, progress, opener});
     EXPECT_EQ(ReadFile(job.OutputPath).size(), 726u);
     opener.requests.clear();
   }
@@ -336,7 +336,7 @@ TEST_F(GenerateMosaicTest, EmptyTextStopsBeforeTheDocument) {
   job.OutputPath = dir / "output.htm";
   StringTextLines lines(" \r\n\t");
   try {
-    GenerateMosaic(job, {pic, lines}, {feed, random, progress, opener});
+    GenerateMosaic(job, {pic, lines}, {feeds, random, progress, opener});
     ADD_FAILURE();
   } catch (const EEmptyText& e) {
     EXPECT_EQ(e.Message(), "Der Text enthält keine Zeichen");
@@ -368,7 +368,7 @@ TEST_F(GenerateMosaicTest, UnicodeDocumentByteForByte) {
 
   // A text of white space only in Unicode's terms has no characters.
   StringTextLines blank("\xC2\xA0\r\n\xE3\x80\x80");
-  EXPECT_THROW(GenerateMosaic(job, {pic, blank}, {feed, random, progress, opener}), EEmptyText);
+  EXPECT_THROW(GenerateMosaic(job, {pic, blank}, {feeds, random, progress, opener}), EEmptyText);
   // The next classic run is the classic document again.
   job = MosaicJob{};
   EXPECT_EQ(DocumentLines(Run(pic))[2], Cell(15, 4, 4, 'H'));

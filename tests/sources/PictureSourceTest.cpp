@@ -34,13 +34,13 @@ TEST(PictureSource, BuiltInPictureGivesAboutTenThousandCells) {
   test::TempDir dir;
   PictureSource source;
   StringTextLines text(InitialText());
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   test::RecordingProgress progress;
   RecordingOpener opener;
   MosaicJob job;
   job.OutputPath = dir / "output.htm";
-  GenerateMosaic(job, {source, text}, {feed, random, progress, opener});
+  GenerateMosaic(job, {source, text}, {feeds, random, progress, opener});
   auto lines = test::DocumentLines(test::ReadFile(job.OutputPath));
   const std::size_t cells = lines.size() - 3;
   EXPECT_EQ(cells, 11328u);
