@@ -19,8 +19,8 @@ namespace gq {
 //   Line                          a prepared line;
 //   std::int64_t Count()          the number of lines of the text;
 //   const Line& Prepare(i)        line i prepared (an empty one at or beyond
-//                                 Count()); the walk keeps the reference
-//                                 only as long as it prepares no other line;
+//                                 Count()), valid at least until the next
+//                                 Prepare;
 //   static std::size_t Units(l)   how many units line l hands out, 0 for a
 //                                 blank line.
 template <typename Lines>
