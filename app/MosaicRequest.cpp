@@ -142,7 +142,7 @@ void RunInto(const MosaicRequest& request, const RequestServices& services, cons
   std::unique_ptr<CellSink> sink = MakeDocumentSink(request.Document, path, services.warning);
   try {
     GenerateMosaic(request.Run, {services.picture, text},
-                   {services.feed, services.random, services.progress}, *sink);
+                   {services.feeds, services.random, services.progress}, *sink);
   } catch (EInOutError& e) {
     e.SetFile(target);  // the document's file
     throw;

@@ -9,10 +9,10 @@
 
 #include "documents/DocumentDescription.h"
 #include "documents/DocumentSink.h"
-#include "engine/CharacterFeed.h"
 #include "engine/MosaicSettings.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
+#include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
 #include "platform/ShellOpen.h"
 #include "sources/PictureSource.h"
@@ -51,7 +51,7 @@ struct MosaicRequest {
 // from one request to the next.
 struct RequestServices {
   PictureSource& picture;
-  CharacterFeed& feed;
+  TextFeeds& feeds;
   RandomGenerator& random;
   const TextLines* text = nullptr;  // the front end's lines, if it has them
   ProgressSink& progress = NoProgressSink();

@@ -110,14 +110,14 @@ int Child(const std::string& picture_name, const std::string& format_name, const
   gq::StringTextLines text(gq::InitialText());
   RunResult result;
   for (int round = 0; round < rounds; ++round) {
-    gq::CharacterFeed feed;
+    gq::TextFeeds feeds;
     gq::RandomGenerator random;
     std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(document, path);
     ::sync();
     ResetPeak();
     const long before = PeakKiB();
     auto start = std::chrono::steady_clock::now();
-    gq::GenerateMosaic(Settings(), {picture, text}, {feed, random}, *sink);
+    gq::GenerateMosaic(Settings(), {picture, text}, {feeds, random}, *sink);
     result.seconds = std::min(result.seconds, Seconds(std::chrono::steady_clock::now() - start));
     result.added_kib = std::max(result.added_kib, PeakKiB() - before);
     result.bytes = std::filesystem::file_size(path);
@@ -170,12 +170,12 @@ void AgainstChromium(const std::string& picture_name, const std::string& dir) {
   const RunResult ours = Measure(picture_name, "pdf", "-", dir, 3);
   FlatPicture picture = MakePicture(picture_name);
   gq::StringTextLines text(gq::InitialText());
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator random;
   const gq::DocumentDescription document = Document(gq::DocumentFormat::Html, dir + "/m.htm");
   {
     gq::HtmlDocument html(document.Path, document);
-    gq::GenerateMosaic(Settings(), {picture, text}, {feed, random}, html);
+    gq::GenerateMosaic(Settings(), {picture, text}, {feeds, random}, html);
   }
   const std::size_t cells = CountCells(document.Path);
   const std::string command =

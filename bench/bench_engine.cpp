@@ -92,7 +92,7 @@ const char* const kGreekText =
 double Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir,
                bool colour = false, bool unicode = false) {
   gq::StringTextLines text(unicode ? std::string(kGreekText) : gq::InitialText());
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator random;
   gq::MosaicSettings settings;
   settings.Unicode = unicode;
@@ -119,7 +119,7 @@ double Measure(const char* name, FlatPicture& picture, const std::filesystem::pa
     auto start = std::chrono::steady_clock::now();
     {
       gq::HtmlDocument html(path, document);
-      gq::GenerateMosaic(settings, {picture, text}, {feed, random}, html);
+      gq::GenerateMosaic(settings, {picture, text}, {feeds, random}, html);
     }
     best_run = std::min(best_run, Seconds(std::chrono::steady_clock::now() - start));
     added_kib = std::max(added_kib, PeakKiB() - before);

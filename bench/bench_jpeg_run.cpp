@@ -110,9 +110,9 @@ void ToolSteps(const std::string& picture_file, const std::string& out, bool col
   request.Document.Path = out;
   request.WarnOfLargeDocument = true;
   gq::PictureSource picture;
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator random;
-  gq::RunRequest(request, {picture, feed, random});
+  gq::RunRequest(request, {picture, feeds, random});
 }
 
 void Report(const char* what, const Times& ours, const char* baseline, const Times& theirs) {

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
 
   gq::PictureSource picture;
   const gq::StringTextLines text(gq::InitialText());
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator engine_random;
   gq::NoProgress no_progress;
   const gq::MosaicJob job;
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     window_runs.push_back(Seconds(Clock::now() - start));
 
     start = Clock::now();
-    gq::GenerateMosaic(job, {picture, text}, {feed, engine_random, no_progress, opener});
+    gq::GenerateMosaic(job, {picture, text}, {feeds, engine_random, no_progress, opener});
     engine_runs.push_back(Seconds(Clock::now() - start));
   }
   std::filesystem::current_path(old_dir);

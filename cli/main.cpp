@@ -43,12 +43,12 @@ int Run(const gq::CliOptions& options) {
   TerminalProgress terminal;
   const bool show_progress = !options.Quiet && ::isatty(STDERR_FILENO);
   gq::PictureSource picture;
-  gq::CharacterFeed feed;
+  gq::TextFeeds feeds;
   gq::RandomGenerator random;
   gq::ProgressSink& progress =
       show_progress ? static_cast<gq::ProgressSink&>(terminal) : gq::NoProgressSink();
   const gq::RequestServices services{picture,
-                                     feed,
+                                     feeds,
                                      random,
                                      nullptr,
                                      progress,

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "engine/ClusterFeed.h"
+#include "engine/LineWalk.h"
 #include "engine/MosaicSettings.h"
 #include "engine/TextLines.h"
 
@@ -17,46 +16,42 @@ namespace gq {
 // and from the first non-blank line again when the text is used up. With
 // join_lines, passing from one line to the next (the start again included)
 // gives a space before the next line's first character. A Unicode run takes
-// its clusters from Clusters() instead, which carries on and resets with
-// this feed.
+// its clusters from a ClusterFeed instead (see TextFeeds).
 class CharacterFeed {
  public:
   void Reset();
   // Raises EEmptyText when the text has no non-blank line.
   char NextChar(const TextLines& lines, CaseMode case_mode, bool skip_spaces,
                 bool join_lines = false) {
-    // Within the cached line, with nothing to transform, a character is one
-    // step; everything else takes the full walk.
-    if (case_mode == CaseMode::None && !skip_spaces && cached_lines_ == &lines &&
-        cached_index_ == line_index_ && char_pos_ < static_cast<std::int64_t>(cached_.size())) {
-      return cached_[static_cast<std::size_t>(char_pos_++)];
+    // Within the current line of the same text, with nothing to transform, a
+    // character is one step; everything else takes the full walk.
+    if (case_mode == CaseMode::None && !skip_spaces && trimmed_.text == &lines && walk_.InLine()) {
+      return walk_.Current()[walk_.Take()];
     }
     return NextCharSlow(lines, case_mode, skip_spaces, join_lines);
   }
 
-  std::int64_t LineIndex() const { return line_index_; }
-  std::int64_t CharPos() const { return char_pos_; }
-
-  // Made with the first Unicode run.
-  ClusterFeed& Clusters();
+  std::int64_t LineIndex() const { return walk_.LineIndex(); }
+  std::int64_t CharPos() const { return walk_.Pos(); }
 
  private:
-  char NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces, bool join_lines);
-  const std::string& Trimmed(const TextLines& lines, std::int64_t i);
-  char NextRaw(const TextLines& lines, bool join_lines);
+  // The lines as this feed walks them: trimmed, one at a time. The text does
+  // not change during a run, and Reset forgets it.
+  struct TrimmedLines {
+    using Line = std::string;
+    const TextLines* text = nullptr;
+    std::int64_t index = -1;
+    std::string line;
 
-  std::int64_t line_index_ = 0;
-  // The characters of the current line handed out; 0 before its first one.
-  std::int64_t char_pos_ = 0;
-  // Whether a character of the text has been handed out since Reset: the
-  // first line of a run follows no other.
-  bool started_ = false;
-  // The trimmed text of one line; the text does not change during a run,
-  // and Reset forgets it.
-  const TextLines* cached_lines_ = nullptr;
-  std::int64_t cached_index_ = -1;
-  std::string cached_;
-  std::unique_ptr<ClusterFeed> clusters_;
+    std::int64_t Count() const { return text->Count(); }
+    const std::string& Prepare(std::int64_t i);
+    static std::size_t Units(const std::string& line) { return line.size(); }
+  };
+
+  char NextCharSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces, bool join_lines);
+
+  TrimmedLines trimmed_;
+  LineWalk<TrimmedLines> walk_;
 };
 
 // Removes every leading and trailing byte whose code is 32 or less.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/LineWalk.h"
 #include "engine/MosaicSettings.h"
 #include "engine/TextLines.h"
 
@@ -16,7 +17,7 @@ namespace gq {
 class GraphemeSplitter;
 
 // The feed of a Unicode run: walks lines of UTF-8 in reading order, one
-// extended grapheme cluster per call, by the same rules as CharacterFeed in
+// extended grapheme cluster per call, on the same walk as CharacterFeed, in
 // Unicode's terms. Each line is trimmed of white space and control
 // characters at both ends, mapped to upper or lower case by Unicode's full
 // mappings, stripped of every white-space character when spaces are
@@ -38,48 +39,57 @@ class ClusterFeed {
   // included) gives a space first, unless spaces are skipped.
   std::string_view Next(const TextLines& lines, CaseMode case_mode, bool skip_spaces,
                         bool join_lines = false) {
-    if (line_ && lines_ == &lines && case_mode == case_mode_ && skip_spaces == skip_spaces_ &&
-        cluster_ + 1 < line_->starts.size()) {
-      const std::uint32_t b = line_->starts[cluster_++];
-      return std::string_view(line_->utf8).substr(b, line_->starts[cluster_] - b);
+    if (prepared_.text == &lines && case_mode == prepared_.case_mode &&
+        skip_spaces == prepared_.skip_spaces && walk_.InLine()) {
+      return Cluster(walk_.Current(), walk_.Take());
     }
     return NextSlow(lines, case_mode, skip_spaces, join_lines);
   }
 
-  std::int64_t LineIndex() const { return line_index_; }
+  std::int64_t LineIndex() const { return walk_.LineIndex(); }
   // The clusters of the current line handed out so far.
-  std::int64_t ClusterPos() const { return static_cast<std::int64_t>(cluster_); }
+  std::int64_t ClusterPos() const { return walk_.Pos(); }
 
  private:
-  // A line as the feed hands it out: its UTF-8 and where each cluster
-  // starts, followed by the end.
-  struct Line {
-    std::string utf8;
-    std::vector<std::uint32_t> starts;
-    bool Blank() const { return starts.size() < 2; }
+  // The lines as this feed walks them: trimmed, their case mapped, their
+  // spaces removed if skipped, and split into clusters. The lines prepared
+  // in a run are kept, by index: a text shorter than the picture is walked
+  // many times, and each line is split once. Past a budget of bytes, further
+  // lines go through one scratch line instead.
+  struct PreparedLines {
+    // A line as the feed hands it out: its UTF-8 and where each cluster
+    // starts, followed by the end.
+    struct Line {
+      std::string utf8;
+      std::vector<std::uint32_t> starts;
+    };
+    const TextLines* text = nullptr;
+    CaseMode case_mode = CaseMode::None;
+    bool skip_spaces = false;
+    std::deque<Line> kept;
+    std::size_t kept_bytes = 0;
+    Line scratch;
+    std::int64_t scratch_index = -1;
+    std::unique_ptr<GraphemeSplitter> splitter;
+
+    std::int64_t Count() const { return text->Count(); }
+    const Line& Prepare(std::int64_t i);
+    static std::size_t Units(const Line& line) {
+      return line.starts.size() < 2 ? 0 : line.starts.size() - 1;
+    }
+    // Forgets every prepared line.
+    void Clear();
   };
 
+  static std::string_view Cluster(const PreparedLines::Line& line, std::size_t i) {
+    const std::uint32_t b = line.starts[i];
+    return std::string_view(line.utf8).substr(b, line.starts[i + 1] - b);
+  }
   std::string_view NextSlow(const TextLines& lines, CaseMode case_mode, bool skip_spaces,
                             bool join_lines);
-  const Line& Prepared(std::int64_t i);
 
-  std::unique_ptr<GraphemeSplitter> splitter_;
-  const TextLines* lines_ = nullptr;
-  CaseMode case_mode_ = CaseMode::None;
-  bool skip_spaces_ = false;
-  std::int64_t line_index_ = 0;
-  std::size_t cluster_ = 0;
-  // Whether a cluster has been handed out since Reset: the first line of a
-  // run follows no other.
-  bool started_ = false;
-  const Line* line_ = nullptr;
-  // The lines prepared in this run, by index: a text shorter than the
-  // picture is walked many times, and each line is split once. Past a
-  // budget of bytes, further lines go through one scratch line instead.
-  std::deque<Line> prepared_;
-  std::size_t prepared_bytes_ = 0;
-  Line scratch_;
-  std::int64_t scratch_index_ = -1;
+  PreparedLines prepared_;
+  LineWalk<PreparedLines> walk_;
 };
 
 // True when some line of UTF-8 holds a character that is neither white

@@ -57,10 +57,10 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   const std::uint32_t grid = static_cast<std::uint32_t>(s.GridSize);
   const std::uint32_t origin = grid * 2u;
   GrayPicture& picture = input.picture;
-  CharacterFeed& feed = services.feed;
+  CharacterFeed& feed = services.feeds.bytes;
+  ClusterFeed& clusters = services.feeds.clusters;
   RandomGenerator& random = services.random;
   ProgressSink& progress = services.progress;
-  ClusterFeed* clusters = kUnicode ? &feed.Clusters() : nullptr;
 
   picture.TakeAsBitmap();
   const std::int32_t height = picture.Height();
@@ -97,7 +97,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
                           : static_cast<std::int32_t>(row[x] * 0x010101u);
       }
       if constexpr (kUnicode) {
-        buffer.clusters += clusters->Next(input.text, s.Case, s.SkipSpaces, s.JoinLines);
+        buffer.clusters += clusters.Next(input.text, s.Case, s.SkipSpaces, s.JoinLines);
         buffer.ends.push_back(static_cast<std::uint32_t>(buffer.clusters.size()));
       } else {
         const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces, s.JoinLines);
@@ -144,7 +144,7 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
   if (!(s.Unicode ? HasNonBlankUnicodeLine(input.text) : HasNonBlankLine(input.text))) {
     throw EEmptyText();
   }
-  services.feed.Reset();
+  services.feeds.Reset();
 
   try {
     sink.Begin(s);

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "engine/CellSink.h"
-#include "engine/CharacterFeed.h"
 #include "engine/GrayPicture.h"
 #include "engine/MosaicSettings.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
+#include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
 
 namespace gq {
@@ -19,10 +19,10 @@ struct MosaicInput {
   const TextLines& text;
 };
 
-// What a run borrows from its front end: the feed and the random generator
+// What a run borrows from its front end: the feeds and the random generator
 // carry on from one run to the next; progress is the front end's own.
 struct MosaicServices {
-  CharacterFeed& feed;
+  TextFeeds& feeds;
   RandomGenerator& random;
   ProgressSink& progress = NoProgressSink();
 };

@@ -314,7 +314,7 @@ void TForm1::RunInto(MosaicRequest request) {
   // The run blocks the window; what the user clicks or types meanwhile is
   // dropped, not done after the run.
   const InputDuringRun dropped;
-  const RequestServices services{picture_,   feed_,  random_, &TextLinesOfMemo(request.Run.Unicode),
+  const RequestServices services{picture_,   feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
                                  *progress_, opener_};
   try {
     RunRequest(request, services);

@@ -16,9 +16,9 @@
 #include <optional>
 
 #include "app/MosaicRequest.h"
-#include "engine/CharacterFeed.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
+#include "engine/TextFeeds.h"
 #include "glyphquilt/Version.h"
 #include "platform/ShellOpen.h"
 #include "sources/PictureSource.h"
@@ -95,7 +95,7 @@ class TForm1 : public QWidget {
     return unicode ? *memo_utf8_lines_ : *memo_lines_;
   }
   PictureSource& Picture() { return picture_; }
-  const CharacterFeed& Feed() const { return feed_; }
+  const CharacterFeed& Feed() const { return feeds_.bytes; }
 
  public slots:
   void Button1Click();
@@ -178,7 +178,7 @@ class TForm1 : public QWidget {
   QPushButton* donate_button_;        // Button5
 
   PictureSource picture_;
-  CharacterFeed feed_;
+  TextFeeds feeds_;
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<MemoLines> memo_utf8_lines_;
   std::unique_ptr<ProgressBarSink> progress_;

@@ -22,7 +22,7 @@ class MosaicRequestTest : public ::testing::Test {
  protected:
   void Run(const MosaicRequest& request, const TextLines* text = nullptr) {
     RequestServices services{
-        picture, feed, random, text, progress, opener, [this](const std::string& w) {
+        picture, feeds, random, text, progress, opener, [this](const std::string& w) {
           warnings.push_back(w);
         }};
     RunRequest(request, services);
@@ -48,7 +48,7 @@ class MosaicRequestTest : public ::testing::Test {
 
   TempDir dir;
   PictureSource picture;
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   RecordingProgress progress;
   RecordingOpener opener;

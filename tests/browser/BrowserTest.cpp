@@ -31,12 +31,12 @@ std::string Chromium(const test::TempDir& dir, const std::string& what,
 // The document of the built-in picture and text, written to dir/output.htm.
 std::string WriteBuiltInDocument(const test::TempDir& dir, PictureSource& picture) {
   StringTextLines text(InitialText());
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   NoProgress progress;
   const DocumentDescription document;
   HtmlDocument html(dir / document.Path, document);
-  GenerateMosaic(MosaicSettings{}, {picture, text}, {feed, random, progress}, html);
+  GenerateMosaic(MosaicSettings{}, {picture, text}, {feeds, random, progress}, html);
   return test::ReadFile(dir / document.Path);
 }
 

@@ -40,10 +40,10 @@ inline void RunInto(const MosaicSettings& settings, const DocumentDescription& d
                     GrayPicture& picture, const std::string& text = kMosaicText,
                     WarningHandler warning = {}) {
   StringTextLines lines(text);
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   std::unique_ptr<CellSink> sink = MakeDocumentSink(document, document.Path, std::move(warning));
-  GenerateMosaic(settings, {picture, lines}, {feed, random}, *sink);
+  GenerateMosaic(settings, {picture, lines}, {feeds, random}, *sink);
 }
 
 // The same run of the quilt picture.

@@ -468,10 +468,10 @@ TEST(Documents, HtmlThroughTheSinkFactoryIsTheHtmlDocument) {
   {
     test::QuiltPicture picture;
     StringTextLines text(test::kMosaicText);
-    CharacterFeed feed;
+    TextFeeds feeds;
     RandomGenerator random;
     HtmlDocument direct(dir / "direct.htm", DocumentDescription{});
-    GenerateMosaic(settings, {picture, text}, {feed, random}, direct);
+    GenerateMosaic(settings, {picture, text}, {feeds, random}, direct);
   }
   RunInto(settings, Document(DocumentFormat::Html, dir / "factory.htm"));
   EXPECT_EQ(ReadFile(dir / "factory.htm"), ReadFile(dir / "direct.htm"));

@@ -45,13 +45,13 @@ class HtmlRunTest : public ::testing::Test {
   void RunAt(GrayPicture& picture, const std::string& text) {
     StringTextLines lines(text);
     HtmlDocument html(document.Path, document);
-    GenerateMosaic(settings, {picture, lines}, {feed, random, progress}, html);
+    GenerateMosaic(settings, {picture, lines}, {feeds, random, progress}, html);
   }
 
   TempDir dir;
   MosaicSettings settings;
   DocumentDescription document;
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   RecordingProgress progress;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/CharacterFeed.h"
+#include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
 
@@ -128,17 +128,17 @@ TEST(ClusterFeed, JoinedLinesKeepASpaceBetweenThem) {
 
 TEST(ClusterFeed, EachLineIsReadOncePerRunAndResetStartsAfresh) {
   CountingLines lines({"ab", "", "c"});
-  CharacterFeed feed;
-  feed.Reset();
-  ClusterFeed& clusters = feed.Clusters();
+  TextFeeds feeds;
+  feeds.Reset();
+  ClusterFeed& clusters = feeds.clusters;
   std::string out;
   for (int i = 0; i < 30; ++i) out += clusters.Next(lines, CaseMode::None, false);
   EXPECT_EQ(out, "abcabcabcabcabcabcabcabcabcabc");
   EXPECT_EQ(lines.reads, 3);
   EXPECT_EQ(clusters.LineIndex(), 2);
   EXPECT_EQ(clusters.ClusterPos(), 1);
-  // The classic feed's reset resets this one: the text is read again.
-  feed.Reset();
+  // The reset of a run resets this one: the text is read again.
+  feeds.Reset();
   EXPECT_EQ(clusters.Next(lines, CaseMode::None, false), "a");
   EXPECT_EQ(lines.reads, 4);
   // Other rules read the lines afresh, going on where the walk was.

@@ -61,14 +61,14 @@ class GenerateMosaicTest : public ::testing::Test {
   std::vector<Got> Run(GrayPicture& picture, const std::string& text = "Hi there") {
     StringTextLines lines(text);
     RecordingSink sink;
-    GenerateMosaic(settings, {picture, lines}, {feed, random, progress}, sink);
+    GenerateMosaic(settings, {picture, lines}, {feeds, random, progress}, sink);
     events = sink.events;
     parsed = sink.settings;
     return sink.cells;
   }
 
   MosaicSettings settings;
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   RecordingProgress progress;
   std::vector<std::string> events;
@@ -174,14 +174,14 @@ TEST_F(GenerateMosaicTest, FailuresBeforeTheSinkLeaveItUntouched) {
   StringTextLines text("Hi");
   RecordingSink sink;
   try {
-    GenerateMosaic(settings, {pic, text}, {feed, random, progress}, sink);
+    GenerateMosaic(settings, {pic, text}, {feeds, random, progress}, sink);
     ADD_FAILURE();
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'y1' ist kein gültiger Integerwert");  // parsed first
   }
   settings = MosaicSettings{};
   StringTextLines blank(" \r\n\t");
-  EXPECT_THROW(GenerateMosaic(settings, {pic, blank}, {feed, random, progress}, sink), EEmptyText);
+  EXPECT_THROW(GenerateMosaic(settings, {pic, blank}, {feeds, random, progress}, sink), EEmptyText);
   EXPECT_TRUE(sink.events.empty());
   EXPECT_TRUE(progress.events.empty());
 }
@@ -211,7 +211,7 @@ TEST_F(GenerateMosaicTest, AFailureInTheRunAbandonsTheSink) {
   settings.Texts.Levels = "0";
   StringTextLines text("Hi");
   RecordingSink sink;
-  EXPECT_THROW(GenerateMosaic(settings, {pic, text}, {feed, random, progress}, sink), EZeroDivide);
+  EXPECT_THROW(GenerateMosaic(settings, {pic, text}, {feeds, random, progress}, sink), EZeroDivide);
   EXPECT_EQ(sink.events, (std::vector<std::string>{"begin", "grid 3x2", "abandon"}));
   // The progress bar keeps its place; nothing resets it to 0.
   EXPECT_EQ(progress.events, (std::vector<std::string>{"max 2", "pos 0"}));
@@ -219,7 +219,7 @@ TEST_F(GenerateMosaicTest, AFailureInTheRunAbandonsTheSink) {
   RecordingSink refusing;
   refusing.fail_begin = true;
   settings = MosaicSettings{};
-  EXPECT_THROW(GenerateMosaic(settings, {pic, text}, {feed, random, progress}, refusing),
+  EXPECT_THROW(GenerateMosaic(settings, {pic, text}, {feeds, random, progress}, refusing),
                EInOutError);
   EXPECT_EQ(refusing.events, (std::vector<std::string>{"begin", "abandon"}));
 }

@@ -71,10 +71,10 @@ class WritingSink : public CellSink {
 TEST(PictureSource, BuiltInPictureGivesAboutTenThousandCells) {
   PictureSource source;
   StringTextLines text(InitialText());
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   CountingSink sink;
-  GenerateMosaic(MosaicSettings{}, {source, text}, {feed, random}, sink);
+  GenerateMosaic(MosaicSettings{}, {source, text}, {feeds, random}, sink);
   EXPECT_EQ(sink.state, 2);
   EXPECT_EQ(sink.cells, 11328u);
   EXPECT_EQ(CountCells(MosaicSettings{}, source), 11328);
@@ -145,31 +145,31 @@ TEST(PictureSource, AJpegPictureIsDecodedOncePerForm) {
   EXPECT_EQ(decodings(), 1u);
   EXPECT_EQ(source.OriginalSize(), (PixelSize{227, 149}));
   StringTextLines text(InitialText());
-  CharacterFeed feed;
+  TextFeeds feeds;
   RandomGenerator random;
   MosaicSettings job;
   WritingSink sink;
   EXPECT_GT(CountCells(job, source), 0);
-  GenerateMosaic(job, {source, text}, {feed, random}, sink);
-  GenerateMosaic(job, {source, text}, {feed, random}, sink);
+  GenerateMosaic(job, {source, text}, {feeds, random}, sink);
+  GenerateMosaic(job, {source, text}, {feeds, random}, sink);
   EXPECT_EQ(decodings(), 1u) << "gray runs";
   const std::string gray_document = sink.cells;
 
   job.Colour = true;
-  GenerateMosaic(job, {source, text}, {feed, random}, sink);
+  GenerateMosaic(job, {source, text}, {feeds, random}, sink);
   EXPECT_EQ(decodings(), 2u) << "the first colour run";
   const std::string colour_document = sink.cells;
   EXPECT_NE(colour_document, gray_document);
-  GenerateMosaic(job, {source, text}, {feed, random}, sink);
+  GenerateMosaic(job, {source, text}, {feeds, random}, sink);
   source.Display();
   EXPECT_EQ(decodings(), 2u) << "a second colour run and the picture box";
   EXPECT_EQ(sink.cells, colour_document);
 
   // Scaled, the picture is still not decoded again.
   source.ScaleTo(50, std::nullopt);
-  GenerateMosaic(job, {source, text}, {feed, random}, sink);
+  GenerateMosaic(job, {source, text}, {feeds, random}, sink);
   job.Colour = false;
-  GenerateMosaic(job, {source, text}, {feed, random}, sink);
+  GenerateMosaic(job, {source, text}, {feeds, random}, sink);
   EXPECT_EQ(decodings(), 2u) << "scaled runs";
 }
 

@@ -36,11 +36,11 @@ namespace fs = std::filesystem;
 std::string EngineDocument(MosaicJob job, GrayPicture& picture, const std::string& text,
                            RandomGenerator& random, const fs::path& where) {
   StringTextLines lines(text);
-  CharacterFeed feed;
+  TextFeeds feeds;
   NoProgress progress;
   RecordingOpener opener;
   job.OutputPath = where.string();
-  GenerateMosaic(job, {picture, lines}, {feed, random, progress, opener});
+  GenerateMosaic(job, {picture, lines}, {feeds, random, progress, opener});
   return ReadFile(where);
 }
 
