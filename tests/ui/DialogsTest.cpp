@@ -57,12 +57,12 @@ TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
   EXPECT_TRUE(offered);  // shown, and unticked at first
   ASSERT_TRUE(choice);
   EXPECT_TRUE(choice->unicode);
-  EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
-  EXPECT_EQ(choice->path.toStdString(), dir / "mosaic.pdf");
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
+  EXPECT_EQ(choice->document.Path, dir / "mosaic.pdf");
   choice = Export((dir / "mosaic.htm"), false);
   ASSERT_TRUE(choice);
   EXPECT_FALSE(choice->unicode);
-  EXPECT_EQ(choice->options.format, DocumentFormat::Html);
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Html);
 }
 
 // Each showing of the export dialog: the margin typed, and the margin the
@@ -113,12 +113,12 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
   EXPECT_EQ(shown, std::size(rounds));
   ASSERT_TRUE(choice);
-  EXPECT_EQ(choice->path, path);
-  EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
-  ASSERT_TRUE(choice->options.page.page);
-  EXPECT_NEAR(choice->options.page.page->width_pt, 210 * kPtPerMm, 1e-9);
-  EXPECT_NEAR(choice->options.page.page->height_pt, 297 * kPtPerMm, 1e-9);
-  EXPECT_EQ(choice->options.page.margin_pt, 72.0);
+  EXPECT_EQ(choice->document.Path, path.toStdString());
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
+  ASSERT_TRUE(choice->document.Page);
+  EXPECT_NEAR(choice->document.Page->width_pt, 210 * kPtPerMm, 1e-9);
+  EXPECT_NEAR(choice->document.Page->height_pt, 297 * kPtPerMm, 1e-9);
+  EXPECT_EQ(choice->document.MarginPt, 72.0);
 
   // On the document's own page the margin is not read.
   QTimer::singleShot(0, [&] {
@@ -130,8 +130,9 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   });
   const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr);
   ASSERT_TRUE(own);
-  EXPECT_FALSE(own->options.page.page);
-  EXPECT_EQ(own->options.page.margin_pt, PageOptions{}.margin_pt);
+  EXPECT_FALSE(own->document.Page);
+  EXPECT_FALSE(own->document.MarginPt);
+  EXPECT_EQ(PageOptionsOf(own->document).margin_pt, PageOptions{}.margin_pt);
 }
 
 TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {
@@ -339,8 +340,8 @@ TEST(ExportDialog, ColoursOfThePictureAreOfferedUncheckedAndReachTheChoice) {
     StandardDialogs dialogs;
     const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
     ASSERT_TRUE(choice);
-    EXPECT_EQ(choice->path, path);
-    EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
+    EXPECT_EQ(choice->document.Path, path.toStdString());
+    EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
     EXPECT_EQ(choice->colour, checked);
   }
 }

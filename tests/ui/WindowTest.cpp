@@ -14,6 +14,9 @@
 #include <functional>
 
 #include "UiSupport.h"
+#include "documents/DocumentErrors.h"
+#include "documents/HtmlDocument.h"
+#include "engine/GenerateMosaic.h"
 #include "pictures/BitmapFixtures.h"
 #include "platform/Exceptions.h"
 #include "sources/PictureSource.h"
@@ -31,16 +34,16 @@ using test::WriteFile;
 
 namespace fs = std::filesystem;
 
-// What the engine alone writes for a job, a picture and a text, with a fresh
-// feed; the generator is the caller's, so a sequence of runs can be followed.
-std::string EngineDocument(MosaicJob job, GrayPicture& picture, const std::string& text,
-                           RandomGenerator& random, const fs::path& where) {
+// What the engine alone writes into the HTML document for the settings, a
+// picture and a text, with a fresh feed; the generator is the caller's, so a
+// sequence of runs can be followed.
+std::string EngineDocument(const MosaicSettings& settings, GrayPicture& picture,
+                           const std::string& text, RandomGenerator& random, const fs::path& where,
+                           const DocumentDescription& document = {}) {
   StringTextLines lines(text);
   CharacterFeed feed;
-  NoProgress progress;
-  RecordingOpener opener;
-  job.OutputPath = where.string();
-  GenerateMosaic(job, {picture, lines}, {feed, random, progress, opener});
+  HtmlDocument sink(where.string(), document);
+  GenerateMosaic(settings, {picture, lines}, {feed, random}, sink);
   return ReadFile(where);
 }
 
@@ -71,7 +74,7 @@ TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
   PictureSource sample;
   RandomGenerator fresh;
   const std::string expected =
-      EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e"));
+      EngineDocument(MosaicSettings{}, sample, InitialText(), fresh, Scratch("e"));
   EXPECT_EQ(Document(), expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 11331);  // 11,328 cells
 
@@ -88,12 +91,12 @@ TEST_F(WindowTest, SecondClickContinuesTheRandomSequence) {
   test::Widget<QPushButton>(form, "Button1")->click();
   const std::string second = Document();
 
-  MosaicJob job;
-  job.Texts.RandomExtra = "10";
+  MosaicSettings settings;
+  settings.Texts.RandomExtra = "10";
   PictureSource sample;
   RandomGenerator engine_random;
-  EXPECT_EQ(first, EngineDocument(job, sample, InitialText(), engine_random, Scratch("1")));
-  EXPECT_EQ(second, EngineDocument(job, sample, InitialText(), engine_random, Scratch("2")));
+  EXPECT_EQ(first, EngineDocument(settings, sample, InitialText(), engine_random, Scratch("1")));
+  EXPECT_EQ(second, EngineDocument(settings, sample, InitialText(), engine_random, Scratch("2")));
   EXPECT_NE(first, second);
   EXPECT_EQ(random.State(), engine_random.State());
 }
@@ -109,31 +112,34 @@ TEST_F(WindowTest, ControlsReachTheRun) {
   test::Widget<QCheckBox>(form, "CheckBox1")->click();
   test::Widget<QPlainTextEdit>(form, "Memo1")->setPlainText(QString::fromUtf8("Grüße, ça va?"));
 
-  const MosaicJob job = form.ReadJob();
-  EXPECT_EQ(job.Texts.MinSize, " 4");
-  EXPECT_EQ(job.Texts.MaxSize, "$10");
-  EXPECT_EQ(job.Texts.Levels, "8");
-  EXPECT_EQ(job.Texts.GridSize, "5");
-  EXPECT_EQ(job.Texts.BaseExtra, "1");
-  EXPECT_EQ(job.Texts.RandomExtra, "0");
-  EXPECT_EQ(job.Case, CaseMode::Upper);
-  EXPECT_TRUE(job.SkipSpaces);
-  EXPECT_EQ(job.FontName, "Verdana");
+  const MosaicSettings settings = form.ReadSettings();
+  EXPECT_EQ(settings.Texts.MinSize, " 4");
+  EXPECT_EQ(settings.Texts.MaxSize, "$10");
+  EXPECT_EQ(settings.Texts.Levels, "8");
+  EXPECT_EQ(settings.Texts.GridSize, "5");
+  EXPECT_EQ(settings.Texts.BaseExtra, "1");
+  EXPECT_EQ(settings.Texts.RandomExtra, "0");
+  EXPECT_EQ(settings.Case, CaseMode::Upper);
+  EXPECT_TRUE(settings.SkipSpaces);
+  const DocumentDescription document = form.ReadDocument();
+  EXPECT_EQ(document.FontName, "Verdana");
+  EXPECT_EQ(document.Path, kOutputFileName);
+  EXPECT_EQ(document.Format, DocumentFormat::Html);
 
   test::Widget<QPushButton>(form, "Button1")->click();
   ASSERT_TRUE(reports.errors.empty());
   PictureSource sample;
   RandomGenerator fresh;
-  EXPECT_EQ(Document(), EngineDocument(job, sample,
+  EXPECT_EQ(Document(), EngineDocument(settings, sample,
                                        "Gr\xFC\xDF"
                                        "e, \xE7"
                                        "a va?",
-                                       fresh, Scratch("e")));
+                                       fresh, Scratch("e"), document));
 
   test::Widget<QRadioButton>(form, "RadioButton2")->click();
-  EXPECT_EQ(form.ReadJob().Case, CaseMode::Lower);
+  EXPECT_EQ(form.ReadSettings().Case, CaseMode::Lower);
   test::Widget<QRadioButton>(form, "RadioButton3")->click();
-  EXPECT_EQ(form.ReadJob().Case, CaseMode::None);
+  EXPECT_EQ(form.ReadSettings().Case, CaseMode::None);
 }
 
 struct FailingRun {
@@ -195,7 +201,7 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
     EXPECT_TRUE(reports.errors.empty());
     EXPECT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(Document(),
-              EngineDocument(MosaicJob{}, sample, InitialText(), engine_random, Scratch("e")));
+              EngineDocument(MosaicSettings{}, sample, InitialText(), engine_random, Scratch("e")));
   }
 }
 
@@ -269,9 +275,9 @@ TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
   auto chosen = [this](const std::string& name, DocumentFormat format,
                        std::optional<PageSize> page = {}) {
     ExportChoice choice;
-    choice.path = QString::fromStdString(Scratch(name).string());
-    choice.options.format = format;
-    choice.options.page.page = page;
+    choice.document.Path = Scratch(name).string();
+    choice.document.Format = format;
+    choice.document.Page = page;
     dialogs.exports.push_back(choice);
     test::Widget<QPushButton>(form, "ExportButton")->click();
   };
@@ -305,7 +311,7 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
   ASSERT_EQ(plain.size(), 3u + 3u);
 
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("colour.htm").string());
+  choice.document.Path = Scratch("colour.htm").string();
   choice.colour = true;
   dialogs.exports.push_back(choice);
   test::Widget<QPushButton>(form, "ExportButton")->click();
@@ -326,8 +332,8 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
 TEST_F(WindowTest, ExportFailureIsReportedLikeARunsAndTheWindowStays) {
   test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("0"));
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("bad.pdf").string());
-  choice.options.format = DocumentFormat::Pdf;
+  choice.document.Path = Scratch("bad.pdf").string();
+  choice.document.Format = DocumentFormat::Pdf;
   dialogs.exports.push_back(choice);
   test::Widget<QPushButton>(form, "ExportButton")->click();
   ASSERT_EQ(reports.errors.size(), 1u);
@@ -365,7 +371,8 @@ TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
   const std::string doc = ReadFile(Scratch("texts") / kOutputFileName);
   test::RowsPicture picture(rows);
   RandomGenerator fresh;
-  EXPECT_EQ(doc, EngineDocument(MosaicJob{}, picture, "H\xE9\r\nthere\r\n", fresh, Scratch("e")));
+  EXPECT_EQ(doc,
+            EngineDocument(MosaicSettings{}, picture, "H\xE9\r\nthere\r\n", fresh, Scratch("e")));
   EXPECT_NE(doc.find(">\xE9</div>"), std::string::npos);
   ASSERT_EQ(opener.requests.size(), 1u);
   EXPECT_EQ(opener.requests[0].file, kOutputFileName);
@@ -414,7 +421,7 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
   PictureSource sample;
   RandomGenerator fresh;
   EXPECT_EQ(ReadFile(Scratch(kOutputFileName)),
-            EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e")));
+            EngineDocument(MosaicSettings{}, sample, InitialText(), fresh, Scratch("e")));
 }
 
 TEST_F(WindowTest, FailedOrCancelledTextLoadKeepsTheText) {
@@ -637,7 +644,7 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   ASSERT_GE(shown.Count(), 3);
 
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("unicode.htm").string());
+  choice.document.Path = Scratch("unicode.htm").string();
   choice.unicode = true;
   dialogs.exports.push_back(choice);
   test::Widget<QPushButton>(form, "ExportButton")->click();
@@ -689,7 +696,7 @@ TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
   expected += "ten";
 
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("light.htm").string());
+  choice.document.Path = Scratch("light.htm").string();
   choice.light_on_dark = true;
   choice.join_lines = true;
   dialogs.exports.push_back(choice);
@@ -703,7 +710,7 @@ TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
   for (const std::string& g : test::CellGlyphs(doc)) glyphs += g;
   EXPECT_EQ(glyphs.substr(0, expected.size()), expected);
   // The light pixels of the built-in picture give the cells.
-  MosaicChoices inverted;
+  MosaicSettings inverted;
   inverted.Invert = true;
   PictureSource picture;
   EXPECT_EQ(glyphs.size(), static_cast<std::size_t>(CountCells(inverted, picture)));
