@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "UiSupport.h"
+#include "documents/DocumentErrors.h"
 #include "sources/SamplePicture.h"
 #include "ui/FontDialog.h"
 #include "ui/OpenPictureDialog.h"
@@ -133,6 +134,69 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   EXPECT_FALSE(own->document.Page);
   EXPECT_FALSE(own->document.MarginPt);
   EXPECT_EQ(PageOptionsOf(own->document).margin_pt, PageOptions{}.margin_pt);
+}
+
+TEST(ExportChoice, GoesIntoTheWindowsRequestAndRefusesAPageForHtml) {
+  MosaicRequest window;
+  window.Run.Texts.Levels = "8";
+  window.Run.SkipSpaces = true;
+  window.Document.FontName = "Courier";
+  window.WriteWhole = false;
+
+  ExportChoice choice;
+  choice.document.Path = "poster.pdf";
+  choice.document.Format = DocumentFormat::Pdf;
+  choice.document.Page = ParsePageSize("A5");
+  choice.document.MarginPt = 36.0;
+  choice.colour = choice.unicode = choice.join_lines = true;
+  MosaicRequest request = window;
+  choice.ApplyTo(request);
+  // The window's settings and font stay; the file, its sheet and the boxes
+  // are the choice's.
+  EXPECT_EQ(request.Run.Texts.Levels, "8");
+  EXPECT_TRUE(request.Run.SkipSpaces);
+  EXPECT_EQ(request.Document.FontName, "Courier");
+  EXPECT_FALSE(request.WriteWhole);
+  EXPECT_EQ(request.Document.Path, "poster.pdf");
+  EXPECT_EQ(request.Document.Format, DocumentFormat::Pdf);
+  ASSERT_TRUE(request.Document.Page);
+  EXPECT_EQ(request.Document.Page->width_pt, ParsePageSize("A5")->width_pt);
+  EXPECT_EQ(request.Document.MarginPt, 36.0);
+  EXPECT_TRUE(request.Run.Colour);
+  EXPECT_TRUE(request.Run.Unicode);
+  EXPECT_TRUE(request.Run.JoinLines);
+  EXPECT_FALSE(request.Run.Invert);
+  EXPECT_FALSE(request.Document.Background);
+  EXPECT_FALSE(request.Document.Foreground);
+
+  choice = ExportChoice{};
+  choice.light_on_dark = true;
+  request = window;
+  choice.ApplyTo(request);
+  EXPECT_TRUE(request.Run.Invert);
+  EXPECT_EQ(request.Document.Background, RgbValue{0x000000});
+  EXPECT_EQ(request.Document.Foreground, RgbValue{0xFFFFFF});
+  EXPECT_FALSE(request.Run.Colour || request.Run.Unicode || request.Run.JoinLines);
+
+  // A sheet is for the drawings and the picture; an HTML document has its own.
+  for (DocumentFormat format :
+       {DocumentFormat::Html, DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
+    SCOPED_TRACE(FormatName(format));
+    choice = ExportChoice{};
+    choice.document.Format = format;
+    choice.document.Page = ParsePageSize("A4");
+    request = window;
+    if (format == DocumentFormat::Html) {
+      try {
+        choice.ApplyTo(request);
+        ADD_FAILURE() << "a page for HTML taken";
+      } catch (const EDocumentError& e) {
+        EXPECT_EQ(e.Message(), msg::kPageOnHtml);
+      }
+    } else {
+      EXPECT_NO_THROW(choice.ApplyTo(request));
+    }
+  }
 }
 
 TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {

@@ -11,7 +11,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "UiSupport.h"
 #include "documents/DocumentErrors.h"
@@ -170,6 +172,13 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
       {"empty text",
        [](TForm1& f) { test::Widget<QPlainTextEdit>(f, "Memo1")->setPlainText(" \n\t"); },
        ReportText(msg::kEmptyText), false},
+      // The message quotes the box as the code page holds it.
+      {"a letter of the code page",
+       [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText(QString::fromUtf8("6ä")); },
+       "'6ä' ist kein gültiger Integerwert.", false},
+      {"a letter outside the code page",
+       [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText(QString::fromUtf8("6Ω")); },
+       "'6?' ist kein gültiger Integerwert.", false},
   };
   PictureSource sample;
   RandomGenerator engine_random;
@@ -339,6 +348,115 @@ TEST_F(WindowTest, ExportFailureIsReportedLikeARunsAndTheWindowStays) {
   ASSERT_EQ(reports.errors.size(), 1u);
   EXPECT_EQ(reports.errors[0], "Gleitkommadivision durch Null.");
   EXPECT_TRUE(opener.requests.empty());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WindowTest, ExportReplacesItsFileOnlyOnceWholeWhileGenerateWritesInPlace) {
+  // A second name of each file shows whether a run wrote into the file or
+  // put a new one in its place.
+  const fs::path output = cwd.dir.path() / kOutputFileName;
+  WriteFile(output, "old");
+  fs::create_hard_link(output, Scratch("output-link"));
+  WriteFile(Scratch("mosaic.htm"), "old");
+  fs::create_hard_link(Scratch("mosaic.htm"), Scratch("mosaic-link"));
+  const std::vector<std::string> names = {"mosaic-link", "mosaic.htm", "output-link"};
+  ExportChoice choice;
+  choice.document.Path = Scratch("mosaic.htm").string();
+
+  // A run that fails once the document is begun.
+  test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("0"));
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_EQ(reports.errors, std::vector<std::string>{"Gleitkommadivision durch Null."});
+  EXPECT_EQ(ReadFile(Scratch("mosaic.htm")), "old");
+  EXPECT_EQ(FileNames(scratch.path()), names);  // nothing left beside it
+  test::Widget<QPushButton>(form, "Button1")->click();
+  EXPECT_EQ(reports.errors.size(), 2u);
+  EXPECT_EQ(test::DocumentLines(Document()).size(), 2u);  // the header, in place
+  EXPECT_EQ(ReadFile(Scratch("output-link")), Document());
+  EXPECT_TRUE(opener.requests.empty());
+
+  // Runs that succeed.
+  test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("12"));
+  reports.errors.clear();
+  test::Widget<QPushButton>(form, "Button1")->click();
+  const std::string generated = Document();
+  EXPECT_EQ(test::DocumentLines(generated).size(), 11331u);
+  EXPECT_EQ(ReadFile(Scratch("output-link")), generated);
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(ReadFile(Scratch("mosaic.htm")), generated);
+  EXPECT_EQ(ReadFile(Scratch("mosaic-link")), "old");
+  EXPECT_EQ(FileNames(scratch.path()), names);
+  EXPECT_EQ(opener.requests.size(), 2u);
+}
+
+TEST_F(WindowTest, ExportRefusesAPageForAnHtmlDocumentAndWritesNothing) {
+  ExportChoice choice;
+  choice.document.Path = Scratch("paged.htm").string();
+  choice.document.Format = DocumentFormat::Html;
+  choice.document.Page = ParsePageSize("A4");
+  choice.document.MarginPt = 72.0;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_EQ(reports.errors,
+            std::vector<std::string>{"Ein HTML-Dokument hat seine eigene Seite; eine Seitengröße "
+                                     "gilt nur für SVG, PDF und PNG."});
+  EXPECT_EQ(reports.errors[0], ReportText(msg::kPageOnHtml));
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+  EXPECT_FALSE(fs::exists(cwd.dir.path() / kOutputFileName));
+  EXPECT_TRUE(opener.requests.empty());
+
+  // The same page is taken for a drawing; the HTML document is taken on its
+  // own page.
+  reports.errors.clear();
+  choice.document.Path = Scratch("paged.svg").string();
+  choice.document.Format = DocumentFormat::Svg;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  choice.document.Path = Scratch("paged.htm").string();
+  choice.document.Format = DocumentFormat::Html;
+  choice.document.Page.reset();
+  choice.document.MarginPt.reset();
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(FileNames(scratch.path()), (std::vector<std::string>{"paged.htm", "paged.svg"}));
+  EXPECT_EQ(opener.requests.size(), 2u);
+}
+
+TEST_F(WindowTest, FontNameIsInTheCodePageOfTheClassicDocumentAndInUtf8OfAUnicodeOne) {
+  // Ä and € are in Windows-1252, Ω is not.
+  test::Widget<QLineEdit>(form, "Edit5")->setText(QString::fromUtf8("Schrift Ä€Ω"));
+  EXPECT_EQ(form.ReadDocument().FontName, "Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9");
+  test::Widget<QPushButton>(form, "Button1")->click();
+  ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+  const std::string classic = Document();
+  EXPECT_NE(classic.find("; Font: Schrift \xC4\x80?)</title></head><body style=\"font-family:"
+                         "'Schrift \xC4\x80?',Verdana,sans-serif\">"),
+            std::string::npos);
+
+  ExportChoice choice;
+  choice.document.Path = Scratch("unicode.htm").string();
+  choice.unicode = true;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+  EXPECT_NE(ReadFile(Scratch("unicode.htm"))
+                .find("; Font: Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9)</title></head><body "
+                      "style=\"font-family:'Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9',Verdana,"
+                      "sans-serif\">"),
+            std::string::npos);
 }
 
 TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
