@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
@@ -125,8 +126,9 @@ int main(int argc, char** argv) {
   const gq::StringTextLines text(gq::InitialText());
   gq::TextFeeds feeds;
   gq::RandomGenerator engine_random;
-  gq::NoProgress no_progress;
-  const gq::MosaicJob job;
+  const gq::MosaicSettings settings;
+  // output.htm in the initial font, as "Generate Glyphquilt!" writes it.
+  const gq::DocumentDescription document;
 
   auto* generate = form.findChild<QPushButton*>(QStringLiteral("Button1"));
   if (!generate) return 1;
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
     window_runs.push_back(Seconds(Clock::now() - start));
 
     start = Clock::now();
-    gq::GenerateMosaic(job, {picture, text}, {feeds, engine_random, no_progress, opener});
+    gq::HtmlDocument sink(document.Path, document);
+    gq::GenerateMosaic(settings, {picture, text}, {feeds, engine_random}, sink);
     engine_runs.push_back(Seconds(Clock::now() - start));
   }
   std::filesystem::current_path(old_dir);

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "UiSupport.h"
+#include "documents/DocumentErrors.h"
 #include "sources/SamplePicture.h"
 #include "ui/FontDialog.h"
 #include "ui/OpenPictureDialog.h"
@@ -57,12 +58,12 @@ TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
   EXPECT_TRUE(offered);  // shown, and unticked at first
   ASSERT_TRUE(choice);
   EXPECT_TRUE(choice->unicode);
-  EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
-  EXPECT_EQ(choice->path.toStdString(), dir / "mosaic.pdf");
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
+  EXPECT_EQ(choice->document.Path, dir / "mosaic.pdf");
   choice = Export((dir / "mosaic.htm"), false);
   ASSERT_TRUE(choice);
   EXPECT_FALSE(choice->unicode);
-  EXPECT_EQ(choice->options.format, DocumentFormat::Html);
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Html);
 }
 
 // Each showing of the export dialog: the margin typed, and the margin the
@@ -113,12 +114,12 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
   EXPECT_EQ(shown, std::size(rounds));
   ASSERT_TRUE(choice);
-  EXPECT_EQ(choice->path, path);
-  EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
-  ASSERT_TRUE(choice->options.page.page);
-  EXPECT_NEAR(choice->options.page.page->width_pt, 210 * kPtPerMm, 1e-9);
-  EXPECT_NEAR(choice->options.page.page->height_pt, 297 * kPtPerMm, 1e-9);
-  EXPECT_EQ(choice->options.page.margin_pt, 72.0);
+  EXPECT_EQ(choice->document.Path, path.toStdString());
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
+  ASSERT_TRUE(choice->document.Page);
+  EXPECT_NEAR(choice->document.Page->width_pt, 210 * kPtPerMm, 1e-9);
+  EXPECT_NEAR(choice->document.Page->height_pt, 297 * kPtPerMm, 1e-9);
+  EXPECT_EQ(choice->document.MarginPt, 72.0);
 
   // On the document's own page the margin is not read.
   QTimer::singleShot(0, [&] {
@@ -130,8 +131,72 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   });
   const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr);
   ASSERT_TRUE(own);
-  EXPECT_FALSE(own->options.page.page);
-  EXPECT_EQ(own->options.page.margin_pt, PageOptions{}.margin_pt);
+  EXPECT_FALSE(own->document.Page);
+  EXPECT_FALSE(own->document.MarginPt);
+  EXPECT_EQ(PageOptionsOf(own->document).margin_pt, PageOptions{}.margin_pt);
+}
+
+TEST(ExportChoice, GoesIntoTheWindowsRequestAndRefusesAPageForHtml) {
+  MosaicRequest window;
+  window.Run.Texts.Levels = "8";
+  window.Run.SkipSpaces = true;
+  window.Document.FontName = "Courier";
+  window.WriteWhole = false;
+
+  ExportChoice choice;
+  choice.document.Path = "poster.pdf";
+  choice.document.Format = DocumentFormat::Pdf;
+  choice.document.Page = ParsePageSize("A5");
+  choice.document.MarginPt = 36.0;
+  choice.colour = choice.unicode = choice.join_lines = true;
+  MosaicRequest request = window;
+  choice.ApplyTo(request);
+  // The window's settings and font stay; the file, its sheet and the boxes
+  // are the choice's.
+  EXPECT_EQ(request.Run.Texts.Levels, "8");
+  EXPECT_TRUE(request.Run.SkipSpaces);
+  EXPECT_EQ(request.Document.FontName, "Courier");
+  EXPECT_FALSE(request.WriteWhole);
+  EXPECT_EQ(request.Document.Path, "poster.pdf");
+  EXPECT_EQ(request.Document.Format, DocumentFormat::Pdf);
+  ASSERT_TRUE(request.Document.Page);
+  EXPECT_EQ(request.Document.Page->width_pt, ParsePageSize("A5")->width_pt);
+  EXPECT_EQ(request.Document.MarginPt, 36.0);
+  EXPECT_TRUE(request.Run.Colour);
+  EXPECT_TRUE(request.Run.Unicode);
+  EXPECT_TRUE(request.Run.JoinLines);
+  EXPECT_FALSE(request.Run.Invert);
+  EXPECT_FALSE(request.Document.Background);
+  EXPECT_FALSE(request.Document.Foreground);
+
+  choice = ExportChoice{};
+  choice.light_on_dark = true;
+  request = window;
+  choice.ApplyTo(request);
+  EXPECT_TRUE(request.Run.Invert);
+  EXPECT_EQ(request.Document.Background, RgbValue{0x000000});
+  EXPECT_EQ(request.Document.Foreground, RgbValue{0xFFFFFF});
+  EXPECT_FALSE(request.Run.Colour || request.Run.Unicode || request.Run.JoinLines);
+
+  // A sheet is for the drawings and the picture; an HTML document has its own.
+  for (DocumentFormat format :
+       {DocumentFormat::Html, DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
+    SCOPED_TRACE(FormatName(format));
+    choice = ExportChoice{};
+    choice.document.Format = format;
+    choice.document.Page = ParsePageSize("A4");
+    request = window;
+    if (format == DocumentFormat::Html) {
+      try {
+        choice.ApplyTo(request);
+        ADD_FAILURE() << "a page for HTML taken";
+      } catch (const EDocumentError& e) {
+        EXPECT_EQ(e.Message(), msg::kPageOnHtml);
+      }
+    } else {
+      EXPECT_NO_THROW(choice.ApplyTo(request));
+    }
+  }
 }
 
 TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {
@@ -339,8 +404,8 @@ TEST(ExportDialog, ColoursOfThePictureAreOfferedUncheckedAndReachTheChoice) {
     StandardDialogs dialogs;
     const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
     ASSERT_TRUE(choice);
-    EXPECT_EQ(choice->path, path);
-    EXPECT_EQ(choice->options.format, DocumentFormat::Pdf);
+    EXPECT_EQ(choice->document.Path, path.toStdString());
+    EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
     EXPECT_EQ(choice->colour, checked);
   }
 }

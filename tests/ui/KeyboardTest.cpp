@@ -131,7 +131,7 @@ TEST_F(KeyboardTest, ArrowKeysMoveWithinTheGroupAndCheck) {
     Press(s.key);
     EXPECT_EQ(Focus(), to);
     EXPECT_TRUE(to->isChecked());
-    EXPECT_EQ(form.ReadJob().Case, s.mode);
+    EXPECT_EQ(form.ReadSettings().Case, s.mode);
   }
   // The new choice is where Tab enters the group next time.
   Press(Qt::Key_Down);

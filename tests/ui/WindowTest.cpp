@@ -11,9 +11,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "UiSupport.h"
+#include "documents/DocumentErrors.h"
+#include "documents/HtmlDocument.h"
+#include "engine/GenerateMosaic.h"
 #include "pictures/BitmapFixtures.h"
 #include "platform/Exceptions.h"
 #include "sources/PictureSource.h"
@@ -31,16 +36,16 @@ using test::WriteFile;
 
 namespace fs = std::filesystem;
 
-// What the engine alone writes for a job, a picture and a text, with a fresh
-// feed; the generator is the caller's, so a sequence of runs can be followed.
-std::string EngineDocument(MosaicJob job, GrayPicture& picture, const std::string& text,
-                           RandomGenerator& random, const fs::path& where) {
+// What the engine alone writes into the HTML document for the settings, a
+// picture and a text, with a fresh feed; the generator is the caller's, so a
+// sequence of runs can be followed.
+std::string EngineDocument(const MosaicSettings& settings, GrayPicture& picture,
+                           const std::string& text, RandomGenerator& random, const fs::path& where,
+                           const DocumentDescription& document = {}) {
   StringTextLines lines(text);
   TextFeeds feeds;
-  NoProgress progress;
-  RecordingOpener opener;
-  job.OutputPath = where.string();
-  GenerateMosaic(job, {picture, lines}, {feeds, random, progress, opener});
+  HtmlDocument sink(where.string(), document);
+  GenerateMosaic(settings, {picture, lines}, {feeds, random}, sink);
   return ReadFile(where);
 }
 
@@ -71,7 +76,7 @@ TEST_F(WindowTest, InitialValuesWriteTheBuiltInPictureAndTextHereAndOpenIt) {
   PictureSource sample;
   RandomGenerator fresh;
   const std::string expected =
-      EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e"));
+      EngineDocument(MosaicSettings{}, sample, InitialText(), fresh, Scratch("e"));
   EXPECT_EQ(Document(), expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 11331);  // 11,328 cells
 
@@ -88,12 +93,12 @@ TEST_F(WindowTest, SecondClickContinuesTheRandomSequence) {
   test::Widget<QPushButton>(form, "Button1")->click();
   const std::string second = Document();
 
-  MosaicJob job;
-  job.Texts.RandomExtra = "10";
+  MosaicSettings settings;
+  settings.Texts.RandomExtra = "10";
   PictureSource sample;
   RandomGenerator engine_random;
-  EXPECT_EQ(first, EngineDocument(job, sample, InitialText(), engine_random, Scratch("1")));
-  EXPECT_EQ(second, EngineDocument(job, sample, InitialText(), engine_random, Scratch("2")));
+  EXPECT_EQ(first, EngineDocument(settings, sample, InitialText(), engine_random, Scratch("1")));
+  EXPECT_EQ(second, EngineDocument(settings, sample, InitialText(), engine_random, Scratch("2")));
   EXPECT_NE(first, second);
   EXPECT_EQ(random.State(), engine_random.State());
 }
@@ -109,31 +114,34 @@ TEST_F(WindowTest, ControlsReachTheRun) {
   test::Widget<QCheckBox>(form, "CheckBox1")->click();
   test::Widget<QPlainTextEdit>(form, "Memo1")->setPlainText(QString::fromUtf8("Grüße, ça va?"));
 
-  const MosaicJob job = form.ReadJob();
-  EXPECT_EQ(job.Texts.MinSize, " 4");
-  EXPECT_EQ(job.Texts.MaxSize, "$10");
-  EXPECT_EQ(job.Texts.Levels, "8");
-  EXPECT_EQ(job.Texts.GridSize, "5");
-  EXPECT_EQ(job.Texts.BaseExtra, "1");
-  EXPECT_EQ(job.Texts.RandomExtra, "0");
-  EXPECT_EQ(job.Case, CaseMode::Upper);
-  EXPECT_TRUE(job.SkipSpaces);
-  EXPECT_EQ(job.FontName, "Verdana");
+  const MosaicSettings settings = form.ReadSettings();
+  EXPECT_EQ(settings.Texts.MinSize, " 4");
+  EXPECT_EQ(settings.Texts.MaxSize, "$10");
+  EXPECT_EQ(settings.Texts.Levels, "8");
+  EXPECT_EQ(settings.Texts.GridSize, "5");
+  EXPECT_EQ(settings.Texts.BaseExtra, "1");
+  EXPECT_EQ(settings.Texts.RandomExtra, "0");
+  EXPECT_EQ(settings.Case, CaseMode::Upper);
+  EXPECT_TRUE(settings.SkipSpaces);
+  const DocumentDescription document = form.ReadDocument();
+  EXPECT_EQ(document.FontName, "Verdana");
+  EXPECT_EQ(document.Path, kOutputFileName);
+  EXPECT_EQ(document.Format, DocumentFormat::Html);
 
   test::Widget<QPushButton>(form, "Button1")->click();
   ASSERT_TRUE(reports.errors.empty());
   PictureSource sample;
   RandomGenerator fresh;
-  EXPECT_EQ(Document(), EngineDocument(job, sample,
+  EXPECT_EQ(Document(), EngineDocument(settings, sample,
                                        "Gr\xFC\xDF"
                                        "e, \xE7"
                                        "a va?",
-                                       fresh, Scratch("e")));
+                                       fresh, Scratch("e"), document));
 
   test::Widget<QRadioButton>(form, "RadioButton2")->click();
-  EXPECT_EQ(form.ReadJob().Case, CaseMode::Lower);
+  EXPECT_EQ(form.ReadSettings().Case, CaseMode::Lower);
   test::Widget<QRadioButton>(form, "RadioButton3")->click();
-  EXPECT_EQ(form.ReadJob().Case, CaseMode::None);
+  EXPECT_EQ(form.ReadSettings().Case, CaseMode::None);
 }
 
 struct FailingRun {
@@ -164,6 +172,13 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
       {"empty text",
        [](TForm1& f) { test::Widget<QPlainTextEdit>(f, "Memo1")->setPlainText(" \n\t"); },
        ReportText(msg::kEmptyText), false},
+      // The message quotes the box as the code page holds it.
+      {"a letter of the code page",
+       [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText(QString::fromUtf8("6ä")); },
+       "'6ä' ist kein gültiger Integerwert.", false},
+      {"a letter outside the code page",
+       [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText(QString::fromUtf8("6Ω")); },
+       "'6?' ist kein gültiger Integerwert.", false},
   };
   PictureSource sample;
   RandomGenerator engine_random;
@@ -195,7 +210,7 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
     EXPECT_TRUE(reports.errors.empty());
     EXPECT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(Document(),
-              EngineDocument(MosaicJob{}, sample, InitialText(), engine_random, Scratch("e")));
+              EngineDocument(MosaicSettings{}, sample, InitialText(), engine_random, Scratch("e")));
   }
 }
 
@@ -269,9 +284,9 @@ TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
   auto chosen = [this](const std::string& name, DocumentFormat format,
                        std::optional<PageSize> page = {}) {
     ExportChoice choice;
-    choice.path = QString::fromStdString(Scratch(name).string());
-    choice.options.format = format;
-    choice.options.page.page = page;
+    choice.document.Path = Scratch(name).string();
+    choice.document.Format = format;
+    choice.document.Page = page;
     dialogs.exports.push_back(choice);
     test::Widget<QPushButton>(form, "ExportButton")->click();
   };
@@ -305,7 +320,7 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
   ASSERT_EQ(plain.size(), 3u + 3u);
 
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("colour.htm").string());
+  choice.document.Path = Scratch("colour.htm").string();
   choice.colour = true;
   dialogs.exports.push_back(choice);
   test::Widget<QPushButton>(form, "ExportButton")->click();
@@ -326,13 +341,122 @@ TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
 TEST_F(WindowTest, ExportFailureIsReportedLikeARunsAndTheWindowStays) {
   test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("0"));
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("bad.pdf").string());
-  choice.options.format = DocumentFormat::Pdf;
+  choice.document.Path = Scratch("bad.pdf").string();
+  choice.document.Format = DocumentFormat::Pdf;
   dialogs.exports.push_back(choice);
   test::Widget<QPushButton>(form, "ExportButton")->click();
   ASSERT_EQ(reports.errors.size(), 1u);
   EXPECT_EQ(reports.errors[0], "Gleitkommadivision durch Null.");
   EXPECT_TRUE(opener.requests.empty());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WindowTest, ExportReplacesItsFileOnlyOnceWholeWhileGenerateWritesInPlace) {
+  // A second name of each file shows whether a run wrote into the file or
+  // put a new one in its place.
+  const fs::path output = cwd.dir.path() / kOutputFileName;
+  WriteFile(output, "old");
+  fs::create_hard_link(output, Scratch("output-link"));
+  WriteFile(Scratch("mosaic.htm"), "old");
+  fs::create_hard_link(Scratch("mosaic.htm"), Scratch("mosaic-link"));
+  const std::vector<std::string> names = {"mosaic-link", "mosaic.htm", "output-link"};
+  ExportChoice choice;
+  choice.document.Path = Scratch("mosaic.htm").string();
+
+  // A run that fails once the document is begun.
+  test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("0"));
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_EQ(reports.errors, std::vector<std::string>{"Gleitkommadivision durch Null."});
+  EXPECT_EQ(ReadFile(Scratch("mosaic.htm")), "old");
+  EXPECT_EQ(FileNames(scratch.path()), names);  // nothing left beside it
+  test::Widget<QPushButton>(form, "Button1")->click();
+  EXPECT_EQ(reports.errors.size(), 2u);
+  EXPECT_EQ(test::DocumentLines(Document()).size(), 2u);  // the header, in place
+  EXPECT_EQ(ReadFile(Scratch("output-link")), Document());
+  EXPECT_TRUE(opener.requests.empty());
+
+  // Runs that succeed.
+  test::Widget<QLineEdit>(form, "Edit2")->setText(QStringLiteral("12"));
+  reports.errors.clear();
+  test::Widget<QPushButton>(form, "Button1")->click();
+  const std::string generated = Document();
+  EXPECT_EQ(test::DocumentLines(generated).size(), 11331u);
+  EXPECT_EQ(ReadFile(Scratch("output-link")), generated);
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(ReadFile(Scratch("mosaic.htm")), generated);
+  EXPECT_EQ(ReadFile(Scratch("mosaic-link")), "old");
+  EXPECT_EQ(FileNames(scratch.path()), names);
+  EXPECT_EQ(opener.requests.size(), 2u);
+}
+
+TEST_F(WindowTest, ExportRefusesAPageForAnHtmlDocumentAndWritesNothing) {
+  ExportChoice choice;
+  choice.document.Path = Scratch("paged.htm").string();
+  choice.document.Format = DocumentFormat::Html;
+  choice.document.Page = ParsePageSize("A4");
+  choice.document.MarginPt = 72.0;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_EQ(reports.errors,
+            std::vector<std::string>{"Ein HTML-Dokument hat seine eigene Seite; eine Seitengröße "
+                                     "gilt nur für SVG, PDF und PNG."});
+  EXPECT_EQ(reports.errors[0], ReportText(msg::kPageOnHtml));
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+  EXPECT_FALSE(fs::exists(cwd.dir.path() / kOutputFileName));
+  EXPECT_TRUE(opener.requests.empty());
+
+  // The same page is taken for a drawing; the HTML document is taken on its
+  // own page.
+  reports.errors.clear();
+  choice.document.Path = Scratch("paged.svg").string();
+  choice.document.Format = DocumentFormat::Svg;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  choice.document.Path = Scratch("paged.htm").string();
+  choice.document.Format = DocumentFormat::Html;
+  choice.document.Page.reset();
+  choice.document.MarginPt.reset();
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(FileNames(scratch.path()), (std::vector<std::string>{"paged.htm", "paged.svg"}));
+  EXPECT_EQ(opener.requests.size(), 2u);
+}
+
+TEST_F(WindowTest, FontNameIsInTheCodePageOfTheClassicDocumentAndInUtf8OfAUnicodeOne) {
+  // Ä and € are in Windows-1252, Ω is not.
+  test::Widget<QLineEdit>(form, "Edit5")->setText(QString::fromUtf8("Schrift Ä€Ω"));
+  EXPECT_EQ(form.ReadDocument().FontName, "Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9");
+  test::Widget<QPushButton>(form, "Button1")->click();
+  ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+  const std::string classic = Document();
+  EXPECT_NE(classic.find("; Font: Schrift \xC4\x80?)</title></head><body style=\"font-family:"
+                         "'Schrift \xC4\x80?',Verdana,sans-serif\">"),
+            std::string::npos);
+
+  ExportChoice choice;
+  choice.document.Path = Scratch("unicode.htm").string();
+  choice.unicode = true;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+  EXPECT_NE(ReadFile(Scratch("unicode.htm"))
+                .find("; Font: Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9)</title></head><body "
+                      "style=\"font-family:'Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9',Verdana,"
+                      "sans-serif\">"),
+            std::string::npos);
 }
 
 TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
@@ -365,7 +489,8 @@ TEST_F(WindowTest, LoadedTextAndPictureAreWhatTheNextRunUses) {
   const std::string doc = ReadFile(Scratch("texts") / kOutputFileName);
   test::RowsPicture picture(rows);
   RandomGenerator fresh;
-  EXPECT_EQ(doc, EngineDocument(MosaicJob{}, picture, "H\xE9\r\nthere\r\n", fresh, Scratch("e")));
+  EXPECT_EQ(doc,
+            EngineDocument(MosaicSettings{}, picture, "H\xE9\r\nthere\r\n", fresh, Scratch("e")));
   EXPECT_NE(doc.find(">\xE9</div>"), std::string::npos);
   ASSERT_EQ(opener.requests.size(), 1u);
   EXPECT_EQ(opener.requests[0].file, kOutputFileName);
@@ -414,7 +539,7 @@ TEST_F(WindowTest, FailedOrCancelledPictureLoadKeepsThePicture) {
   PictureSource sample;
   RandomGenerator fresh;
   EXPECT_EQ(ReadFile(Scratch(kOutputFileName)),
-            EngineDocument(MosaicJob{}, sample, InitialText(), fresh, Scratch("e")));
+            EngineDocument(MosaicSettings{}, sample, InitialText(), fresh, Scratch("e")));
 }
 
 TEST_F(WindowTest, FailedOrCancelledTextLoadKeepsTheText) {
@@ -637,7 +762,7 @@ TEST_F(WindowTest, ExportKeepsTheTextInUnicodeFromTheBoxsDisplayLines) {
   ASSERT_GE(shown.Count(), 3);
 
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("unicode.htm").string());
+  choice.document.Path = Scratch("unicode.htm").string();
   choice.unicode = true;
   dialogs.exports.push_back(choice);
   test::Widget<QPushButton>(form, "ExportButton")->click();
@@ -689,7 +814,7 @@ TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
   expected += "ten";
 
   ExportChoice choice;
-  choice.path = QString::fromStdString(Scratch("light.htm").string());
+  choice.document.Path = Scratch("light.htm").string();
   choice.light_on_dark = true;
   choice.join_lines = true;
   dialogs.exports.push_back(choice);
@@ -703,7 +828,7 @@ TEST_F(WindowTest, ExportLightOnDarkWithASpaceAtEveryDisplayLine) {
   for (const std::string& g : test::CellGlyphs(doc)) glyphs += g;
   EXPECT_EQ(glyphs.substr(0, expected.size()), expected);
   // The light pixels of the built-in picture give the cells.
-  MosaicChoices inverted;
+  MosaicSettings inverted;
   inverted.Invert = true;
   PictureSource picture;
   EXPECT_EQ(glyphs.size(), static_cast<std::size_t>(CountCells(inverted, picture)));
