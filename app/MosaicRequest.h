@@ -57,7 +57,7 @@ struct RequestServices {
   ProgressSink& progress = NoProgressSink();
   ShellOpener& shell = NullShellOpener();
   // Told each warning, with the file it concerns first where there is one.
-  WarningHandler warning;
+  WarningHandler warning = {};
 };
 
 // Loads the picture and the text, runs the mosaic into its document and
