@@ -82,12 +82,18 @@ FlatPicture MakePicture(const std::string& name) {
   return Dark(name == "dark100" ? 100 : 200);
 }
 
-gq::MosaicJob Job(const std::string& path) {
-  gq::MosaicJob job;
-  job.Texts.RandomExtra = "3";
-  job.FontName = "DejaVu Sans";
-  job.OutputPath = path;
-  return job;
+gq::MosaicSettings Settings() {
+  gq::MosaicSettings settings;
+  settings.Texts.RandomExtra = "3";
+  return settings;
+}
+
+gq::DocumentDescription Document(const std::string& path, gq::DocumentFormat format) {
+  gq::DocumentDescription document;
+  document.Path = path;
+  document.Format = format;
+  document.FontName = "DejaVu Sans";
+  return document;
 }
 
 // In the child: the best of some runs into the document, the most memory
@@ -95,25 +101,24 @@ gq::MosaicJob Job(const std::string& path) {
 int Child(const std::string& picture_name, const std::string& format_name, const std::string& page,
           const std::string& dir, int rounds) {
   FlatPicture picture = MakePicture(picture_name);
-  gq::DocumentOptions options;
-  options.format = *gq::ParseDocumentFormat(format_name);
-  if (page != "-") options.page.page = gq::ParsePageSize(page);
   const std::string path = dir + "/run." + format_name;
+  gq::DocumentDescription document = Document(path, *gq::ParseDocumentFormat(format_name));
+  if (page != "-") document.Page = gq::ParsePageSize(page);
   gq::StringTextLines text(gq::InitialText());
   RunResult result;
   for (int round = 0; round < rounds; ++round) {
     gq::CharacterFeed feed;
     gq::RandomGenerator random;
-    std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(path, options);
+    std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(document, path);
     ::sync();
     ResetPeak();
     const long before = PeakKiB();
     auto start = std::chrono::steady_clock::now();
-    gq::GenerateMosaic(Job(path), {picture, text}, {feed, random}, *sink);
+    gq::GenerateMosaic(Settings(), {picture, text}, {feed, random}, *sink);
     result.seconds = std::min(result.seconds, Seconds(std::chrono::steady_clock::now() - start));
     result.added_kib = std::max(result.added_kib, PeakKiB() - before);
     result.bytes = std::filesystem::file_size(path);
-    if (options.format == gq::DocumentFormat::Html) result.cells = CountCells(path);
+    if (document.Format == gq::DocumentFormat::Html) result.cells = CountCells(path);
     std::filesystem::remove(path);
   }
   std::printf("%.6f %ld %ju %zu %zu\n", result.seconds, result.added_kib, result.bytes,
@@ -164,15 +169,17 @@ void AgainstChromium(const std::string& picture_name, const std::string& dir) {
   gq::StringTextLines text(gq::InitialText());
   gq::CharacterFeed feed;
   gq::RandomGenerator random;
-  const gq::MosaicJob job = Job(dir + "/m.htm");
-  gq::GenerateMosaic(job, {picture, text}, {feed, random});
-  const std::size_t cells = CountCells(job.OutputPath);
+  const std::string html = dir + "/m.htm";
+  std::unique_ptr<gq::CellSink> sink =
+      gq::MakeDocumentSink(Document(html, gq::DocumentFormat::Html), html);
+  gq::GenerateMosaic(Settings(), {picture, text}, {feed, random}, *sink);
+  const std::size_t cells = CountCells(html);
   const std::string command =
       "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync "
       "--user-data-dir='" +
       dir + "/profile' --no-pdf-header-footer --print-to-pdf='" + dir + "/chromium.pdf' 'file://" +
-      job.OutputPath + "' >/dev/null 2>&1";
+      html + "' >/dev/null 2>&1";
   auto start = std::chrono::steady_clock::now();
   const int rc = std::system(command.c_str());
   const double chromium = Seconds(std::chrono::steady_clock::now() - start);
@@ -186,7 +193,7 @@ void AgainstChromium(const std::string& picture_name, const std::string& dir) {
       cells, ours.seconds, ours.bytes / 1e6, chromium,
       std::filesystem::file_size(dir + "/chromium.pdf") / 1e6, chromium / ours.seconds);
   std::filesystem::remove(dir + "/chromium.pdf");
-  std::filesystem::remove(job.OutputPath);
+  std::filesystem::remove(html);
   std::fflush(stdout);
 }
 
