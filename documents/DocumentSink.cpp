@@ -77,11 +77,9 @@ std::unique_ptr<CellSink> MakeDocumentSink(const DocumentDescription& document,
     case DocumentFormat::Svg:
       return std::make_unique<SvgDocument>(path, document, std::move(warning));
     case DocumentFormat::Pdf:
-      return std::make_unique<CairoDocument>(path, CairoDocument::Kind::Pdf, document,
-                                             std::move(warning));
+      return MakePdfDocument(path, document, std::move(warning));
     case DocumentFormat::Png:
-      return std::make_unique<CairoDocument>(path, CairoDocument::Kind::Png, document,
-                                             std::move(warning));
+      return MakePngDocument(path, document, std::move(warning));
   }
   return std::make_unique<HtmlDocument>(path, document);
 }

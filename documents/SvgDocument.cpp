@@ -107,20 +107,14 @@ std::string SvgNumber(double value) {
 }
 
 void SvgDocument::Begin(const MosaicSettings& settings) {
-  settings_ = settings;
-  font_ = ChooseFont(document_.FontName);
-  if (font_.substituted && warning_) warning_(SubstitutionWarning(font_));
-  for (std::size_t size = 0; size < boxes_.size(); ++size) {
-    boxes_[size] = LineBoxFor(font_.metrics, static_cast<std::int32_t>(size));
-  }
-  text_.emplace(settings);
+  setup_.emplace(settings, document_, warning_);
   grid_ = false;
   out_.Create(path_);
 }
 
 void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
   grid_ = true;
-  const PagePixels own = OwnPageSize(settings_, columns, rows, font_.metrics);
+  const PagePixels own = setup_->OwnPage(columns, rows);
   const PageLayout layout = LayOutPage(own, page_);
   const double per_unit = PointsPerUnit(layout.unit);
   const std::string unit = UnitName(layout.unit);
@@ -130,7 +124,7 @@ void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
           SvgNumber(layout.height_pt / per_unit) + unit + "\" viewBox=\"0 0 " +
           SvgNumber(layout.width_pt * kPxPerPt) + " " + SvgNumber(layout.height_pt * kPxPerPt) +
           "\">\n";
-  head += "<title>" + EscapeXmlText(DocumentTitle(settings_, document_)) + "</title>\n";
+  head += "<title>" + EscapeXmlText(setup_->title) + "</title>\n";
   if (document_.Background) {
     // The whole sheet, margins included.
     head += "<rect width=\"" + SvgNumber(layout.width_pt * kPxPerPt) + "\" height=\"" +
@@ -152,8 +146,8 @@ void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
 
 void SvgDocument::Put(const Cell& cell) {
   const std::int32_t size = BrowserFontSize(cell.font_size);
-  const std::int64_t y_halves = 2 * cell.top + BoxFor(size).baseline_halves;
-  const std::string_view text = text_->Utf8(cell.glyph);
+  const std::int64_t y_halves = 2 * cell.top + setup_->BoxFor(size).baseline_halves;
+  const std::string_view text = setup_->text.Utf8(cell.glyph);
   if (text.size() > kMaxInline) {
     PutLong(cell, size, y_halves, text);
     return;

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 
-#include "documents/CellText.h"
+#include "documents/DocumentSetup.h"
 #include "documents/DocumentSink.h"
-#include "documents/FontChoice.h"
 #include "documents/PageSetup.h"
 #include "engine/CellSink.h"
 #include "platform/TextFile.h"
@@ -34,11 +32,6 @@ class SvgDocument final : public CellSink {
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
-  LineBox BoxFor(std::int32_t size) const {
-    return size >= 0 && size < static_cast<std::int32_t>(boxes_.size())
-               ? boxes_[static_cast<std::size_t>(size)]
-               : LineBoxFor(font_.metrics, size);
-  }
   void Put(const Cell& cell);
   void PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves, std::string_view text);
 
@@ -46,10 +39,7 @@ class SvgDocument final : public CellSink {
   DocumentDescription document_;
   PageOptions page_;
   WarningHandler warning_;
-  MosaicSettings settings_;
-  FontChoice font_;
-  std::optional<CellText> text_;
-  std::array<LineBox, 512> boxes_{};
+  std::optional<DocumentSetup> setup_;
   bool grid_ = false;
   TextFileWriter out_;
 };

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#include "documents/CairoDrawing.h"
+
+#include <algorithm>
+
+namespace gq {
+
+namespace {
+
+// FreeType sizes a font up to this many pixels per em.
+constexpr std::int32_t kMaxDrawnSize = 65535;
+// At most this many glyphs go to cairo in one call.
+constexpr std::size_t kBatch = 4096;
+
+}  // namespace
+
+CairoDrawing::CairoDrawing(const CairoSurface& surface, CairoStream& stream, DocumentSetup& setup,
+                           GlyphShapes& shapes, const PagePixels& own, const PageLayout& layout,
+                           DrawingColours colours)
+    : surface_(surface),
+      stream_(stream),
+      setup_(setup),
+      shapes_(shapes),
+      own_(own),
+      letters_(colours.letters),
+      page_(surface.Open(layout, colours.page, setup.title, stream)),
+      options_(cairo_font_options_create()) {
+  SetSourceColour(page_.cr.get(), letters_);
+  cairo_surface_get_font_options(page_.surface.get(), options_.get());
+  cairo_font_options_set_hint_metrics(options_.get(), CAIRO_HINT_METRICS_OFF);
+}
+
+cairo_scaled_font_t* CairoDrawing::ScaledFont(int face, std::int32_t size) {
+  const std::uint64_t key = std::uint64_t(std::uint32_t(face)) << 32 | std::uint32_t(size);
+  if (key == last_key_) return last_font_;
+  auto [it, added] = fonts_.try_emplace(key, nullptr);
+  if (added) {
+    cairo_matrix_t font_matrix, ctm;
+    cairo_matrix_init_scale(&font_matrix, size, size);
+    cairo_get_matrix(page_.cr.get(), &ctm);
+    it->second.reset(
+        cairo_scaled_font_create(shapes_.Face(face), &font_matrix, &ctm, options_.get()));
+  }
+  last_key_ = key;
+  last_font_ = it->second.get();
+  return last_font_;
+}
+
+// Like the browser's window, the page shows nothing left of or above its
+// corner, nor beyond its own size. cairo's PDF surface keeps a copy of the
+// clip with every operation until it writes the page, so the clip is set
+// only once a cell reaches beyond the page, which few settings make.
+void CairoDrawing::ClipToOwnPage() {
+  Flush();
+  cairo_rectangle(page_.cr.get(), 0, 0, static_cast<double>(own_.width),
+                  static_cast<double>(own_.height));
+  cairo_clip(page_.cr.get());
+  clipped_ = true;
+}
+
+void CairoDrawing::Put(const Cell& cell) {
+  std::int32_t size = BrowserFontSize(cell.font_size);
+  if (size == 0) return;
+  size = std::min(size, kMaxDrawnSize);
+  const Shape& shape = shapes_.Of(cell.glyph, setup_.text);
+  const LineBox box = setup_.BoxFor(size);
+  if (!clipped_ &&
+      (cell.left < 0 || cell.top < 0 || cell.top + box.height > own_.height ||
+       cell.left + static_cast<std::int64_t>(size * double(setup_.font.metrics.max_advance)) >
+           own_.width)) {
+    ClipToOwnPage();
+  }
+  const double x = static_cast<double>(cell.left);
+  const double y = static_cast<double>(cell.top) + box.baseline_halves / 2.0;
+  const std::int32_t colour = cell.colour < 0 ? kOwnColour : cell.colour;
+  bool first = true;
+  for (const GlyphRun& run : shape.runs) {
+    cairo_scaled_font_t* font = ScaledFont(run.font, size);
+    if (font != batch_font_ || colour != batch_colour_ || batch_.glyphs.size() >= kBatch) {
+      Flush();
+      batch_font_ = font;
+      batch_colour_ = colour;
+    }
+    for (const ShapedGlyph& g : run.glyphs) {
+      batch_.glyphs.push_back({g.index, x + g.x * size, y + g.y * size});
+    }
+    // The cell's text goes with its first run of glyphs.
+    const int bytes = first ? static_cast<int>(shape.utf8.size()) : 0;
+    batch_.clusters.push_back({bytes, static_cast<int>(run.glyphs.size())});
+    if (first) batch_.utf8 += shape.utf8;
+    first = false;
+  }
+}
+
+void CairoDrawing::Flush() {
+  if (batch_.glyphs.empty()) return;
+  if (batch_colour_ != source_colour_) {
+    SetSourceColour(page_.cr.get(),
+                    batch_colour_ < 0 ? letters_ : static_cast<RgbValue>(batch_colour_));
+    source_colour_ = batch_colour_;
+  }
+  cairo_set_scaled_font(page_.cr.get(), batch_font_);
+  surface_.Show(page_.cr.get(), batch_);
+  batch_.Clear();
+}
+
+cairo_status_t CairoDrawing::Finish() {
+  Flush();
+  cairo_status_t status = cairo_status(page_.cr.get());
+  page_.cr.reset();
+  status = surface_.Finish(page_.surface.get(), status, stream_);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(page_.surface.get());
+  return status;
+}
+
+}  // namespace gq

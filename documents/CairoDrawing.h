@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "documents/CairoHandles.h"
+#include "documents/CairoSurface.h"
+#include "documents/DocumentSetup.h"
+#include "documents/GlyphShapes.h"
+#include "engine/CellSink.h"
+
+namespace gq {
+
+// The page's colour and the letters' where a cell has none of its own.
+struct DrawingColours {
+  RgbValue page = 0xFFFFFF;
+  RgbValue letters = 0x000000;
+};
+
+// The cells' glyphs drawn on one sheet of a surface, where a browser places
+// them in the HTML document: every cell's shape scaled to its size, the
+// glyphs of one font, size and colour gathered into one call of the
+// surface.
+class CairoDrawing {
+ public:
+  CairoDrawing(const CairoSurface& surface, CairoStream& stream, DocumentSetup& setup,
+               GlyphShapes& shapes, const PagePixels& own, const PageLayout& layout,
+               DrawingColours colours);
+  CairoDrawing(const CairoDrawing&) = delete;
+  CairoDrawing& operator=(const CairoDrawing&) = delete;
+
+  void Put(const Cell& cell);
+  // Draws what waits and finishes the surface; the first failure.
+  cairo_status_t Finish();
+
+ private:
+  cairo_scaled_font_t* ScaledFont(int face, std::int32_t size);
+  void ClipToOwnPage();
+  void Flush();
+
+  const CairoSurface& surface_;
+  CairoStream& stream_;
+  DocumentSetup& setup_;
+  GlyphShapes& shapes_;
+  PagePixels own_;
+  RgbValue letters_;
+  CairoPage page_;
+  FontOptionsPtr options_;
+  bool clipped_ = false;
+
+  std::unordered_map<std::uint64_t, ScaledFontPtr> fonts_;
+  std::uint64_t last_key_ = ~std::uint64_t{0};
+  cairo_scaled_font_t* last_font_ = nullptr;
+
+  // The batch is all of batch_font_ and batch_colour_; source_colour_ is
+  // the colour cairo draws in.
+  GlyphBatch batch_;
+  cairo_scaled_font_t* batch_font_ = nullptr;
+  std::int32_t batch_colour_ = kOwnColour;
+  std::int32_t source_colour_ = kOwnColour;
+};
+
+}  // namespace gq

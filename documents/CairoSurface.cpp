@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "documents/CairoSurface.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "documents/DocumentErrors.h"
+#include "glyphquilt/Version.h"
+#include "platform/CodePage.h"
+
+namespace gq {
+
+namespace {
+
+// From the sheet's points to the own page's pixels.
+void ToOwnPage(cairo_t* cr, const PageLayout& layout) {
+  cairo_translate(cr, layout.left_pt, layout.top_pt);
+  cairo_scale(cr, layout.scale, layout.scale);
+}
+
+}  // namespace
+
+void SetSourceColour(cairo_t* cr, RgbValue c) {
+  cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
+
+void RaiseCairoError(cairo_status_t status) {
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  throw EDocumentError(Format(msg::kDrawError, {cairo_status_to_string(status)}));
+}
+
+cairo_status_t CairoStream::Write(void* closure, const unsigned char* data, unsigned int length) {
+  auto* self = static_cast<CairoStream*>(closure);
+  if (self->stopped_ || self->write_error_) return CAIRO_STATUS_WRITE_ERROR;
+  try {
+    self->out_.Write(std::string_view(reinterpret_cast<const char*>(data), length));
+  } catch (...) {
+    self->write_error_ = std::current_exception();
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void CairoStream::Close(cairo_status_t status) {
+  if (write_error_) std::rethrow_exception(write_error_);
+  if (status != CAIRO_STATUS_SUCCESS) RaiseCairoError(status);
+  out_.Close();
+}
+
+CairoPage PdfSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                           CairoStream& stream) const {
+  CairoPage page;
+  page.surface.reset(cairo_pdf_surface_create_for_stream(&CairoStream::Write, &stream,
+                                                         layout.width_pt, layout.height_pt));
+  const std::string creator = std::string("Glyphquilt Generator ") + kProgramVersion;
+  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+  page.cr.reset(cairo_create(page.surface.get()));
+  ToOwnPage(page.cr.get(), layout);
+  // The page's colour first: cairo's PDF surface adds the extents of every
+  // operation to one region before it writes the page, which costs as much
+  // as the region has rectangles unless the first operation already covers
+  // them all.
+  SetSourceColour(page.cr.get(), page_colour);
+  cairo_paint(page.cr.get());
+  return page;
+}
+
+void PdfSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
+  cairo_show_text_glyphs(cr, batch.utf8.data(), static_cast<int>(batch.utf8.size()),
+                         batch.glyphs.data(), static_cast<int>(batch.glyphs.size()),
+                         batch.clusters.data(), static_cast<int>(batch.clusters.size()),
+                         cairo_text_cluster_flags_t{});
+}
+
+cairo_status_t PdfSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
+                                  CairoStream&) const {
+  cairo_surface_finish(surface);
+  return status;
+}
+
+CairoPage PngSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string&,
+                           CairoStream& stream) const {
+  const double per_pt = dpi_ / kPtPerInch;
+  const auto side = [&](double pt) {
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(pt * per_pt - 1e-6)));
+  };
+  const std::int64_t w = side(layout.width_pt), h = side(layout.height_pt);
+  if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
+    throw EDocumentError(
+        Format(msg::kImageTooLarge, {std::to_string(w), std::to_string(h), std::to_string(kMaxSide),
+                                     std::to_string(kMaxPixels)}));
+  }
+  stream.Create();
+  CairoPage page;
+  page.surface.reset(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+  const cairo_status_t status = cairo_surface_status(page.surface.get());
+  if (status != CAIRO_STATUS_SUCCESS) RaiseCairoError(status);
+  page.cr.reset(cairo_create(page.surface.get()));
+  SetSourceColour(page.cr.get(), page_colour);
+  cairo_paint(page.cr.get());
+  cairo_scale(page.cr.get(), per_pt, per_pt);
+  ToOwnPage(page.cr.get(), layout);
+  return page;
+}
+
+void PngSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
+  cairo_show_glyphs(cr, batch.glyphs.data(), static_cast<int>(batch.glyphs.size()));
+}
+
+cairo_status_t PngSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
+                                  CairoStream& stream) const {
+  if (status != CAIRO_STATUS_SUCCESS) return status;
+  cairo_surface_flush(surface);
+  return cairo_surface_write_to_png_stream(surface, &CairoStream::Write, &stream);
+}
+
+}  // namespace gq

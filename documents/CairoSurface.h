@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// The surfaces a cairo document is drawn on, each chosen once for its
+// format: the PDF of one page and the PNG picture.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "documents/CairoHandles.h"
+#include "documents/PageColours.h"
+#include "documents/PageSetup.h"
+#include "platform/TextFile.h"
+
+namespace gq {
+
+void SetSourceColour(cairo_t* cr, RgbValue colour);
+
+// Raises std::bad_alloc for a lack of memory, else EDocumentError.
+[[noreturn]] void RaiseCairoError(cairo_status_t status);
+
+// The document's file, written by cairo through the platform's writer: a
+// failed write is kept and raised as the writer raised it, once cairo is
+// done. Once abandoned, cairo's writes fail without touching the file.
+class CairoStream {
+ public:
+  explicit CairoStream(std::string path) : path_(std::move(path)) {}
+
+  // Before a new document: writes fail until Open.
+  void Stop() noexcept { stopped_ = true; }
+  // Ready for a new document, its file not created yet.
+  void Open() noexcept {
+    write_error_ = nullptr;
+    stopped_ = false;
+  }
+  void Create() { out_.Create(path_); }
+  // cairo's write function; the closure is the stream.
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+  // After the surface is finished: raises the failed write, else cairo's
+  // failure, else closes the file.
+  void Close(cairo_status_t status);
+  void Abandon() noexcept {
+    stopped_ = true;
+    out_.CloseQuietly();
+  }
+
+ private:
+  std::string path_;
+  TextFileWriter out_;
+  std::exception_ptr write_error_;
+  bool stopped_ = false;
+};
+
+// Glyphs of one font and colour waiting for one call, with the UTF-8 of
+// their cells and the clusters tying the two together.
+struct GlyphBatch {
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+
+  void Clear() {
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+  }
+};
+
+// A surface of the sheet and the context drawing on it.
+struct CairoPage {
+  CairoSurfacePtr surface;
+  CairoPtr cr;
+};
+
+class CairoSurface {
+ public:
+  virtual ~CairoSurface() = default;
+  // At Begin, once the font is found.
+  virtual void Begin(CairoStream& stream) const = 0;
+  // The sheet of the layout in the page's colour, with a context that draws
+  // the own page's pixels where the layout puts them.
+  virtual CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                         CairoStream& stream) const = 0;
+  virtual void Show(cairo_t* cr, const GlyphBatch& batch) const = 0;
+  // Once everything is drawn (status is the context's): finishes the
+  // surface, and returns the first failure.
+  virtual cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
+                                CairoStream& stream) const = 0;
+};
+
+// A PDF of one page; its glyphs keep their text, in embedded subsets of the
+// fonts. The file is created at Begin and written as cairo goes.
+class PdfSurface final : public CairoSurface {
+ public:
+  void Begin(CairoStream& stream) const override { stream.Create(); }
+  CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                 CairoStream& stream) const override;
+  void Show(cairo_t* cr, const GlyphBatch& batch) const override;
+  cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
+                        CairoStream& stream) const override;
+};
+
+// A PNG picture at the given pixels per inch; its file is created once its
+// size is known to fit the limits, and written whole at the end.
+class PngSurface final : public CairoSurface {
+ public:
+  // The largest PNG drawn: cairo's limit per side, and 1 GiB of pixels.
+  static constexpr std::int64_t kMaxSide = 32767;
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+  explicit PngSurface(int dpi) : dpi_(dpi) {}
+  void Begin(CairoStream&) const override {}
+  CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                 CairoStream& stream) const override;
+  void Show(cairo_t* cr, const GlyphBatch& batch) const override;
+  cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
+                        CairoStream& stream) const override;
+
+ private:
+  int dpi_;
+};
+
+}  // namespace gq
