@@ -49,6 +49,17 @@ class DocumentWriter {
     p = Put(p, kCell5);
     out_.Commit(static_cast<std::size_t>(p - start));
   }
+  // The cell of a classic run: one byte.
+  template <bool Coloured>
+  void WriteByteCell(std::int32_t font_size, std::int64_t left, std::int64_t top, char glyph,
+                     std::int32_t colour) {
+    using namespace cell;
+    char* start = out_.Reserve(kPrefixRoom + 1 + sizeof kCell5);
+    char* p = PutPrefix<Coloured>(start, font_size, left, top, colour);
+    *p++ = glyph;
+    p = Put(p, kCell5);
+    out_.Commit(static_cast<std::size_t>(p - start));
+  }
   void WriteFooter();
 
  private:
@@ -110,7 +121,12 @@ class HtmlDocument final : public CellSink {
  private:
   template <bool Coloured>
   void PutCp1252(const Cell& cell) {
-    writer_.WriteCellAs<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+    if (cell.glyph.size() == 1) {
+      writer_.WriteByteCell<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph[0],
+                                      cell.colour);
+    } else {
+      writer_.WriteCellAs<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+    }
   }
   void PutUtf8(const Cell& cell);
 

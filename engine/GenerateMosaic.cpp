@@ -116,11 +116,11 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
         }
         if (size.emits) put(x);
       }
-    } else if (sizes.CountEmitting(row, static_cast<std::size_t>(width)) > 0) {
+    } else if (sizes.AnyEmitting(row, static_cast<std::size_t>(width))) {
       // First the columns that give a cell, without a branch, then the
       // cells: where cells and blanks alternate at random, a test per pixel
       // would be mispredicted half of the time. A row without cells, as
-      // much of a light picture is, is done with the count.
+      // much of a light picture is, is done with one look at its values.
       columns.resize(static_cast<std::size_t>(width));
       std::size_t n = 0;
       for (std::int32_t x = 0; x < width; ++x) {

@@ -2,6 +2,7 @@
 #include "engine/SizeRule.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <cfenv>
 #include <cmath>
@@ -95,6 +96,26 @@ SizeTable::SizeTable(const MosaicSettings& s) {
   span_ = static_cast<std::uint16_t>(end - first);
 }
 
+namespace {
+
+// Sixteen gray values at a time, as the compiler's vector type (SSE2 on
+// x86-64, whatever the target has elsewhere).
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+Bytes16 Load16(const std::uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Bytes16 Splat16(std::uint8_t b) {
+  Bytes16 v;
+  for (int k = 0; k < 16; ++k) v[k] = b;
+  return v;
+}
+
+}  // namespace
+
 std::size_t SizeTable::CountEmitting(const std::uint8_t* values, std::size_t n) const {
   if (!one_run_) {
     std::size_t count = 0;
@@ -103,18 +124,49 @@ std::size_t SizeTable::CountEmitting(const std::uint8_t* values, std::size_t n) 
   }
   if (span_ == 0) return 0;
   if (span_ == 256) return n;
-  // Unsigned bytes, so that the compiler compares many values at a time.
-  const auto first = first_;
-  const auto span = static_cast<std::uint8_t>(span_);
+  // A value gives a cell when value - first, as a byte, is below span.
+  const Bytes16 first = Splat16(first_);
+  const Bytes16 span = Splat16(static_cast<std::uint8_t>(span_));
   std::size_t count = 0;
-  for (std::size_t i = 0; i < n;) {
-    // A block's count fits in 32 bits.
-    const std::size_t end = std::min(n, i + (std::size_t{1} << 20));
-    std::uint32_t block = 0;
-    for (; i < end; ++i) block += static_cast<std::uint8_t>(values[i] - first) < span;
-    count += block;
+  std::size_t i = 0;
+  while (n - i >= 16) {
+    // Each lane counts up to 255 values before the lanes are added up.
+    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+    Bytes16 lanes = {};
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      lanes -= reinterpret_cast<Bytes16>((Load16(values + i) - first) < span);
+    }
+    for (int k = 0; k < 16; ++k) count += lanes[k];
   }
+  for (; i < n; ++i) count += static_cast<std::uint8_t>(values[i] - first_) < span_;
   return count;
+}
+
+bool SizeTable::AnyEmitting(const std::uint8_t* values, std::size_t n) const {
+  if (!one_run_) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (emits_[values[i]]) return true;
+    }
+    return false;
+  }
+  if (span_ == 0 || n == 0) return false;
+  if (span_ == 256) return true;
+  const Bytes16 first = Splat16(first_);
+  const Bytes16 span = Splat16(static_cast<std::uint8_t>(span_));
+  std::size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const Bytes16 hits = reinterpret_cast<Bytes16>((Load16(values + i) - first) < span) |
+                         reinterpret_cast<Bytes16>((Load16(values + i + 16) - first) < span) |
+                         reinterpret_cast<Bytes16>((Load16(values + i + 32) - first) < span) |
+                         reinterpret_cast<Bytes16>((Load16(values + i + 48) - first) < span);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    if (halves[0] | halves[1]) return true;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<std::uint8_t>(values[i] - first_) < span_) return true;
+  }
+  return false;
 }
 
 void RaiseCellError(CellSize::Error error) {

@@ -37,6 +37,8 @@ class SizeTable {
   bool AnyError() const { return any_error_; }
   // How many of the n gray values give a cell.
   std::size_t CountEmitting(const std::uint8_t* values, std::size_t n) const;
+  // Whether one of the n gray values gives a cell.
+  bool AnyEmitting(const std::uint8_t* values, std::size_t n) const;
 
  private:
   // The values that give a cell are, for every setting of the rule, one run

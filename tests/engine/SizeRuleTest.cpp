@@ -127,6 +127,18 @@ TEST(SizeRule, CountingARowAgreesWithTheTableForEverySetting) {
     std::size_t expected = 0;
     for (std::uint8_t v : row) expected += table.Emits(v);
     EXPECT_EQ(table.CountEmitting(row.data(), row.size()), expected) << c.name;
+    // Whether any value of a stretch gives a cell, for stretches that end
+    // before, at and after the one value of theirs that does.
+    int blank = 0;
+    while (blank < 256 && table.Emits(static_cast<std::uint8_t>(blank))) ++blank;
+    for (int v = 0; v < 256 && blank < 256; ++v) {
+      std::vector<std::uint8_t> light(200, static_cast<std::uint8_t>(blank));
+      light[150] = static_cast<std::uint8_t>(v);
+      for (std::size_t n : {std::size_t{150}, std::size_t{151}, std::size_t{200}}) {
+        EXPECT_EQ(table.AnyEmitting(light.data(), n), n > 150 && table.Emits(v) == 1)
+            << c.name << " " << v << " " << n;
+      }
+    }
     EXPECT_EQ(table.CountEmitting(row.data() + 1, 1000), [&] {
       std::size_t n = 0;
       for (int i = 1; i <= 1000; ++i) n += table.Emits(row[i]);
