@@ -28,109 +28,139 @@ constexpr std::array<char, 256> kBytes = [] {
   return bytes;
 }();
 
-// The cells of one row as they are made, and the characters of a Unicode
-// run's cells, which the feed hands out only until its next call.
-struct RowBuffer {
-  std::vector<Cell> cells;
-  std::string clusters;
-  std::vector<std::uint32_t> ends;  // of each cell's cluster in clusters
-};
-
-// Points the glyphs of a Unicode run's cells at their clusters, once the
-// clusters of the row are all in place.
-void FixGlyphs(RowBuffer& buffer, std::size_t count) {
-  const std::string_view all = buffer.clusters;
-  std::uint32_t begin = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    buffer.cells[i].glyph = all.substr(begin, buffer.ends[i] - begin);
-    begin = buffer.ends[i];
-  }
-}
-
+// Makes the cells of one row after another and hands each row to the sink.
 // A Unicode run takes one cluster per cell from the cluster feed, a classic
 // run one byte. A run without colours is an instantiation of its own, which
 // does not test per cell whether it has them.
 template <bool kUnicode, bool kColour>
-void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
-              CellSink& sink) {
-  const SizeTable sizes(s);
-  const std::uint32_t grid = static_cast<std::uint32_t>(s.GridSize);
-  const std::uint32_t origin = grid * 2u;
-  GrayPicture& picture = input.picture;
-  CharacterFeed& feed = services.feeds.bytes;
-  ClusterFeed& clusters = services.feeds.clusters;
-  RandomGenerator& random = services.random;
-  ProgressSink& progress = services.progress;
+class RowMaker {
+ public:
+  RowMaker(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
+           CellSink& sink)
+      : s_(s),
+        sizes_(s),
+        grid_(static_cast<std::uint32_t>(s.GridSize)),
+        origin_(grid_ * 2u),
+        text_(input.text),
+        bytes_(services.feeds.bytes),
+        clusters_(services.feeds.clusters),
+        random_(services.random),
+        sink_(sink) {}
 
-  picture.TakeAsBitmap();
-  const std::int32_t height = picture.Height();
-  sink.Grid(picture.Width(), height);
-  progress.SetMaximum(height);
-  // The columns of one row that give a cell.
-  std::vector<std::int32_t> columns;
-  RowBuffer buffer;
-  for (std::int32_t y = 0; y < height; ++y) {
-    progress.SetPosition(y);
-    const std::uint8_t* row = picture.Row(y);
-    const std::uint8_t* rgb = nullptr;
-    if constexpr (kColour) rgb = picture.ColourRow(y);
+  // The cells of row y of the picture; raises the error of a gray value
+  // where the first pixel meets it, after handing over the cells before it.
+  void Put(GrayPicture& picture, std::int32_t y) {
+    Row row;
+    row.gray = picture.Row(y);
+    if constexpr (kColour) row.rgb = picture.ColourRow(y);
+    row.top_anchor = Wrap32(origin_ + static_cast<std::uint32_t>(y) * grid_);
     const std::int32_t width = picture.Width();
-    const std::int64_t top_anchor = Wrap32(origin + static_cast<std::uint32_t>(y) * grid);
-    buffer.cells.resize(static_cast<std::size_t>(width));
-    Cell* const cells = buffer.cells.data();
+    cells_.resize(static_cast<std::size_t>(width));
+    Cell* const cells = cells_.data();
     std::size_t count = 0;
     if constexpr (kUnicode) {
-      buffer.clusters.clear();
-      buffer.ends.clear();
+      clusters_text_.clear();
+      cluster_ends_.clear();
     }
-    // Inlined into both loops below, as the hottest code of a run.
-    auto put = [&](std::int32_t x) __attribute__((always_inline)) {
-      const CellSize& size = sizes[row[x]];
-      Cell& cell = cells[count++];
-      cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
-                              static_cast<std::uint32_t>(random.Draw(s.RandomExtra)));
-      cell.left = Wrap32(origin + static_cast<std::uint32_t>(x) * grid) - size.half;
-      cell.top = top_anchor - size.half;
-      if constexpr (kColour) {
-        // A picture without colours of its own is coloured by its gray values.
-        cell.colour = rgb ? ColourOf(rgb + 3 * static_cast<std::size_t>(x))
-                          : static_cast<std::int32_t>(row[x] * 0x010101u);
-      }
-      if constexpr (kUnicode) {
-        buffer.clusters += clusters.Next(input.text, s.Case, s.SkipSpaces, s.JoinLines);
-        buffer.ends.push_back(static_cast<std::uint32_t>(buffer.clusters.size()));
-      } else {
-        const char c = feed.NextChar(input.text, s.Case, s.SkipSpaces, s.JoinLines);
-        cell.glyph = std::string_view(&kBytes[static_cast<unsigned char>(c)], 1);
-      }
-    };
-    if (sizes.AnyError()) {
-      // A failing gray value raises its error where the first pixel meets it;
-      // the cells before it in its row are handed over first.
+    if (sizes_.AnyError()) {
       for (std::int32_t x = 0; x < width; ++x) {
-        const CellSize& size = sizes[row[x]];
+        const CellSize& size = sizes_[row.gray[x]];
         if (size.error != CellSize::Error::None) {
-          if constexpr (kUnicode) FixGlyphs(buffer, count);
-          if (count > 0) sink.PutRow({cells, count});
+          HandOver(count);
           RaiseCellError(size.error);
         }
-        if (size.emits) put(x);
+        if (size.emits) PutCell(cells[count++], row, x);
       }
-    } else if (sizes.AnyEmitting(row, static_cast<std::size_t>(width))) {
+    } else if (sizes_.AnyEmitting(row.gray, static_cast<std::size_t>(width))) {
       // First the columns that give a cell, without a branch, then the
       // cells: where cells and blanks alternate at random, a test per pixel
       // would be mispredicted half of the time. A row without cells, as
       // much of a light picture is, is done with one look at its values.
-      columns.resize(static_cast<std::size_t>(width));
+      columns_.resize(static_cast<std::size_t>(width));
       std::size_t n = 0;
       for (std::int32_t x = 0; x < width; ++x) {
-        columns[n] = x;
-        n += sizes.Emits(row[x]);
+        columns_[n] = x;
+        n += sizes_.Emits(row.gray[x]);
       }
-      for (std::size_t i = 0; i < n; ++i) put(columns[i]);
+      for (std::size_t i = 0; i < n; ++i) PutCell(cells[count++], row, columns_[i]);
     }
-    if constexpr (kUnicode) FixGlyphs(buffer, count);
-    if (count > 0) sink.PutRow({cells, count});
+    HandOver(count);
+  }
+
+ private:
+  // The row under way, kept apart from the members: the cells written
+  // could otherwise, for all the compiler knows, change them.
+  struct Row {
+    const std::uint8_t* gray = nullptr;
+    const std::uint8_t* rgb = nullptr;
+    std::int64_t top_anchor = 0;
+  };
+
+  // The hottest code of a run.
+  __attribute__((always_inline)) void PutCell(Cell& cell, const Row& row, std::int32_t x) {
+    const CellSize& size = sizes_[row.gray[x]];
+    cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
+                            static_cast<std::uint32_t>(random_.Draw(s_.RandomExtra)));
+    cell.left = Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_) - size.half;
+    cell.top = row.top_anchor - size.half;
+    if constexpr (kColour) {
+      // A picture without colours of its own is coloured by its gray values.
+      cell.colour = row.rgb ? ColourOf(row.rgb + 3 * static_cast<std::size_t>(x))
+                            : static_cast<std::int32_t>(row.gray[x] * 0x010101u);
+    }
+    if constexpr (kUnicode) {
+      // The feed's cluster lasts only until its next call: the row keeps a
+      // copy, and the glyphs point into it once the row is complete.
+      clusters_text_ += clusters_.Next(text_, s_.Case, s_.SkipSpaces, s_.JoinLines);
+      cluster_ends_.push_back(static_cast<std::uint32_t>(clusters_text_.size()));
+    } else {
+      const char c = bytes_.NextChar(text_, s_.Case, s_.SkipSpaces, s_.JoinLines);
+      cell.glyph = std::string_view(&kBytes[static_cast<unsigned char>(c)], 1);
+    }
+  }
+
+  // The first count cells of the row, to the sink.
+  void HandOver(std::size_t count) {
+    if (count == 0) return;
+    if constexpr (kUnicode) {
+      const std::string_view all = clusters_text_;
+      std::uint32_t begin = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        cells_[i].glyph = all.substr(begin, cluster_ends_[i] - begin);
+        begin = cluster_ends_[i];
+      }
+    }
+    sink_.PutRow({cells_.data(), count});
+  }
+
+  const MosaicSettings& s_;
+  const SizeTable sizes_;
+  const std::uint32_t grid_;
+  const std::uint32_t origin_;
+  const TextLines& text_;
+  CharacterFeed& bytes_;
+  ClusterFeed& clusters_;
+  RandomGenerator& random_;
+  CellSink& sink_;
+  // Room for the row under way.
+  std::vector<std::int32_t> columns_;  // that give a cell
+  std::vector<Cell> cells_;
+  std::string clusters_text_;
+  std::vector<std::uint32_t> cluster_ends_;
+};
+
+template <bool kUnicode, bool kColour>
+void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
+              CellSink& sink) {
+  RowMaker<kUnicode, kColour> rows(s, input, services, sink);
+  GrayPicture& picture = input.picture;
+  picture.TakeAsBitmap();
+  const std::int32_t height = picture.Height();
+  sink.Grid(picture.Width(), height);
+  services.progress.SetMaximum(height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    services.progress.SetPosition(y);
+    rows.Put(picture, y);
   }
 }
 
