@@ -26,34 +26,16 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "PhotoBench.h"
 #include "app/MosaicRequest.h"
 #include "engine/GenerateMosaic.h"
 
 namespace {
 
-// Smooth colour fields, edges and noise, as in a photograph.
-std::vector<std::uint8_t> PhotoLike(std::int32_t w, std::int32_t h) {
-  std::vector<std::uint8_t> rgb(std::size_t(3) * w * h);
-  std::uint32_t noise = 12345;
-  for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = int(noise >> 28) - 8;
-      const double u = double(x) / w, v = double(y) / h;
-      const bool disc = (u - 0.6) * (u - 0.6) + (v - 0.4) * (v - 0.4) < 0.04;
-      const bool bar = std::fmod(u * 23 + v * 3, 1.0) < 0.08;
-      int r = int(200 * u + 40 * std::sin(v * 9)) + n;
-      int g = int(180 * v + 50 * std::cos(u * 7)) + n;
-      int b = disc ? 30 + n : int(120 + 90 * std::sin((u + v) * 5)) + n;
-      if (bar) r = g = b = 20 + n;
-      std::uint8_t* p = &rgb[(std::size_t(y) * w + x) * 3];
-      p[0] = std::uint8_t(std::clamp(r, 0, 255));
-      p[1] = std::uint8_t(std::clamp(g, 0, 255));
-      p[2] = std::uint8_t(std::clamp(b, 0, 255));
-    }
-  }
-  return rgb;
-}
+using gq::bench::Measure;
+using gq::bench::PhotoLike;
+using gq::bench::Run;
+using gq::bench::Times;
 
 // A baseline JPEG as a camera writes it: YCbCr, chroma halved both ways.
 void WriteJpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, std::int32_t w,
@@ -80,24 +62,6 @@ void WriteJpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, st
   jpeg_destroy_compress(&cinfo);
   std::fclose(f);
 }
-
-struct Times {
-  double best, median;
-};
-
-Times Measure(int runs, const std::function<void()>& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return {times.front(), times[times.size() / 2]};
-}
-
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // What the tool does for "glyphquilt-cli [--colour] --base-extra -100
 // PICTURE -o OUT": the same request (load, warnings and size, the cell count
@@ -131,7 +95,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const std::string jpeg = (dir / "photo.jpg").string();
   const std::string out = (dir / "out.htm").string();
-  WriteJpeg(jpeg, PhotoLike(w, h), w, h, 90);
+  WriteJpeg(jpeg, PhotoLike(w, h, true), w, h, 90);
   std::printf("picture %d x %d (%.1f megapixels), JPEG quality 90, 4:2:0: %.1f MiB\n", w, h,
               w * double(h) / 1e6, std::filesystem::file_size(jpeg) / 1048576.0);
 

@@ -21,32 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "PhotoBench.h"
 #include "pictures/PngReader.h"
 #include "pictures/WebpReader.h"
 
 namespace {
 
-// Smooth colour fields, edges and a little noise, as in a photograph.
-std::vector<std::uint8_t> PhotoLike(std::int32_t w, std::int32_t h) {
-  std::vector<std::uint8_t> rgb(std::size_t(3) * w * h);
-  std::uint32_t noise = 12345;
-  for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = int(noise >> 28) - 8;
-      const double u = double(x) / w, v = double(y) / h;
-      const bool disc = (u - 0.6) * (u - 0.6) + (v - 0.4) * (v - 0.4) < 0.04;
-      int r = int(200 * u + 40 * std::sin(v * 9)) + n;
-      int g = int(180 * v + 50 * std::cos(u * 7)) + n;
-      int b = disc ? 30 + n : int(120 + 90 * std::sin((u + v) * 5)) + n;
-      std::uint8_t* p = &rgb[(std::size_t(y) * w + x) * 3];
-      p[0] = std::uint8_t(std::clamp(r, 0, 255));
-      p[1] = std::uint8_t(std::clamp(g, 0, 255));
-      p[2] = std::uint8_t(std::clamp(b, 0, 255));
-    }
-  }
-  return rgb;
-}
+using gq::bench::Measure;
+using gq::bench::PhotoLike;
+using gq::bench::Run;
+using gq::bench::Times;
 
 void WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, std::int32_t w,
               std::int32_t h) {
@@ -75,24 +59,6 @@ void WriteWebp(const std::string& path, const std::vector<std::uint8_t>& rgb, st
   std::fclose(f);
   WebPFree(out);
 }
-
-struct Times {
-  double best, median;
-};
-
-Times Measure(int runs, const std::function<void()>& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return {times.front(), times[times.size() / 2]};
-}
-
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 void Compare(const char* what, const std::string& file, const std::string& tiny,
              const std::string& tool, const std::function<gq::Bitmap(gq::ByteSource&)>& read) {
