@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "TestSupport.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

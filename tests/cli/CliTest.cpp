@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TestSupport.h"
-#include "pictures/BitmapFixtures.h"
+#include "support/BitmapFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -395,9 +395,7 @@ namespace {
 
 std::string Head(const std::string& path, std::size_t n) { return ReadFile(path).substr(0, n); }
 
-bool HaveCommand(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null").c_str()) == 0;
-}
+using gq::test::HaveCommand;
 
 TEST(Cli, FormatFollowsTheExtensionUnlessGiven) {
   TempDir dir;
