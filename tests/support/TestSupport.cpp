@@ -305,6 +305,13 @@ StartedProgram::~StartedProgram() {
   CloseFd(err_);
 }
 
+bool StartedProgram::Running() const {
+  if (pid_ <= 0) return false;
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 ProgramResult StartedProgram::Wait() {
   if (pid_ <= 0) return result_;
   // Both streams read side by side: a program that fills one pipe while

@@ -127,9 +127,9 @@ Output Capture(const std::string& command);
 // output into stdout_file, else captured through a pipe; standard error
 // always captured through a pipe.
 struct ProgramStreams {
-  std::filesystem::path dir;  // the working directory; empty: this process's
-  std::string stdin_file;
-  std::string stdout_file;
+  std::filesystem::path dir = {};  // the working directory; empty: this process's
+  std::string stdin_file = {};
+  std::string stdout_file = {};
 };
 
 // How a program ended: its exit status, or -1 and the signal that ended
@@ -152,6 +152,8 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // Whether the program has not ended yet (an ended one is left to Wait).
+  bool Running() const;
   // Reads the captured streams to their end and waits for the program.
   ProgramResult Wait();
 
