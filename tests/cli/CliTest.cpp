@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -705,6 +706,49 @@ TEST(Cli, UnicodeFeedRulesAndEveryFormat) {
     EXPECT_EQ(r.status, 0) << format << r.err;
   }
   EXPECT_EQ(RunCli(dir, {"--unicode=yes"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The option lines of a usage text: from the first line that starts with
+// "  -" to the last line of that block, every line of which is indented.
+std::vector<std::string> OptionLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (lines.empty() && line.rfind("  -", 0) != 0) continue;
+    if (line.rfind("  ", 0) != 0) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(Cli, ReadmeShowsTheOptionsOfHelp) {
+  TempDir dir;
+  const Result help = RunCli(dir, {"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::vector<std::string> options = OptionLines(help.out);
+  ASSERT_FALSE(options.empty());
+  EXPECT_EQ(options.front().rfind("  -p, --picture", 0), 0u) << options.front();
+  EXPECT_NE(options.back().find("--version"), std::string::npos) << options.back();
+
+  // The usage block of the section on the tool.
+  const std::string readme = ReadFile(GQ_README);
+  const std::size_t section = readme.find("\n## The command-line tool\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("\n```\n", section);
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t close = readme.find("\n```\n", open + 1);
+  ASSERT_NE(close, std::string::npos);
+  // As one text each, so that a failure shows the lines that differ.
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  EXPECT_EQ(joined(OptionLines(readme.substr(open + 5, close - open - 5))), joined(options));
 }
 
 }  // namespace
