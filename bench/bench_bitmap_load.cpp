@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "ProcessStats.h"
-#include "pictures/BitmapFixtures.h"
 #include "pictures/BitmapReader.h"
+#include "support/BitmapFixtures.h"
+#include "support/ProcessStats.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "FlatPicture.h"
-#include "ProcessStats.h"
 #include "documents/DocumentSink.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/TextSource.h"
+#include "support/ProcessStats.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "FlatPicture.h"
-#include "ProcessStats.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "pictures/Bitmap.h"
 #include "platform/TextFile.h"
 #include "sources/TextSource.h"
+#include "support/ProcessStats.h"
 
 namespace {
 

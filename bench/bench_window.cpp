@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "support/TestSupport.h"
 #include "ui/Glyphquilt.h"
 #include "ui/UiSupport.h"
 #include "ui/qt/Application.h"

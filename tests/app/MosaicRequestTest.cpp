@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

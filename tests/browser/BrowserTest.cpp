@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "TestSupport.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {
@@ -41,7 +41,7 @@ std::string WriteBuiltInDocument(const test::TempDir& dir, PictureSource& pictur
 }
 
 TEST(Browser, RenderedDocumentShowsThePicture) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
+  if (!gq::test::HaveCommand("chromium")) GTEST_SKIP() << "no chromium";
   test::TempDir dir;
   PictureSource picture;
   const std::size_t cell_lines = test::DocumentLines(WriteBuiltInDocument(dir, picture)).size() - 3;
@@ -93,7 +93,7 @@ TEST(Browser, RenderedDocumentShowsThePicture) {
 // not as with serif (which is where a family the browser does not know, such
 // as "Sans Serif", leads).
 TEST(Browser, WithoutTheFontNorVerdanaTheDocumentIsSetInSansSerif) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
+  if (!gq::test::HaveCommand("chromium")) GTEST_SKIP() << "no chromium";
   if (std::system("fc-list Verdana | grep -q .") == 0) GTEST_SKIP() << "Verdana is installed";
   test::TempDir dir;
   PictureSource picture;

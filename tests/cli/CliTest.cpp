@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Runs the real glyphquilt-cli and checks its documents, messages and exit codes.
+// Runs the real glyphquilt-cli, started without a shell, and checks its
+// documents, messages and exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <signal.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
-#include "TestSupport.h"
-#include "pictures/BitmapFixtures.h"
+#include "support/BitmapFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -18,21 +23,53 @@ using gq::test::ReadFile;
 using gq::test::TempDir;
 using gq::test::WriteFile;
 
+using gq::test::HaveCommand;
+using gq::test::RunProgram;
+
+using Args = std::vector<std::string>;
+
 struct Result {
   int status;
   std::string err;
+  std::string out;  // standard output, unless it went to a file
 };
 
-// Runs the tool in dir with the given arguments (already shell-quoted).
-Result RunCli(const TempDir& dir, const std::string& args) {
-  std::string cmd = "cd '" + dir.path().string() + "' && '" GQ_CLI "' " + args + " 2>stderr.txt";
-  int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir.path() / "stderr.txt")};
+// Where the tool's standard streams go, files named in its folder:
+// standard input from stdin_file, else /dev/null; standard output into
+// stdout_file, else through a pipe into Result::out.
+struct CliStreams {
+  std::string stdin_file = {};
+  std::string stdout_file = {};
+};
+
+// Runs the tool in dir with the arguments; standard error is captured.
+Result RunCli(const TempDir& dir, const Args& args, const CliStreams& streams = {}) {
+  Args argv{GQ_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const gq::test::ProgramResult r =
+      RunProgram(argv, {dir.path(), streams.stdin_file, streams.stdout_file});
+  return {r.status, r.err, r.out};
+}
+
+// The arguments followed by more.
+Args With(Args args, const Args& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The arguments as a command line shows them, for the failure messages.
+std::string Shown(const Args& args) {
+  std::string shown;
+  for (const std::string& a : args) {
+    if (!shown.empty()) shown += ' ';
+    shown += a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a;
+  }
+  return shown;
 }
 
 TEST(Cli, DefaultsWriteTheBuiltInMosaicAndSayWhere) {
   TempDir dir;
-  Result r = RunCli(dir, "");
+  Result r = RunCli(dir, {});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "glyphquilt-cli: wrote " + (dir / "output.htm") + "\n");
   auto lines = DocumentLines(ReadFile(dir / "output.htm"));
@@ -44,17 +81,17 @@ TEST(Cli, DefaultsWriteTheBuiltInMosaicAndSayWhere) {
 TEST(Cli, OptionsReachTheDocument) {
   TempDir dir;
   WriteFile(dir / "t.txt", "x y\n");
-  Result r = RunCli(dir,
-                    "-q --levels=' 8' --min-size 2 --max-size=0x10 --base-extra '' "
-                    "--text t.txt --font 'Cr\xC3\xA8me' --case upper --skip-spaces -o doc.htm");
+  Result r = RunCli(dir, {"-q", "--levels= 8", "--min-size", "2", "--max-size=0x10", "--base-extra",
+                          "", "--text", "t.txt", "--font", "Cr\xC3\xA8me", "--case", "upper",
+                          "--skip-spaces", "-o", "doc.htm"});
   // An empty box is not an integer.
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "glyphquilt-cli: '' ist kein gültiger Integerwert.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "doc.htm"));
 
-  r = RunCli(dir,
-             "-q --levels=' 8' --min-size 2 --max-size=0x10 --base-extra 0 "
-             "--text t.txt --font 'Cr\xC3\xA8me' --case upper --skip-spaces -o doc.htm");
+  r = RunCli(dir, {"-q", "--levels= 8", "--min-size", "2", "--max-size=0x10", "--base-extra", "0",
+                   "--text", "t.txt", "--font", "Cr\xC3\xA8me", "--case", "upper", "--skip-spaces",
+                   "-o", "doc.htm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   auto lines = DocumentLines(ReadFile(dir / "doc.htm"));
@@ -68,7 +105,8 @@ TEST(Cli, OptionsReachTheDocument) {
 
   // Light on dark: the colours end the body's style, the light pixels give
   // the cells.
-  r = RunCli(dir, "-q --invert --background '#000' --foreground White -o dark.htm");
+  r = RunCli(dir,
+             {"-q", "--invert", "--background", "#000", "--foreground", "White", "-o", "dark.htm"});
   ASSERT_EQ(r.status, 0) << r.err;
   lines = DocumentLines(ReadFile(dir / "dark.htm"));
   EXPECT_EQ(lines[1].substr(lines[1].size() - 54),
@@ -91,19 +129,19 @@ TEST(Cli, JoinedLinesKeepTheirWords) {
   WriteFile(dir / "black.bmp", std::string(bmp.begin(), bmp.end()));
   const struct {
     const char* text;
-    const char* options;
+    Args options;
     const char* glyphs;
   } cases[] = {
-      {"ten\neleven\n", "--join-lines", "ten eleven t"},
-      {"one \n\n  two\r\n", "--join-lines", "one two one "},
-      {"ab", "--join-lines", "ab ab ab ab "},
-      {"ten\neleven", "--join-lines --skip-spaces", "teneleventen"},
-      {"ten\neleven", "", "teneleventen"},
+      {"ten\neleven\n", {"--join-lines"}, "ten eleven t"},
+      {"one \n\n  two\r\n", {"--join-lines"}, "one two one "},
+      {"ab", {"--join-lines"}, "ab ab ab ab "},
+      {"ten\neleven", {"--join-lines", "--skip-spaces"}, "teneleventen"},
+      {"ten\neleven", {}, "teneleventen"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " " + c.options);
+    SCOPED_TRACE(std::string(c.text) + " " + Shown(c.options));
     WriteFile(dir / "t.txt", c.text);
-    const Result r = RunCli(dir, "-q black.bmp -t t.txt " + std::string(c.options));
+    const Result r = RunCli(dir, With({"-q", "black.bmp", "-t", "t.txt"}, c.options));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Glyphs(ReadFile(dir / "output.htm")), c.glyphs);
   }
@@ -111,69 +149,73 @@ TEST(Cli, JoinedLinesKeepTheirWords) {
 
 TEST(Cli, FailuresAndUsage) {
   TempDir dir;
-  const std::pair<std::string, Result> cases[] = {
-      {"--bogus",
-       {2,
-        "glyphquilt-cli: unknown option '--bogus'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--levels",
-       {2,
-        "glyphquilt-cli: option '--levels' needs a value\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--case title",
-       {2,
-        "glyphquilt-cli: --case takes none, upper or lower, not 'title'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"a.bmp b.bmp",
-       {2,
-        "glyphquilt-cli: only one picture may be given\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--width 0",
-       {2,
-        "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '0'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--height=70000",
-       {2,
-        "glyphquilt-cli: --height takes a number of pixels from 1 to 65535, not '70000'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--width 12x",
-       {2,
-        "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '12x'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--color=yes",
-       {2,
-        "glyphquilt-cli: option '--color' takes no value\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--background orange",
-       {2,
-        "glyphquilt-cli: --background takes #rgb, #rrggbb or a basic colour name (black, white, "
-        "gray, red, navy, ...), not 'orange'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--foreground=#12345",
-       {2,
-        "glyphquilt-cli: --foreground takes #rgb, #rrggbb or a basic colour name (black, white, "
-        "gray, red, navy, ...), not '#12345'\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--foreground",
-       {2,
-        "glyphquilt-cli: option '--foreground' needs a value\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"--invert=1",
-       {2,
-        "glyphquilt-cli: option '--invert' takes no value\n"
-        "Try 'glyphquilt-cli --help' for more information.\n"}},
-      {"pic.pcx", {1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"}},
-      {"-t missing.txt", {1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"}},
-      {"--levels 0", {1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"}},
-      {"-o nodir/out.htm", {1, "glyphquilt-cli: nodir/out.htm: Datei nicht gefunden.\n"}},
+  const struct {
+    Args args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--bogus"},
+       2,
+       "glyphquilt-cli: unknown option '--bogus'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--levels"},
+       2,
+       "glyphquilt-cli: option '--levels' needs a value\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--case", "title"},
+       2,
+       "glyphquilt-cli: --case takes none, upper or lower, not 'title'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"a.bmp", "b.bmp"},
+       2,
+       "glyphquilt-cli: only one picture may be given\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--width", "0"},
+       2,
+       "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '0'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--height=70000"},
+       2,
+       "glyphquilt-cli: --height takes a number of pixels from 1 to 65535, not '70000'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--width", "12x"},
+       2,
+       "glyphquilt-cli: --width takes a number of pixels from 1 to 65535, not '12x'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--color=yes"},
+       2,
+       "glyphquilt-cli: option '--color' takes no value\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--background", "orange"},
+       2,
+       "glyphquilt-cli: --background takes #rgb, #rrggbb or a basic colour name (black, white, "
+       "gray, red, navy, ...), not 'orange'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--foreground=#12345"},
+       2,
+       "glyphquilt-cli: --foreground takes #rgb, #rrggbb or a basic colour name (black, white, "
+       "gray, red, navy, ...), not '#12345'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--foreground"},
+       2,
+       "glyphquilt-cli: option '--foreground' needs a value\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--invert=1"},
+       2,
+       "glyphquilt-cli: option '--invert' takes no value\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"pic.pcx"}, 1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"},
+      {{"-t", "missing.txt"}, 1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"},
+      {{"--levels", "0"}, 1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
+      {{"-o", "nodir/out.htm"}, 1, "glyphquilt-cli: nodir/out.htm: Datei nicht gefunden.\n"},
   };
-  for (const auto& [args, expected] : cases) {
-    Result r = RunCli(dir, args);
-    EXPECT_EQ(r.status, expected.status) << args;
-    EXPECT_EQ(r.err, expected.err) << args;
+  for (const auto& c : cases) {
+    Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << Shown(c.args);
+    EXPECT_EQ(r.err, c.err) << Shown(c.args);
   }
-  EXPECT_EQ(RunCli(dir, "--help >/dev/null").status, 0);
-  EXPECT_EQ(RunCli(dir, "--version >/dev/null").status, 0);
+  EXPECT_EQ(RunCli(dir, {"--help"}).status, 0);
+  EXPECT_EQ(RunCli(dir, {"--version"}).status, 0);
 }
 
 TEST(Cli, PictureScaledToCellsAcrossOrDown) {
@@ -182,21 +224,21 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
   const std::vector<std::vector<std::uint8_t>> rows(500, std::vector<std::uint8_t>(600, 0));
   const auto bmp = gq::test::BmpFile(gq::test::Indexed8Fields(rows));
   WriteFile(dir / "black.bmp", std::string(bmp.begin(), bmp.end()));
-  const std::pair<std::string, std::size_t> cases[] = {
-      {"--width 60", 60 * 50},
-      {"--height=25", 30 * 25},
-      {"--width 60 --height 10", 12 * 10},  // fits inside both
-      {"--width 1200", 1200 * 1000},        // grown
+  const std::pair<Args, std::size_t> cases[] = {
+      {{"--width", "60"}, 60 * 50},
+      {{"--height=25"}, 30 * 25},
+      {{"--width", "60", "--height", "10"}, 12 * 10},  // fits inside both
+      {{"--width", "1200"}, 1200 * 1000},              // grown
   };
   for (const auto& [args, cells] : cases) {
-    SCOPED_TRACE(args);
-    Result r = RunCli(dir, "-q black.bmp " + args);
+    SCOPED_TRACE(Shown(args));
+    Result r = RunCli(dir, With({"-q", "black.bmp"}, args));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, cells);
   }
   // Without either option a document this large is written after a warning.
-  Result r = RunCli(dir, "-q black.bmp");
+  Result r = RunCli(dir, {"-q", "black.bmp"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "glyphquilt-cli: warning: the document will hold 300000 cells (about 24 MB) for the "
@@ -207,17 +249,18 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
 
 TEST(Cli, ProgressOnlyOnATerminal) {
   TempDir dir;
-  // script(1) gives the tool a terminal; without one it stays quiet.
-  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
+  // script(1) gives the tool a terminal; without one it stays quiet. It
+  // takes the tool's command line as one string for the shell.
+  if (!HaveCommand("script")) GTEST_SKIP() << "no script(1)";
   auto on_terminal = [&](const std::string& args) {
-    std::string cmd = "cd '" + dir.path().string() + "' && script -qec \"'" GQ_CLI "' " + args +
-                      "\" /dev/null > terminal.txt";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return ReadFile(dir.path() / "terminal.txt");
+    const gq::test::ProgramResult r =
+        RunProgram({"script", "-qec", "'" GQ_CLI "'" + args, "/dev/null"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
   };
   EXPECT_NE(on_terminal("").find("100%"), std::string::npos);
-  EXPECT_EQ(on_terminal("-q").find('%'), std::string::npos);
-  EXPECT_EQ(RunCli(dir, "").err.find('%'), std::string::npos);
+  EXPECT_EQ(on_terminal(" -q").find('%'), std::string::npos);
+  EXPECT_EQ(RunCli(dir, {}).err.find('%'), std::string::npos);
 }
 
 // A black bitmap of w x h pixels, every pixel a cell.
@@ -246,19 +289,19 @@ TEST(Cli, DamagedPicturesAreWarnedOfAndRefusedWhenStrict) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
     std::filesystem::remove(dir / "output.htm");
-    Result r = RunCli(dir, std::string("-q ") + c.picture);
+    Result r = RunCli(dir, {"-q", c.picture});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "glyphquilt-cli: warning: " + c.what + "\n");
     EXPECT_TRUE(std::filesystem::exists(dir / "output.htm"));
 
     std::filesystem::remove(dir / "output.htm");
-    r = RunCli(dir, std::string("-q --strict ") + c.picture);
+    r = RunCli(dir, {"-q", "--strict", c.picture});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "glyphquilt-cli: " + c.what + ".\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "output.htm"));
   }
   // A sound picture gives no warning, strict or not.
-  EXPECT_EQ(RunCli(dir, "-q --strict").err, "");
+  EXPECT_EQ(RunCli(dir, {"-q", "--strict"}).err, "");
 }
 
 // Every file in a folder, by name.
@@ -281,33 +324,37 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   std::filesystem::create_directory(dir / "folder");
   WriteFile(dir / "folder/k.htm", "old");
   gq::test::LockedDir locked(dir.path() / "locked");
-  WriteFile(dir / "stderr.txt", "");  // where RunCli keeps the messages
   const struct {
-    std::string args, target, err;
+    Args args;
+    std::string target, err;
   } cases[] = {
-      {"--grid-size x", "k.htm", "glyphquilt-cli: 'x' ist kein gültiger Integerwert.\n"},
-      {"--levels=0", "k.htm", "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
-      {"-t blank.txt", "k.htm", "glyphquilt-cli: Der Text enthält keine Zeichen.\n"},
-      {"--strict cut.bmp", "k.htm",
+      {{"--grid-size", "x"}, "k.htm", "glyphquilt-cli: 'x' ist kein gültiger Integerwert.\n"},
+      {{"--levels=0"}, "k.htm", "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
+      {{"-t", "blank.txt"}, "k.htm", "glyphquilt-cli: Der Text enthält keine Zeichen.\n"},
+      {{"--strict", "cut.bmp"},
+       "k.htm",
        "glyphquilt-cli: cut.bmp: 7 of 10 rows are missing from the pixel data and read as "
        "black.\n"},
-      {"-p missing.bmp", "k.htm",
+      {{"-p", "missing.bmp"},
+       "k.htm",
        "glyphquilt-cli: missing.bmp: Datei " + (dir / "missing.bmp") +
            " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n"},
       // Never over an input, by device and inode.
-      {"pic.bmp", "same-pic.bmp",
+      {{"pic.bmp"},
+       "same-pic.bmp",
        "glyphquilt-cli: same-pic.bmp: is the picture; the document would be written over it.\n"},
-      {"-t words.txt", "words.txt",
+      {{"-t", "words.txt"},
+       "words.txt",
        "glyphquilt-cli: words.txt: is the text; the document would be written over it.\n"},
-      {"", "/dev/full", "glyphquilt-cli: /dev/full: E/A-Fehler 112.\n"},
+      {{}, "/dev/full", "glyphquilt-cli: /dev/full: E/A-Fehler 112.\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args + " -o " + c.target);
+    SCOPED_TRACE(Shown(c.args) + " -o " + c.target);
     const std::string target = c.target[0] == '/' ? c.target : dir / c.target;
     if (c.target == "k.htm") WriteFile(target, "old");
     const std::string before = c.target[0] == '/' ? "" : ReadFile(target);
     const auto names = Names(dir.path());
-    Result r = RunCli(dir, c.args + " -q -o " + c.target);
+    Result r = RunCli(dir, With(c.args, {"-q", "-o", c.target}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     if (c.target[0] != '/') {
@@ -318,29 +365,30 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
 
   // A folder that cannot be written into.
   if (locked.Locked()) {
-    Result r = RunCli(dir, "-q -o locked/k.htm");
+    Result r = RunCli(dir, {"-q", "-o", "locked/k.htm"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "glyphquilt-cli: locked/k.htm: Dateizugriff verweigert.\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
   }
 
   // Ended by a signal in the middle of a long run (a million cells), once
-  // its temporary file is there. With job control on, a job started in the
-  // background does not ignore SIGINT as it otherwise would.
-  WriteFile(dir / "signal.sh",
-            "set -m\n"
-            "\"$1\" -q --width 2000 ../pic.bmp -o k.htm & pid=$!\n"
-            "until compgen -G '.k.htm.*' >/dev/null || ! kill -0 $pid 2>/dev/null; do :; done\n"
-            "kill -$2 $pid\n"
-            "wait $pid\n");
-  for (const char* signal : {"INT", "TERM"}) {
-    SCOPED_TRACE(signal);
+  // its temporary file is there; the tool starts with both signals at their
+  // default actions.
+  auto writing = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(dir / "folder")) {
+      if (e.path().filename().string().rfind(".k.htm.", 0) == 0) return true;
+    }
+    return false;
+  };
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(::strsignal(signal));
     WriteFile(dir / "folder/k.htm", "old");
-    const std::string cmd = "cd '" + dir.path().string() +
-                            "/folder' && bash ../signal.sh '" GQ_CLI "' " + std::string(signal) +
-                            " 2>/dev/null";
-    const int rc = std::system(cmd.c_str());
-    EXPECT_NE(rc, 0);
+    gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
+                                 {dir.path() / "folder"});
+    while (!writing() && run.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(run.Pid(), signal);
+    const gq::test::ProgramResult r = run.Wait();
+    EXPECT_NE(r.status, 0);
     EXPECT_TRUE(ReadFile(dir / "folder/k.htm") == "old");
     EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
   }
@@ -350,7 +398,7 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   std::filesystem::permissions(dir / "k.htm", std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_write |
                                                   std::filesystem::perms::group_read);
-  EXPECT_EQ(RunCli(dir, "-q pic.bmp -o k.htm").status, 0);
+  EXPECT_EQ(RunCli(dir, {"-q", "pic.bmp", "-o", "k.htm"}).status, 0);
   EXPECT_EQ(DocumentLines(ReadFile(dir / "k.htm")).size(), 3u + 400u);
   EXPECT_EQ(std::filesystem::status(dir / "k.htm").permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -361,14 +409,14 @@ TEST(Cli, FullDiskLeavesTheTargetAsItWas) {
   TempDir dir;
   const std::string disk = dir / "disk";
   std::filesystem::create_directory(disk);
-  if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + disk + "' 2>/dev/null").c_str()) != 0) {
+  if (RunProgram({"mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}).status != 0) {
     GTEST_SKIP() << "cannot mount a small file system here";
   }
   WriteFile(disk + "/k.htm", "old");
-  Result r = RunCli(dir, "-q -o disk/k.htm");  // the built-in mosaic is about 900 KB
+  Result r = RunCli(dir, {"-q", "-o", "disk/k.htm"});  // the built-in mosaic is about 900 KB
   const std::string after = ReadFile(disk + "/k.htm");
   const auto names = Names(disk);
-  (void)std::system(("umount '" + disk + "'").c_str());
+  RunProgram({"umount", disk});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "glyphquilt-cli: disk/k.htm: E/A-Fehler 112.\n");
   EXPECT_EQ(after, "old");
@@ -378,15 +426,16 @@ TEST(Cli, FullDiskLeavesTheTargetAsItWas) {
 TEST(Cli, TextFromStandardInputDocumentToStandardOutput) {
   TempDir dir;
   WriteFile(dir / "words.txt", "Hello\nworld");
-  ASSERT_EQ(RunCli(dir, "-q -t words.txt -o ref.htm").status, 0);
-  Result r = RunCli(dir, "-t - -o - < words.txt > piped.htm");
+  ASSERT_EQ(RunCli(dir, {"-q", "-t", "words.txt", "-o", "ref.htm"}).status, 0);
+  Result r =
+      RunCli(dir, {"-t", "-", "-o", "-"}, {.stdin_file = "words.txt", .stdout_file = "piped.htm"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "glyphquilt-cli: wrote standard output\n");
   EXPECT_EQ(ReadFile(dir / "piped.htm"), ReadFile(dir / "ref.htm"));
-  // Through a pipe at both ends.
-  r = RunCli(dir, "-q -t - -o - < words.txt | cat > cat.htm");
+  // Into a pipe, read at its other end here.
+  r = RunCli(dir, {"-q", "-t", "-", "-o", "-"}, {.stdin_file = "words.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(dir / "cat.htm"), ReadFile(dir / "ref.htm"));
+  EXPECT_EQ(r.out, ReadFile(dir / "ref.htm"));
 }
 
 }  // namespace
@@ -395,35 +444,32 @@ namespace {
 
 std::string Head(const std::string& path, std::size_t n) { return ReadFile(path).substr(0, n); }
 
-bool HaveCommand(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null").c_str()) == 0;
-}
-
 TEST(Cli, FormatFollowsTheExtensionUnlessGiven) {
   TempDir dir;
   const std::string html = "<!DOCTYPE HTML";
   struct Case {
-    std::string args, file, start;
+    Args args;
+    std::string file, start;
   };
   const Case cases[] = {
-      {"-o m.svg", "m.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
-      {"-o m.pdf", "m.pdf", "%PDF-"},
-      {"-o M.PDF", "M.PDF", "%PDF-"},
-      {"-o m.png", "m.png", "\x89PNG\r\n\x1a\n"},
-      {"-o m.html", "m.html", html},
-      {"-o m.htm", "m.htm", html},
+      {{"-o", "m.svg"}, "m.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
+      {{"-o", "m.pdf"}, "m.pdf", "%PDF-"},
+      {{"-o", "M.PDF"}, "M.PDF", "%PDF-"},
+      {{"-o", "m.png"}, "m.png", "\x89PNG\r\n\x1a\n"},
+      {{"-o", "m.html"}, "m.html", html},
+      {{"-o", "m.htm"}, "m.htm", html},
       // Whatever else -o names is written as HTML, as it always was.
-      {"-o m.txt", "m.txt", html},
-      {"-o m", "m", html},
-      {"--format svg -o f.htm", "f.htm", "<?xml"},
-      {"--format=pdf -o f.png", "f.png", "%PDF-"},
-      {"--format html -o f.pdf", "f.pdf", html},
+      {{"-o", "m.txt"}, "m.txt", html},
+      {{"-o", "m"}, "m", html},
+      {{"--format", "svg", "-o", "f.htm"}, "f.htm", "<?xml"},
+      {{"--format=pdf", "-o", "f.png"}, "f.png", "%PDF-"},
+      {{"--format", "html", "-o", "f.pdf"}, "f.pdf", html},
   };
   for (const Case& c : cases) {
-    Result r = RunCli(dir, "-q --font 'DejaVu Sans' " + c.args);
-    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
-    EXPECT_EQ(r.err, "") << c.args;
-    EXPECT_EQ(Head(dir / c.file, c.start.size()), c.start) << c.args;
+    Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans"}, c.args));
+    EXPECT_EQ(r.status, 0) << Shown(c.args) << ": " << r.err;
+    EXPECT_EQ(r.err, "") << Shown(c.args);
+    EXPECT_EQ(Head(dir / c.file, c.start.size()), c.start) << Shown(c.args);
   }
   // The HTML document stays byte for byte whatever its name.
   EXPECT_EQ(ReadFile(dir / "m.html"), ReadFile(dir / "m.htm"));
@@ -433,39 +479,46 @@ TEST(Cli, FormatFollowsTheExtensionUnlessGiven) {
 TEST(Cli, SheetAndPictureOptions) {
   TempDir dir;
   const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
-  const std::pair<std::string, std::string> usage[] = {
-      {"--format gif", "--format takes html, svg, pdf or png, not 'gif'"},
-      {"--page A6 -o x.pdf",
+  const std::pair<Args, std::string> usage[] = {
+      {{"--format", "gif"}, "--format takes html, svg, pdf or png, not 'gif'"},
+      {{"--page", "A6", "-o", "x.pdf"},
        "--page takes A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt, not 'A6'"},
-      {"--page 420x297 -o x.pdf",
+      {{"--page", "420x297", "-o", "x.pdf"},
        "--page takes A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt, not "
        "'420x297'"},
-      {"--page A4 --margin 10 -o x.pdf", "--margin takes a length with mm, cm, in or pt, not '10'"},
-      {"--page A4 --orientation sideways -o x.pdf",
+      {{"--page", "A4", "--margin", "10", "-o", "x.pdf"},
+       "--margin takes a length with mm, cm, in or pt, not '10'"},
+      {{"--page", "A4", "--orientation", "sideways", "-o", "x.pdf"},
        "--orientation takes auto, portrait or landscape, not 'sideways'"},
-      {"--dpi 0 -o x.png", "--dpi takes a whole number from 1 to 9600, not '0'"},
-      {"--dpi 72.5 -o x.png", "--dpi takes a whole number from 1 to 9600, not '72.5'"},
-      {"--dpi 99999999999 -o x.png",
+      {{"--dpi", "0", "-o", "x.png"}, "--dpi takes a whole number from 1 to 9600, not '0'"},
+      {{"--dpi", "72.5", "-o", "x.png"}, "--dpi takes a whole number from 1 to 9600, not '72.5'"},
+      {{"--dpi", "99999999999", "-o", "x.png"},
        "--dpi takes a whole number from 1 to 9600, not '99999999999'"},
-      {"--dpi", "option '--dpi' needs a value"},
-      {"--page A4", "--page does not apply to an HTML document"},
-      {"--page A4 --margin 5mm -o x.txt", "--page does not apply to an HTML document"},
-      {"--margin 5mm -o x.pdf", "--margin needs --page"},
-      {"--orientation portrait -o x.svg", "--orientation needs --page"},
-      {"--dpi 300 -o x.pdf", "--dpi applies to a PNG picture only"},
-      {"--page A4 --dpi 300 --format svg -o x.png", "--dpi applies to a PNG picture only"},
-      {"--page A5 --margin 80mm -o x.pdf", "--margin leaves no room on the page"},
+      {{"--dpi"}, "option '--dpi' needs a value"},
+      {{"--page", "A4"}, "--page does not apply to an HTML document"},
+      {{"--page", "A4", "--margin", "5mm", "-o", "x.txt"},
+       "--page does not apply to an HTML document"},
+      {{"--margin", "5mm", "-o", "x.pdf"}, "--margin needs --page"},
+      {{"--orientation", "portrait", "-o", "x.svg"}, "--orientation needs --page"},
+      {{"--dpi", "300", "-o", "x.pdf"}, "--dpi applies to a PNG picture only"},
+      {{"--page", "A4", "--dpi", "300", "--format", "svg", "-o", "x.png"},
+       "--dpi applies to a PNG picture only"},
+      {{"--page", "A5", "--margin", "80mm", "-o", "x.pdf"}, "--margin leaves no room on the page"},
   };
   for (const auto& [args, message] : usage) {
     Result r = RunCli(dir, args);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << args;
+    EXPECT_EQ(r.status, 2) << Shown(args);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << Shown(args);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()) || !std::filesystem::exists(dir / "x.pdf"));
 
   // A3 turned to landscape; a sheet in inches at 100 pixels per inch.
-  ASSERT_EQ(RunCli(dir, "-q --page a3 --orientation landscape -o p.pdf").status, 0);
-  ASSERT_EQ(RunCli(dir, "-q --page 11inx17in --margin 0.5in --dpi 100 -o p.png").status, 0);
+  ASSERT_EQ(RunCli(dir, {"-q", "--page", "a3", "--orientation", "landscape", "-o", "p.pdf"}).status,
+            0);
+  ASSERT_EQ(
+      RunCli(dir, {"-q", "--page", "11inx17in", "--margin", "0.5in", "--dpi", "100", "-o", "p.png"})
+          .status,
+      0);
   const std::string png = ReadFile(dir / "p.png");
   ASSERT_GE(png.size(), 24u);
   auto be32 = [&](std::size_t at) {
@@ -477,11 +530,10 @@ TEST(Cli, SheetAndPictureOptions) {
   EXPECT_EQ(be32(16), 1700u);
   EXPECT_EQ(be32(20), 1100u);
   if (HaveCommand("pdfinfo")) {
-    const std::string cmd = "pdfinfo '" + (dir / "p.pdf") + "' > '" + (dir / "info.txt") + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_NE(ReadFile(dir / "info.txt").find("Page size:       1190.55 x 841.89 pts (A3)"),
-              std::string::npos)
-        << ReadFile(dir / "info.txt");
+    const gq::test::ProgramResult info = RunProgram({"pdfinfo", dir / "p.pdf"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Page size:       1190.55 x 841.89 pts (A3)"), std::string::npos)
+        << info.out;
   }
 }
 
@@ -499,10 +551,10 @@ TEST(Cli, ColourOptionColoursEveryFormatAndChangesNothingElse) {
   };
   for (const std::string ext : {"htm", "svg", "pdf", "png"}) {
     SCOPED_TRACE(ext);
-    const std::string run = "-q --font 'DejaVu Sans' --random-extra 5 rgb.bmp -o ";
-    ASSERT_EQ(RunCli(dir, run + "plain." + ext).status, 0);
-    ASSERT_EQ(RunCli(dir, run + "colour." + ext + " --colour").status, 0);
-    ASSERT_EQ(RunCli(dir, run + "color." + ext + " --color").status, 0);
+    const Args run = {"-q", "--font", "DejaVu Sans", "--random-extra", "5", "rgb.bmp", "-o"};
+    ASSERT_EQ(RunCli(dir, With(run, {"plain." + ext})).status, 0);
+    ASSERT_EQ(RunCli(dir, With(run, {"colour." + ext, "--colour"})).status, 0);
+    ASSERT_EQ(RunCli(dir, With(run, {"color." + ext, "--color"})).status, 0);
     EXPECT_TRUE(read("colour." + ext) == read("color." + ext));
     EXPECT_FALSE(read("colour." + ext) == read("plain." + ext));
   }
@@ -526,10 +578,10 @@ TEST(Cli, ColourOptionColoursEveryFormatAndChangesNothingElse) {
 TEST(Cli, DocumentFailuresAndFontWarnings) {
   TempDir dir;
   for (const char* format : {"html", "svg", "pdf", "png"}) {
-    Result r = RunCli(dir, std::string("--font 'DejaVu Sans' -o /dev/full --format ") + format);
+    Result r = RunCli(dir, {"--font", "DejaVu Sans", "-o", "/dev/full", "--format", format});
     EXPECT_EQ(r.status, 1) << format;
     EXPECT_EQ(r.err, "glyphquilt-cli: /dev/full: E/A-Fehler 112.\n") << format;
-    r = RunCli(dir, std::string("--font 'DejaVu Sans' -o nodir/out.") + format);
+    r = RunCli(dir, {"--font", "DejaVu Sans", "-o", std::string("nodir/out.") + format});
     EXPECT_EQ(r.status, 1) << format;
     EXPECT_EQ(r.err,
               std::string("glyphquilt-cli: nodir/out.") + format + ": Datei nicht gefunden.\n")
@@ -537,16 +589,17 @@ TEST(Cli, DocumentFailuresAndFontWarnings) {
   }
   // The font put in place of one that is not installed is named.
   const std::string substitute = [&] {
-    std::string cmd = "fc-match -f '%{family[0]}' 'No Such Font 17' > '" + (dir / "fc.txt") + "'";
-    return std::system(cmd.c_str()) == 0 ? ReadFile(dir / "fc.txt") : std::string();
+    const gq::test::ProgramResult r =
+        RunProgram({"fc-match", "-f", "%{family[0]}", "No Such Font 17"});
+    return r.status == 0 ? r.out : std::string();
   }();
   ASSERT_FALSE(substitute.empty());
-  Result r = RunCli(dir, "--font 'No Such Font 17' -o f.pdf");
+  Result r = RunCli(dir, {"--font", "No Such Font 17", "-o", "f.pdf"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "glyphquilt-cli: warning: font 'No Such Font 17' is not installed; using '" +
                        substitute + "'\nglyphquilt-cli: wrote " + (dir / "f.pdf") + "\n");
   // The HTML document leaves the font to the browser.
-  EXPECT_EQ(RunCli(dir, "-q --font 'No Such Font 17'").err, "");
+  EXPECT_EQ(RunCli(dir, {"-q", "--font", "No Such Font 17"}).err, "");
 }
 
 }  // namespace
@@ -565,7 +618,8 @@ TEST(Cli, UnicodeKeepsEveryClusterWhateverTheFileEncoding) {
   WriteFile(dir / "le.txt", Utf16Bytes(sample.utf16, false));
   WriteFile(dir / "be.txt", Utf16Bytes(sample.utf16, true));
 
-  Result r = RunCli(dir, "-q --unicode -t utf8.txt -o utf8.htm --font 'Cr\xC3\xA8me'");
+  Result r = RunCli(
+      dir, {"-q", "--unicode", "-t", "utf8.txt", "-o", "utf8.htm", "--font", "Cr\xC3\xA8me"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string doc = ReadFile(dir / "utf8.htm");
@@ -589,16 +643,17 @@ TEST(Cli, UnicodeKeepsEveryClusterWhateverTheFileEncoding) {
 
   // The same text from every encoding with a mark, and from standard input.
   for (const char* name : {"mark.txt", "le.txt", "be.txt"}) {
-    r = RunCli(dir, std::string("-q --unicode --font 'Cr\xC3\xA8me' -o other.htm -t ") + name);
+    r = RunCli(dir, {"-q", "--unicode", "--font", "Cr\xC3\xA8me", "-o", "other.htm", "-t", name});
     ASSERT_EQ(r.status, 0) << name << r.err;
     EXPECT_TRUE(ReadFile(dir / "other.htm") == doc) << name;
   }
-  r = RunCli(dir, "-q --unicode --font 'Cr\xC3\xA8me' -t - -o - < le.txt > piped.htm");
+  r = RunCli(dir, {"-q", "--unicode", "--font", "Cr\xC3\xA8me", "-t", "-", "-o", "-"},
+             {.stdin_file = "le.txt", .stdout_file = "piped.htm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFile(dir / "piped.htm") == doc);
   // A file that is neither UTF-8 nor UTF-16 with its mark is Windows-1252.
   WriteFile(dir / "cp1252.txt", "Cr\xE8me\n");
-  ASSERT_EQ(RunCli(dir, "-q --unicode -t cp1252.txt -o cp.htm").status, 0);
+  ASSERT_EQ(RunCli(dir, {"-q", "--unicode", "-t", "cp1252.txt", "-o", "cp.htm"}).status, 0);
   const auto cp = CellGlyphs(ReadFile(dir / "cp.htm"));
   EXPECT_EQ(std::vector<std::string>(cp.begin(), cp.begin() + 6),
             (std::vector<std::string>{"C", "r", "\xC3\xA8", "m", "e", "C"}));
@@ -608,7 +663,7 @@ TEST(Cli, WithoutUnicodeWhatTheCodePageLacksIsCountedInAWarning) {
   TempDir dir;
   WriteFile(dir / "greek.txt", "\xCE\xB1\xCE\xB2\xCE\xB3 caf\xC3\xA9 ?\n");
   WriteFile(dir / "plain.txt", "caf\xC3\xA9 ?\n");
-  Result r = RunCli(dir, "-q -t greek.txt");
+  Result r = RunCli(dir, {"-q", "-t", "greek.txt"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "glyphquilt-cli: warning: greek.txt: 3 characters of the text are not in Windows-1252 "
@@ -618,19 +673,19 @@ TEST(Cli, WithoutUnicodeWhatTheCodePageLacksIsCountedInAWarning) {
             (std::vector<std::string>{"?", "?", "?", " ", "c", "a", "f", "\xE9", " "}));
   // The header stays as it was.
   EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm"))[0].find("<meta"), std::string::npos);
-  r = RunCli(dir, "-q -t - < greek.txt");
+  r = RunCli(dir, {"-q", "-t", "-"}, {.stdin_file = "greek.txt"});
   EXPECT_EQ(r.err,
             "glyphquilt-cli: warning: standard input: 3 characters of the text are not in "
             "Windows-1252 and became '?'; --unicode keeps them\n");
   // A literal '?' and what the code page holds are no loss.
-  EXPECT_EQ(RunCli(dir, "-q -t plain.txt").err, "");
+  EXPECT_EQ(RunCli(dir, {"-q", "-t", "plain.txt"}).err, "");
   WriteFile(dir / "one.txt", "\xE2\x82\xAC\xE2\x88\x9E\n");
-  EXPECT_EQ(RunCli(dir, "-q -t one.txt").err,
+  EXPECT_EQ(RunCli(dir, {"-q", "-t", "one.txt"}).err,
             "glyphquilt-cli: warning: one.txt: 1 character of the text is not in Windows-1252 "
             "and became '?'; --unicode keeps them\n");
   // UTF-16 is no Windows-1252 either.
   WriteFile(dir / "le.txt", Utf16Bytes(u"Hi\n", false));
-  EXPECT_EQ(RunCli(dir, "-q -t le.txt").err,
+  EXPECT_EQ(RunCli(dir, {"-q", "-t", "le.txt"}).err,
             "glyphquilt-cli: warning: le.txt: the text is UTF-16, read here byte by byte as "
             "Windows-1252; --unicode reads it as UTF-16\n");
 }
@@ -640,15 +695,60 @@ TEST(Cli, UnicodeFeedRulesAndEveryFormat) {
   // Upper case by the full mappings, every white space skipped: the no-break
   // space and the ideographic space too.
   WriteFile(dir / "t.txt", "\xC3\x9F\xC2\xA0\xC3\xA9\xE3\x80\x80x\n");
-  ASSERT_EQ(RunCli(dir, "-q --unicode --case upper --skip-spaces -t t.txt").status, 0);
+  ASSERT_EQ(
+      RunCli(dir, {"-q", "--unicode", "--case", "upper", "--skip-spaces", "-t", "t.txt"}).status,
+      0);
   const auto glyphs = CellGlyphs(ReadFile(dir / "output.htm"));
   EXPECT_EQ(std::vector<std::string>(glyphs.begin(), glyphs.begin() + 5),
             (std::vector<std::string>{"S", "S", "\xC3\x89", "X", "S"}));
   for (const char* format : {"svg", "pdf", "png"}) {
-    Result r = RunCli(dir, std::string("-q --unicode -t t.txt --format ") + format + " -o out");
+    Result r = RunCli(dir, {"-q", "--unicode", "-t", "t.txt", "--format", format, "-o", "out"});
     EXPECT_EQ(r.status, 0) << format << r.err;
   }
-  EXPECT_EQ(RunCli(dir, "--unicode=yes").status, 2);
+  EXPECT_EQ(RunCli(dir, {"--unicode=yes"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The option lines of a usage text: from the first line that starts with
+// "  -" to the last line of that block, every line of which is indented.
+std::vector<std::string> OptionLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (lines.empty() && line.rfind("  -", 0) != 0) continue;
+    if (line.rfind("  ", 0) != 0) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(Cli, ReadmeShowsTheOptionsOfHelp) {
+  TempDir dir;
+  const Result help = RunCli(dir, {"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::vector<std::string> options = OptionLines(help.out);
+  ASSERT_FALSE(options.empty());
+  EXPECT_EQ(options.front().rfind("  -p, --picture", 0), 0u) << options.front();
+  EXPECT_NE(options.back().find("--version"), std::string::npos) << options.back();
+
+  // The usage block of the section on the tool.
+  const std::string readme = ReadFile(GQ_README);
+  const std::size_t section = readme.find("\n## The command-line tool\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("\n```\n", section);
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t close = readme.find("\n```\n", open + 1);
+  ASSERT_NE(close, std::string::npos);
+  // As one text each, so that a failure shows the lines that differ.
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  EXPECT_EQ(joined(OptionLines(readme.substr(open + 5, close - open - 5))), joined(options));
 }
 
 }  // namespace

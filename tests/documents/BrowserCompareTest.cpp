@@ -6,8 +6,8 @@
 
 #include <QImage>
 
-#include "DocumentsSupport.h"
 #include "documents/FontChoice.h"
+#include "support/DocumentsSupport.h"
 
 namespace gq {
 namespace {

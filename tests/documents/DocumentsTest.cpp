@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <regex>
 
-#include "DocumentsSupport.h"
 #include "documents/CairoDocument.h"
 #include "documents/CellText.h"
 #include "documents/DocumentErrors.h"
@@ -17,6 +16,7 @@
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
 #include "platform/CodePage.h"
+#include "support/DocumentsSupport.h"
 
 namespace gq {
 namespace {

@@ -3,12 +3,12 @@
 // for byte.
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "documents/FontChoice.h"
 #include "engine/MosaicSettings.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "TestSupport.h"
 #include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "engine/SizeRule.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFixtures.h"
-#include "TestSupport.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
+#include "support/BitmapFixtures.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFixtures.h"
-#include "TestSupport.h"
 #include "pictures/BitmapReader.h"
 #include "platform/Exceptions.h"
+#include "support/BitmapFixtures.h"
+#include "support/TestSupport.h"
 
 // The bytes held through operator new and through mappings, and their peak,
 // for the allocation bound below: large pictures are mapped, not taken from

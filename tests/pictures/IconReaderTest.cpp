@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "BitmapFixtures.h"
-#include "TestSupport.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
+#include "support/BitmapFixtures.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "pictures/MetafileReader.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "PictureTestSupport.h"
 #include "pictures/GifReader.h"
 #include "pictures/Picture.h"
 #include "pictures/PngReader.h"
 #include "pictures/TiffReader.h"
 #include "pictures/WebpReader.h"
+#include "support/PictureTestSupport.h"
 
 namespace gq {
 namespace {

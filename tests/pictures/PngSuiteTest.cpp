@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "PictureTestSupport.h"
 #include "pictures/PngReader.h"
+#include "support/PictureTestSupport.h"
 
 namespace gq {
 namespace {

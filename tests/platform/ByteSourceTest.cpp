@@ -9,8 +9,8 @@
 #include <chrono>
 #include <future>
 
-#include "TestSupport.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

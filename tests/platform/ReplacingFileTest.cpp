@@ -9,8 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "TestSupport.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TestSupport.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "QuiltPicture.h"
-#include "TestSupport.h"
 #include "engine/GenerateMosaic.h"
-#include "pictures/BitmapFixtures.h"
 #include "pictures/BitmapReader.h"
 #include "pictures/JpegReader.h"
 #include "pictures/MetafileReader.h"
 #include "platform/Exceptions.h"
 #include "sources/SamplePicture.h"
 #include "sources/TextSource.h"
+#include "support/BitmapFixtures.h"
+#include "support/QuiltPicture.h"
+#include "support/TestSupport.h"
 
 namespace gq {
 namespace {

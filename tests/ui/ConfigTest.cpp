@@ -23,8 +23,8 @@
 #include <optional>
 #include <string>
 
-#include "TestSupport.h"
 #include "UiSupport.h"
+#include "support/TestSupport.h"
 #include "ui/_Config.h"
 
 namespace gq {

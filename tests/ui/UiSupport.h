@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "TestSupport.h"
 #include "engine/RandomGenerator.h"
-#include "pictures/BitmapFixtures.h"
+#include "support/BitmapFixtures.h"
+#include "support/TestSupport.h"
 #include "ui/Glyphquilt.h"
 #include "ui/WindowDialogs.h"
 #include "ui/qt/Application.h"

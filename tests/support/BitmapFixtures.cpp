@@ -1,25 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Bitmap files and icon images built in code: the one builder of bitmap
-// files for the tests and the benchmarks.
-#pragma once
+#include "support/BitmapFixtures.h"
 
-#include <cstdint>
-#include <optional>
-#include <ostream>
 #include <utility>
-#include <vector>
-
-#include "pictures/Bitmap.h"
-#include "pictures/BitmapReader.h"
 
 namespace gq {
-// Colours in test failures as (r, g, b).
-inline void PrintTo(const Rgb& c, std::ostream* os) {
+
+void PrintTo(const Rgb& c, std::ostream* os) {
   *os << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
 }
 
-// Reasons of refusal in test failures by name.
-inline void PrintTo(BitmapFault fault, std::ostream* os) {
+void PrintTo(BitmapFault fault, std::ostream* os) {
   using F = BitmapFault;
   static const std::pair<F, const char*> kNames[] = {
       {F::Signature, "Signature"},
@@ -48,25 +38,12 @@ inline void PrintTo(BitmapFault fault, std::ostream* os) {
   }
   *os << "BitmapFault " << static_cast<int>(fault);
 }
+
 }  // namespace gq
 
 namespace gq::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-inline void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
-
-// Stored pixel rows: rows of pixel values given top first, packed at `bits`
-// per pixel (24 bits: 0xRRGGBB stored as B, G, R), each row padded to four
-// bytes, bottom row first unless top_down.
-inline Bytes PackRows(unsigned bits, const std::vector<std::vector<std::uint32_t>>& rows,
-                      bool top_down = false) {
+Bytes PackRows(unsigned bits, const std::vector<std::vector<std::uint32_t>>& rows, bool top_down) {
   const std::size_t w = rows.empty() ? 0 : rows[0].size();
   const std::size_t stride = (w * bits + 31) / 32 * 4;
   Bytes out(stride * rows.size());
@@ -85,23 +62,7 @@ inline Bytes PackRows(unsigned bits, const std::vector<std::vector<std::uint32_t
   return out;
 }
 
-struct DibFields {
-  std::uint32_t header_size = 40;
-  std::int32_t width = 1;
-  std::int32_t height = 1;  // negative: rows stored top-down
-  std::uint32_t bits = 8;
-  std::uint32_t compression = 0;
-  std::vector<Rgb> palette;
-  std::optional<std::uint32_t> colors_used;  // written as palette.size() when not given
-  std::vector<std::uint32_t> masks;          // after a 40-byte header, inside a larger one
-  Bytes pixels;                              // as stored
-  // Fields the reader does not use, as some programs fill them in.
-  std::uint32_t image_size = 0;
-  std::int32_t pixels_per_metre = 0;  // both resolutions
-};
-
-// Info header, masks and colour table: everything of a DIB before its pixels.
-inline Bytes DibHead(const DibFields& s) {
+Bytes DibHead(const DibFields& s) {
   Bytes b(s.header_size);
   Put32(b, 0, s.header_size);
   const std::size_t entry = s.header_size == 12 ? 3 : 4;
@@ -138,18 +99,14 @@ inline Bytes DibHead(const DibFields& s) {
   return b;
 }
 
-inline Bytes Dib(const DibFields& s) {
+Bytes Dib(const DibFields& s) {
   Bytes b = DibHead(s);
   b.insert(b.end(), s.pixels.begin(), s.pixels.end());
   return b;
 }
 
-// Everything of a bitmap file before its pixels: the file header, the DIB's
-// head and zeros up to pixel_offset (by default the pixels follow the colour
-// table). The file size it gives counts pixel_bytes more, the pixels that
-// follow; s.pixels is not used.
-inline Bytes BmpFileHead(const DibFields& s, std::uint64_t pixel_bytes,
-                         std::optional<std::uint32_t> pixel_offset = {}) {
+Bytes BmpFileHead(const DibFields& s, std::uint64_t pixel_bytes,
+                  std::optional<std::uint32_t> pixel_offset) {
   Bytes b(14);
   b[0] = 'B';
   b[1] = 'M';
@@ -162,25 +119,20 @@ inline Bytes BmpFileHead(const DibFields& s, std::uint64_t pixel_bytes,
   return b;
 }
 
-// A bitmap file: file header, the DIB's head, then its pixels at
-// pixel_offset (by default right after the colour table).
-inline Bytes BmpFile(const DibFields& s, std::optional<std::uint32_t> pixel_offset = {}) {
+Bytes BmpFile(const DibFields& s, std::optional<std::uint32_t> pixel_offset) {
   Bytes b = BmpFileHead(s, s.pixels.size(), pixel_offset);
   b.insert(b.end(), s.pixels.begin(), s.pixels.end());
   return b;
 }
 
-// The 256 grays: index i is (i, i, i).
-inline std::vector<Rgb> GrayRamp() {
+std::vector<Rgb> GrayRamp() {
   std::vector<Rgb> p;
   for (int i = 0; i < 256; ++i) p.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
   return p;
 }
 
-// An uncompressed 8-bit picture with a 40-byte header, rows of palette
-// indices given top first.
-inline DibFields Indexed8Fields(const std::vector<std::vector<std::uint8_t>>& rows,
-                                bool top_down = false, std::vector<Rgb> palette = GrayRamp()) {
+DibFields Indexed8Fields(const std::vector<std::vector<std::uint8_t>>& rows, bool top_down,
+                         std::vector<Rgb> palette) {
   DibFields s;
   s.width = static_cast<std::int32_t>(rows[0].size());
   s.height = static_cast<std::int32_t>(rows.size()) * (top_down ? -1 : 1);
@@ -192,8 +144,7 @@ inline DibFields Indexed8Fields(const std::vector<std::vector<std::uint8_t>>& ro
   return s;
 }
 
-// An uncompressed 24-bit picture, rows of 0xRRGGBB given top first.
-inline DibFields Rgb24Fields(const std::vector<std::vector<std::uint32_t>>& rows) {
+DibFields Rgb24Fields(const std::vector<std::vector<std::uint32_t>>& rows) {
   DibFields s;
   s.width = static_cast<std::int32_t>(rows[0].size());
   s.height = static_cast<std::int32_t>(rows.size());
@@ -202,9 +153,7 @@ inline DibFields Rgb24Fields(const std::vector<std::vector<std::uint32_t>>& rows
   return s;
 }
 
-// The fields a paint program fills in beyond those needed: the size of the
-// pixel data and a resolution of 72 dpi.
-inline DibFields WithSizeAndResolution(DibFields s) {
+DibFields WithSizeAndResolution(DibFields s) {
   s.image_size = static_cast<std::uint32_t>(s.pixels.size());
   s.pixels_per_metre = 2835;
   return s;

@@ -1,34 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What the tests of the readers built on picture libraries share: reference
-// pixels, the gray rule they are held to, and refusals caught with what the
-// libraries might print.
-#pragma once
+#include "support/PictureTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <functional>
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
-#include <string>
-#include <vector>
-
-#include "TestSupport.h"
-#include "pictures/Bitmap.h"
-#include "pictures/Samples.h"
-#include "platform/ByteSource.h"
-#include "platform/Exceptions.h"
 
 namespace gq::test {
 
-// Reference pixels as 8-bit R, G, B, A, rows from the top.
-struct Rgba {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
-
-// A PAM file (P7) in any of its four tuple types; 16-bit samples are
-// rounded to 8 bits as the readers promise.
-inline Rgba ReadPam(const std::string& path) {
+Rgba ReadPam(const std::string& path) {
   const std::string bytes = ReadFile(path);
   std::istringstream in(bytes);
   std::string word, tupltype;
@@ -74,9 +53,7 @@ inline Rgba ReadPam(const std::string& path) {
   return ref;
 }
 
-// The colours the reference shows over white, and their gray values by the
-// rule colour bitmaps use.
-inline std::vector<std::uint8_t> ShownRgb(const Rgba& ref) {
+std::vector<std::uint8_t> ShownRgb(const Rgba& ref) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 3 < ref.pixels.size(); i += 4) {
     for (int c = 0; c < 3; ++c) out.push_back(OverWhite(ref.pixels[i + c], ref.pixels[i + 3]));
@@ -84,7 +61,7 @@ inline std::vector<std::uint8_t> ShownRgb(const Rgba& ref) {
   return out;
 }
 
-inline std::vector<std::uint8_t> ShownGray(const Rgba& ref) {
+std::vector<std::uint8_t> ShownGray(const Rgba& ref) {
   const std::vector<std::uint8_t> rgb = ShownRgb(ref);
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
@@ -93,7 +70,7 @@ inline std::vector<std::uint8_t> ShownGray(const Rgba& ref) {
   return out;
 }
 
-inline std::vector<std::uint8_t> GrayOfBitmap(const Bitmap& bmp) {
+std::vector<std::uint8_t> GrayOfBitmap(const Bitmap& bmp) {
   std::vector<std::uint8_t> out(std::size_t(bmp.Width()) * bmp.Height());
   for (std::int32_t y = 0; y < bmp.Height(); ++y) {
     bmp.GrayRow(y, out.data() + std::size_t(y) * bmp.Width());
@@ -101,7 +78,7 @@ inline std::vector<std::uint8_t> GrayOfBitmap(const Bitmap& bmp) {
   return out;
 }
 
-inline std::vector<std::uint8_t> RgbOfBitmap(const Bitmap& bmp) {
+std::vector<std::uint8_t> RgbOfBitmap(const Bitmap& bmp) {
   std::vector<std::uint8_t> out(std::size_t(3) * bmp.Width() * bmp.Height());
   for (std::int32_t y = 0; y < bmp.Height(); ++y) {
     bmp.RgbRow(y, out.data() + std::size_t(3) * y * bmp.Width());
@@ -109,15 +86,8 @@ inline std::vector<std::uint8_t> RgbOfBitmap(const Bitmap& bmp) {
   return out;
 }
 
-// The number of values that differ by more than tolerance, and the largest
-// difference.
-struct Difference {
-  std::size_t count = 0;
-  int largest = 0;
-};
-
-inline Difference Compare(const std::vector<std::uint8_t>& got,
-                          const std::vector<std::uint8_t>& want, int tolerance) {
+Difference Compare(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
+                   int tolerance) {
   Difference d;
   if (got.size() != want.size()) return {got.size() + want.size(), 256};
   for (std::size_t i = 0; i < got.size(); ++i) {
@@ -128,9 +98,7 @@ inline Difference Compare(const std::vector<std::uint8_t>& got,
   return d;
 }
 
-// The message a read raises ("" when it reads), with what was printed on
-// standard error meanwhile, which must be nothing.
-inline std::string Refusal(const std::function<void()>& read) {
+std::string Refusal(const std::function<void()>& read) {
   testing::internal::CaptureStderr();
   std::string message;
   try {
@@ -144,7 +112,5 @@ inline std::string Refusal(const std::function<void()>& read) {
   EXPECT_EQ(printed, "") << "the library printed on standard error";
   return message;
 }
-
-inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace gq::test
