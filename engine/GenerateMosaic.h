@@ -5,6 +5,7 @@
 
 #include "engine/CellSink.h"
 #include "engine/GrayPicture.h"
+#include "engine/InkResponse.h"
 #include "engine/MosaicSettings.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
@@ -25,6 +26,9 @@ struct MosaicServices {
   TextFeeds& feeds;
   RandomGenerator& random;
   ProgressSink& progress = NoProgressSink();
+  // The ink of each size, for a tone stage that matches it; none: an
+  // estimate from the size alone.
+  const InkResponse* ink = nullptr;
 };
 
 // One generation run into the sink: parses the settings, resets the feed,

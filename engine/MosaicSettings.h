@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace gq {
@@ -16,6 +17,30 @@ struct SettingTexts {
   std::string GridSize = "6";
   std::string RandomExtra = "0";
   std::string BaseExtra = "0";
+};
+
+// How the picture's gray values are changed before the size rule takes
+// them: a new gray value for each old one.
+enum class ToneMode {
+  None,      // as they are: the classic document
+  Auto,      // stretched, then matched to the ink each size puts on paper
+  Equalize,  // histogram equalisation
+};
+
+// The tone stage: the mode, then brightness, contrast, gamma and threshold,
+// in that order. At the defaults every gray value stays as it is.
+struct ToneSettings {
+  ToneMode Mode = ToneMode::None;
+  std::int32_t Brightness = 0;  // -100 to 100
+  std::int32_t Contrast = 0;    // -100 to 100
+  double Gamma = 1.0;           // 0.1 to 10
+  // A pixel at least this light (0 to 255) stays blank paper.
+  std::optional<std::int32_t> Threshold;
+
+  bool IsIdentity() const {
+    return Mode == ToneMode::None && Brightness == 0 && Contrast == 0 && Gamma == 1.0 &&
+           !Threshold;
+  }
 };
 
 // The description of one run: the number boxes as typed and, once parsed,
@@ -37,6 +62,8 @@ struct MosaicSettings {
   // The light pixels get the large characters: every gray value is taken as
   // 255 - gray by the size rule. Colours stay the picture's.
   bool Invert = false;
+  // The tone stage between the picture's gray values and the size rule.
+  ToneSettings Tone;
 
   // The numbers of the texts, set by ParseSettings.
   std::int32_t Levels = 0;
