@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/GenerateMosaic.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,51 @@ constexpr std::array<char, 256> kBytes = [] {
   for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
   return bytes;
 }();
+
+// Keeps the clusters of a row's cells where they stay put until the row has
+// been handed over: blocks that are reused from row to row and never move.
+class ClusterArena {
+ public:
+  std::string_view Keep(std::string_view cluster) {
+    if (cluster.size() > room_) Grow(cluster.size());
+    char* const at = next_;
+    std::memcpy(at, cluster.data(), cluster.size());
+    next_ += cluster.size();
+    room_ -= cluster.size();
+    return {at, cluster.size()};
+  }
+  // Makes the room of every block free again.
+  void Clear() {
+    block_ = 0;
+    if (blocks_.empty()) return;
+    next_ = blocks_[0].bytes.get();
+    room_ = blocks_[0].size;
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+
+  // Moves on to a block with room for n bytes.
+  void Grow(std::size_t n) {
+    if (!blocks_.empty()) ++block_;
+    if (block_ >= blocks_.size() || blocks_[block_].size < n) {
+      const std::size_t size = std::max(kBlockSize, n);
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block_),
+                     Block{std::make_unique<char[]>(size), size});
+    }
+    next_ = blocks_[block_].bytes.get();
+    room_ = blocks_[block_].size;
+  }
+
+  std::vector<Block> blocks_;
+  std::size_t block_ = 0;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
 
 // Makes the cells of one row after another and hands each row to the sink.
 // A Unicode run takes one cluster per cell from the cluster feed, a classic
@@ -58,10 +106,7 @@ class RowMaker {
     cells_.resize(static_cast<std::size_t>(width));
     Cell* const cells = cells_.data();
     std::size_t count = 0;
-    if constexpr (kUnicode) {
-      clusters_text_.clear();
-      cluster_ends_.clear();
-    }
+    if constexpr (kUnicode) arena_.Clear();
     if (sizes_.AnyError()) {
       for (std::int32_t x = 0; x < width; ++x) {
         const CellSize& size = sizes_[row.gray[x]];
@@ -110,9 +155,8 @@ class RowMaker {
     }
     if constexpr (kUnicode) {
       // The feed's cluster lasts only until its next call: the row keeps a
-      // copy, and the glyphs point into it once the row is complete.
-      clusters_text_ += clusters_.Next(text_, s_.Case, s_.SkipSpaces, s_.JoinLines);
-      cluster_ends_.push_back(static_cast<std::uint32_t>(clusters_text_.size()));
+      // copy of its own.
+      cell.glyph = arena_.Keep(clusters_.Next(text_, s_.Case, s_.SkipSpaces, s_.JoinLines));
     } else {
       const char c = bytes_.NextChar(text_, s_.Case, s_.SkipSpaces, s_.JoinLines);
       cell.glyph = std::string_view(&kBytes[static_cast<unsigned char>(c)], 1);
@@ -122,14 +166,6 @@ class RowMaker {
   // The first count cells of the row, to the sink.
   void HandOver(std::size_t count) {
     if (count == 0) return;
-    if constexpr (kUnicode) {
-      const std::string_view all = clusters_text_;
-      std::uint32_t begin = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        cells_[i].glyph = all.substr(begin, cluster_ends_[i] - begin);
-        begin = cluster_ends_[i];
-      }
-    }
     sink_.PutRow({cells_.data(), count});
   }
 
@@ -145,8 +181,7 @@ class RowMaker {
   // Room for the row under way.
   std::vector<std::int32_t> columns_;  // that give a cell
   std::vector<Cell> cells_;
-  std::string clusters_text_;
-  std::vector<std::uint32_t> cluster_ends_;
+  ClusterArena arena_;
 };
 
 template <bool kUnicode, bool kColour>

@@ -111,6 +111,25 @@ TEST_F(GenerateMosaicTest, UnicodeCellsKeepTheirClustersAcrossTheRow) {
   for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].glyph, clusters[i % 4]) << i;
 }
 
+TEST_F(GenerateMosaicTest, LongClustersStayValidAcrossRowsOfManyBytes) {
+  // A letter with a few hundred accents is one cluster of some hundred
+  // bytes; two hundred of them fill more than the row's first block, and
+  // one of tens of thousands of accents more than any block.
+  settings.Unicode = true;
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\xCC\x81";
+  std::string huge = "o";
+  for (int i = 0; i < 40000; ++i) huge += "\xCC\x88";
+  const std::string text = "a" + accents + huge + "c";
+  const std::string clusters[] = {"a" + accents, huge, "c"};
+  RowsPicture pic(std::vector<std::vector<std::uint8_t>>(2, std::vector<std::uint8_t>(300, 0)));
+  const std::vector<Got> cells = Run(pic, text);
+  ASSERT_EQ(cells.size(), 600u);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    ASSERT_EQ(cells[i].glyph, clusters[i % 3]) << i;
+  }
+}
+
 TEST_F(GenerateMosaicTest, ClassicGlyphsStayValidAcrossTheRow) {
   RowsPicture pic({std::vector<std::uint8_t>(300, 0)});
   std::string text;
