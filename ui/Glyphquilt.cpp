@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
 #include "ui/InputDuringRun.h"
+#include "ui/ToneInputs.h"
 #include "ui/WebAddresses.h"
 #include "ui/qt/QtConvert.h"
 
@@ -126,6 +128,7 @@ void TForm1::CreateControls() {
   CreateSettings();
   CreateRunControls();
   CreateCaseGroup();
+  CreateToneControls();
 }
 
 void TForm1::CreateLoadControls() {
@@ -221,13 +224,40 @@ void TForm1::CreateCaseGroup() {
       std::vector<QRadioButton*>{keep_case_radio_, upper_case_radio_, lower_case_radio_});
 }
 
+// The modes in the order of ToneMode.
+constexpr const char* kToneModeCaptions[] = {"none (classic)", "auto (like the photo)", "equalize"};
+
+// The tone stage in the free area of the right column, between "Export..."
+// and "Generate Glyphquilt!": the mode, then its four numbers in two rows.
+void TForm1::CreateToneControls() {
+  const ToneTexts initial;
+  tone_mode_label_ = MakeLabel(this, "ToneModeLabel", "Tone:", 343, 504, 115, 13, false);
+  tone_mode_box_ = Place(new QComboBox(this), "ToneMode", 465, 500, 200, 21);
+  for (const char* caption : kToneModeCaptions) tone_mode_box_->addItem(QString::fromUtf8(caption));
+  tone_mode_box_->setCurrentIndex(static_cast<int>(initial.Mode));
+  brightness_label_ =
+      MakeLabel(this, "BrightnessLabel", "Brightness (±100):", 343, 530, 115, 13, false);
+  brightness_edit_ = MakeEdit(this, "Brightness", initial.Brightness.c_str(), 465, 526, 33, 21);
+  contrast_label_ = MakeLabel(this, "ContrastLabel", "Contrast (±100):", 510, 530, 115, 13, false);
+  contrast_edit_ = MakeEdit(this, "Contrast", initial.Contrast.c_str(), 632, 526, 33, 21);
+  gamma_label_ = MakeLabel(this, "GammaLabel", "Gamma (0.1-10):", 343, 556, 115, 13, false);
+  gamma_edit_ = MakeEdit(this, "Gamma", initial.Gamma.c_str(), 465, 552, 33, 21);
+  threshold_label_ =
+      MakeLabel(this, "ThresholdLabel", "Threshold (0-255):", 510, 556, 115, 13, false);
+  threshold_edit_ = MakeEdit(this, "Threshold", initial.Threshold.c_str(), 632, 552, 33, 21);
+  // Empty, the box leaves the threshold off, and says so.
+  threshold_edit_->setPlaceholderText(QStringLiteral("off"));
+}
+
 void TForm1::SetTabOrder() {
   QWidget* const order[] = {
       text_box_,          generate_button_,    min_size_edit_,    load_picture_button_,
       load_text_button_,  skip_spaces_check_,  levels_edit_,      grid_size_edit_,
       random_extra_edit_, upper_case_radio_,   lower_case_radio_, keep_case_radio_,
       progress_bar_,      choose_font_button_, font_name_edit_,   max_size_edit_,
-      base_extra_edit_,   donate_button_,      about_button_,     export_button_};
+      base_extra_edit_,   donate_button_,      about_button_,     export_button_,
+      tone_mode_box_,     brightness_edit_,    contrast_edit_,    gamma_edit_,
+      threshold_edit_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -278,6 +308,13 @@ MosaicSettings TForm1::ReadSettings() const {
                   : lower_case_radio_->isChecked() ? CaseMode::Lower
                                                    : CaseMode::None;
   settings.SkipSpaces = skip_spaces_check_->isChecked();
+  ToneTexts tone;
+  tone.Mode = static_cast<ToneMode>(std::max(tone_mode_box_->currentIndex(), 0));
+  tone.Brightness = brightness_edit_->text().toStdString();
+  tone.Contrast = contrast_edit_->text().toStdString();
+  tone.Gamma = gamma_edit_->text().toStdString();
+  tone.Threshold = threshold_edit_->text().toStdString();
+  settings.Tone = ParseToneTexts(tone);
   return settings;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,7 +85,9 @@ class TForm1 : public QWidget {
   // The about dialog that "About..." shows; none until it is set.
   void SetConfig(QWidget* config) { config_ = config; }
 
-  // The settings of a run as the controls hold them.
+  // The settings of a run as the controls hold them. The tone boxes are
+  // read here: one that holds no number, or a number out of its range,
+  // raises its error before anything of the run is done.
   MosaicSettings ReadSettings() const;
   // The document "Generate Glyphquilt!" writes: output.htm, in the font of
   // the font box.
@@ -119,6 +122,7 @@ class TForm1 : public QWidget {
   void CreateSettings();
   void CreateRunControls();
   void CreateCaseGroup();
+  void CreateToneControls();
   void SetTabOrder();
   void WireHandlers();
   // Connects a signal to a handler that runs through the application.
@@ -176,6 +180,17 @@ class TForm1 : public QWidget {
   QProgressBar* progress_bar_;        // ProgressBar1
   QPushButton* about_button_;         // Button6
   QPushButton* donate_button_;        // Button5
+  // The tone stage, below "Export...".
+  QLabel* tone_mode_label_;     // ToneModeLabel
+  QComboBox* tone_mode_box_;    // ToneMode
+  QLabel* brightness_label_;    // BrightnessLabel
+  QLineEdit* brightness_edit_;  // Brightness
+  QLabel* contrast_label_;      // ContrastLabel
+  QLineEdit* contrast_edit_;    // Contrast
+  QLabel* gamma_label_;         // GammaLabel
+  QLineEdit* gamma_edit_;       // Gamma
+  QLabel* threshold_label_;     // ThresholdLabel
+  QLineEdit* threshold_edit_;   // Threshold
 
   PictureSource picture_;
   TextFeeds feeds_;

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,17 @@ const Control kControls[] = {
     {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 18},
     {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 17},
     {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 19},
+    // The tone stage, below "Export...", after the table in the tab order.
+    {"ToneModeLabel", "QLabel", 343, 504, 115, 13, "Tone:", kNoTab},
+    {"ToneMode", "QComboBox", 465, 500, 200, 21, "none (classic)", 20},
+    {"BrightnessLabel", "QLabel", 343, 530, 115, 13, "Brightness (±100):", kNoTab},
+    {"Brightness", "QLineEdit", 465, 526, 33, 21, "0", 21},
+    {"ContrastLabel", "QLabel", 510, 530, 115, 13, "Contrast (±100):", kNoTab},
+    {"Contrast", "QLineEdit", 632, 526, 33, 21, "0", 22},
+    {"GammaLabel", "QLabel", 343, 556, 115, 13, "Gamma (0.1-10):", kNoTab},
+    {"Gamma", "QLineEdit", 465, 552, 33, 21, "1.0", 23},
+    {"ThresholdLabel", "QLabel", 510, 556, 115, 13, "Threshold (0-255):", kNoTab},
+    {"Threshold", "QLineEdit", 632, 552, 33, 21, "", 24},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -74,6 +86,7 @@ QString TextOf(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
   return {};
 }
 
@@ -108,8 +121,8 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   }
 
   // The tab order: the focus chain meets the controls in the order of their
-  // places 0 to 18, then the export button.
-  ASSERT_EQ(by_tab.size(), 20u);
+  // places 0 to 18, then the export button and the tone stage.
+  ASSERT_EQ(by_tab.size(), 25u);
   std::vector<QWidget*> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w);
   std::vector<QWidget*> chain;

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// The tone stage's controls of the window: what they hand to a run, and how
+// the window refuses what they cannot hand on.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UiSupport.h"
+#include "documents/HtmlDocument.h"
+#include "engine/GenerateMosaic.h"
+#include "platform/Exceptions.h"
+#include "sources/PictureSource.h"
+#include "sources/TextSource.h"
+#include "ui/ToneInputs.h"
+
+namespace gq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+
+class ToneControlsTest : public ::testing::Test, public test::WindowFixture {
+ protected:
+  QComboBox* Mode() const { return test::Widget<QComboBox>(form, "ToneMode"); }
+  QLineEdit* Box(const char* name) const { return test::Widget<QLineEdit>(form, name); }
+  void SetBoxes(const std::string& brightness, const std::string& contrast,
+                const std::string& gamma, const std::string& threshold) {
+    Box("Brightness")->setText(QString::fromStdString(brightness));
+    Box("Contrast")->setText(QString::fromStdString(contrast));
+    Box("Gamma")->setText(QString::fromStdString(gamma));
+    Box("Threshold")->setText(QString::fromStdString(threshold));
+  }
+  fs::path Output() const { return cwd.dir.path() / kOutputFileName; }
+  test::TempDir scratch;
+};
+
+TEST_F(ToneControlsTest, InitialValuesAreTheIdentity) {
+  EXPECT_EQ(Mode()->count(), 3);
+  EXPECT_EQ(Mode()->currentIndex(), 0);
+  EXPECT_EQ(Mode()->currentText(), "none (classic)");
+  EXPECT_EQ(Box("Brightness")->text(), "0");
+  EXPECT_EQ(Box("Contrast")->text(), "0");
+  EXPECT_EQ(Box("Gamma")->text(), "1.0");
+  EXPECT_EQ(Box("Threshold")->text(), "");
+  EXPECT_EQ(Box("Threshold")->placeholderText(), "off");
+
+  const ToneSettings tone = form.ReadSettings().Tone;
+  EXPECT_TRUE(tone.IsIdentity());
+  EXPECT_EQ(tone.Mode, ToneMode::None);
+  EXPECT_EQ(tone.Brightness, 0);
+  EXPECT_EQ(tone.Contrast, 0);
+  EXPECT_EQ(tone.Gamma, 1.0);
+  EXPECT_FALSE(tone.Threshold);
+}
+
+struct ToneCase {
+  const char* name;
+  int mode;  // index in the mode box
+  std::string brightness, contrast, gamma, threshold;
+  ToneSettings expected;
+};
+
+ToneSettings Tone(ToneMode mode, std::int32_t brightness, std::int32_t contrast, double gamma,
+                  std::optional<std::int32_t> threshold) {
+  ToneSettings t;
+  t.Mode = mode;
+  t.Brightness = brightness;
+  t.Contrast = contrast;
+  t.Gamma = gamma;
+  t.Threshold = threshold;
+  return t;
+}
+
+TEST_F(ToneControlsTest, TheBoxesReachTheRunsSettings) {
+  const ToneCase cases[] = {
+      {"auto alone", 1, "0", "0", "1.0", "", Tone(ToneMode::Auto, 0, 0, 1.0, {})},
+      {"equalize alone", 2, "0", "0", "1.0", "", Tone(ToneMode::Equalize, 0, 0, 1.0, {})},
+      {"every number", 0, "25", "-40", "2.2", "200", Tone(ToneMode::None, 25, -40, 2.2, 200)},
+      {"the lower ends", 1, "-100", "-100", "0.1", "0", Tone(ToneMode::Auto, -100, -100, 0.1, 0)},
+      {"the upper ends", 2, "100", "100", "10", "255",
+       Tone(ToneMode::Equalize, 100, 100, 10.0, 255)},
+      // The integers are read as the six number boxes read theirs.
+      {"spaces, sign and hexadecimal", 0, " +7", "$10", "1", "  x20",
+       Tone(ToneMode::None, 7, 16, 1.0, 32)},
+      {"a decimal comma", 0, "0", "0", "0,5", "", Tone(ToneMode::None, 0, 0, 0.5, {})},
+      {"an exponent", 0, "0", "0", "25e-1", "", Tone(ToneMode::None, 0, 0, 2.5, {})},
+      {"no leading digit", 0, "0", "0", " .25", "", Tone(ToneMode::None, 0, 0, 0.25, {})},
+      {"spaces alone leave the threshold off", 0, "0", "0", "1", "   ",
+       Tone(ToneMode::None, 0, 0, 1.0, {})},
+  };
+  for (const ToneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mode()->setCurrentIndex(c.mode);
+    SetBoxes(c.brightness, c.contrast, c.gamma, c.threshold);
+    const ToneSettings tone = form.ReadSettings().Tone;
+    EXPECT_EQ(tone.Mode, c.expected.Mode);
+    EXPECT_EQ(tone.Brightness, c.expected.Brightness);
+    EXPECT_EQ(tone.Contrast, c.expected.Contrast);
+    EXPECT_DOUBLE_EQ(tone.Gamma, c.expected.Gamma);
+    EXPECT_EQ(tone.Threshold, c.expected.Threshold);
+    EXPECT_EQ(tone.IsIdentity(), c.expected.IsIdentity());
+  }
+  // Back at the initial texts, in other spellings, the stage is the
+  // identity again.
+  Mode()->setCurrentIndex(0);
+  SetBoxes("-0", " 0", "1,000", "");
+  EXPECT_TRUE(form.ReadSettings().Tone.IsIdentity());
+}
+
+struct RefusedCase {
+  const char* box;
+  std::string text;
+  std::string report;
+};
+
+TEST_F(ToneControlsTest, NoNumberOrOneOutOfRangeIsReportedAndWritesNothing) {
+  const RefusedCase cases[] = {
+      {"Brightness", "", "'' ist kein gültiger Integerwert."},
+      {"Brightness", "5 ", "'5 ' ist kein gültiger Integerwert."},
+      {"Brightness", "101", "Die Helligkeit muss zwischen -100 und 100 liegen."},
+      {"Brightness", "-101", "Die Helligkeit muss zwischen -100 und 100 liegen."},
+      {"Contrast", "1.5", "'1.5' ist kein gültiger Integerwert."},
+      {"Contrast", "-101", "Der Kontrast muss zwischen -100 und 100 liegen."},
+      {"Contrast", "$7FFFFFFF", "Der Kontrast muss zwischen -100 und 100 liegen."},
+      {"Gamma", "", "'' ist kein gültiger Gleitkommawert."},
+      {"Gamma", "1.2.3", "'1.2.3' ist kein gültiger Gleitkommawert."},
+      {"Gamma", "2e", "'2e' ist kein gültiger Gleitkommawert."},
+      {"Gamma", "nan", "'nan' ist kein gültiger Gleitkommawert."},
+      {"Gamma", "1e999", "'1e999' ist kein gültiger Gleitkommawert."},
+      {"Gamma", "Γ", "'?' ist kein gültiger Gleitkommawert."},
+      {"Gamma", "0.09", "Das Gamma muss zwischen 0,1 und 10 liegen."},
+      {"Gamma", "10.01", "Das Gamma muss zwischen 0,1 und 10 liegen."},
+      {"Gamma", "-1", "Das Gamma muss zwischen 0,1 und 10 liegen."},
+      {"Threshold", "off", "'off' ist kein gültiger Integerwert."},
+      {"Threshold", "256", "Die Schwelle muss zwischen 0 und 255 liegen."},
+      {"Threshold", "-1", "Die Schwelle muss zwischen 0 und 255 liegen."},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.box) + " " + c.text);
+    for (const char* button : {"Button1", "ExportButton"}) {
+      SCOPED_TRACE(button);
+      reports.errors.clear();
+      ExportChoice choice;
+      choice.document.Path = (scratch.path() / "export.htm").string();
+      dialogs.exports.push_back(choice);
+      Box(c.box)->setText(QString::fromUtf8(c.text.c_str()));
+
+      test::Widget<QPushButton>(form, button)->click();
+      EXPECT_EQ(reports.errors, std::vector<std::string>{c.report});
+      EXPECT_FALSE(fs::exists(Output()));
+      EXPECT_TRUE(fs::is_empty(scratch.path()));
+      EXPECT_TRUE(opener.requests.empty());
+      dialogs.exports.clear();
+      SetBoxes("0", "0", "1.0", "");
+    }
+  }
+  // The first box in the order brightness, contrast, gamma, threshold is
+  // the one reported.
+  SetBoxes("0", "x", "0", "300");
+  reports.errors.clear();
+  test::Widget<QPushButton>(form, "Button1")->click();
+  EXPECT_EQ(reports.errors, std::vector<std::string>{"'x' ist kein gültiger Integerwert."});
+  SetBoxes("0", "0", "0", "300");
+  reports.errors.clear();
+  test::Widget<QPushButton>(form, "Button1")->click();
+  EXPECT_EQ(reports.errors, std::vector<std::string>{"Das Gamma muss zwischen 0,1 und 10 liegen."});
+
+  // The window stays usable: with the boxes put right, the run is made.
+  SetBoxes("0", "0", "1.0", "");
+  reports.errors.clear();
+  test::Widget<QPushButton>(form, "Button1")->click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_TRUE(fs::exists(Output()));
+  EXPECT_EQ(opener.requests.size(), 1u);
+}
+
+TEST_F(ToneControlsTest, GenerateAndExportBothRunTheWindowsToneStage) {
+  // Equalisation and the four numbers need nothing of the document's font,
+  // so the engine alone makes the same document from the same settings.
+  Mode()->setCurrentIndex(2);
+  SetBoxes("20", "-30", "1.8", "200");
+  ExportChoice choice;
+  choice.document.Path = (scratch.path() / "export.htm").string();
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "Button1")->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  ASSERT_TRUE(reports.errors.empty());
+
+  MosaicSettings settings;
+  settings.Tone = Tone(ToneMode::Equalize, 20, -30, 1.8, 200);
+  PictureSource sample;
+  StringTextLines lines(InitialText());
+  TextFeeds feeds;
+  RandomGenerator fresh;
+  const fs::path expected_path = scratch.path() / "engine.htm";
+  {
+    HtmlDocument sink(expected_path.string(), form.ReadDocument());
+    GenerateMosaic(settings, {sample, lines}, {feeds, fresh}, sink);
+  }
+  const std::string expected = ReadFile(expected_path);
+  EXPECT_EQ(ReadFile(Output()), expected);
+  EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
+}
+
+TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
+  ToneTexts texts;
+  EXPECT_TRUE(ParseToneTexts(texts).IsIdentity());
+  texts.Mode = ToneMode::Auto;
+  texts.Gamma = "-0,0";
+  try {
+    ParseToneTexts(texts);
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError&) {
+    ADD_FAILURE() << "a number out of range is no conversion error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), msg::kGammaRange);
+  }
+  EXPECT_THROW(StrToFloat("+"), EConvertError);
+  EXPECT_THROW(StrToFloat("."), EConvertError);
+  EXPECT_THROW(StrToFloat("1e+"), EConvertError);
+  EXPECT_THROW(StrToFloat("inf"), EConvertError);
+  EXPECT_THROW(StrToFloat("0x1p3"), EConvertError);
+  EXPECT_EQ(StrToFloat("-2."), -2.0);
+  EXPECT_EQ(StrToFloat("+1E+1"), 10.0);
+}
+
+}  // namespace
+}  // namespace gq
