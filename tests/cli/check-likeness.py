@@ -58,7 +58,7 @@ def main(cli, shared):
             ours = [float(v) for v in m.groups()]
             ref = reference.likeness(photo, png, 6.0, 160)
             theirs = [ref["r_blur"], ref["ssim_blur"], ref["ink"][0], ref["ink"][1]]
-            names = ["correlation", "SSIM", "lightest ink", "darkest ink"]
+            names = ["correlation", "SSIM", "darkest block", "lightest block"]
             for name, a, b in zip(names, ours, theirs):
                 ok = abs(a - b) <= TOLERANCE
                 failures += not ok
