@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
@@ -134,15 +136,88 @@ void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& se
                      "--height N scales the picture down");
 }
 
+// The gray values of a picture as a run reads them, kept for after the run.
+class RecordingPicture final : public GrayPicture {
+ public:
+  explicit RecordingPicture(GrayPicture& picture) : picture_(picture) {}
+  void TakeAsBitmap() override {
+    picture_.TakeAsBitmap();
+    gray_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), 255);
+  }
+  std::int32_t Width() const override { return picture_.Width(); }
+  std::int32_t Height() const override { return picture_.Height(); }
+  const std::uint8_t* Row(std::int32_t y) override {
+    const std::uint8_t* row = picture_.Row(y);
+    const auto width = static_cast<std::size_t>(Width());
+    const std::size_t at = static_cast<std::size_t>(y) * width;
+    if (at + width <= gray_.size()) std::copy(row, row + width, gray_.begin() + std::ptrdiff_t(at));
+    return row;
+  }
+  const std::uint8_t* ColourRow(std::int32_t y) override { return picture_.ColourRow(y); }
+
+  CellImage Gray() const { return CellImageOfGray(gray_, Width(), Height()); }
+
+ private:
+  GrayPicture& picture_;
+  std::vector<std::uint8_t> gray_;
+};
+
+// The same cells, from one run, into two sinks.
+class TeeSink final : public CellSink {
+ public:
+  TeeSink(CellSink& first, CellSink& second) : first_(first), second_(second) {}
+  void Begin(const MosaicSettings& settings) override {
+    first_.Begin(settings);
+    second_.Begin(settings);
+  }
+  void Grid(std::int32_t columns, std::int32_t rows) override {
+    first_.Grid(columns, rows);
+    second_.Grid(columns, rows);
+  }
+  void PutRow(std::span<const Cell> cells) override {
+    first_.PutRow(cells);
+    second_.PutRow(cells);
+  }
+  // The second first: a failure of either leaves the first to be abandoned.
+  void End() override {
+    second_.End();
+    first_.End();
+  }
+  void Abandon() noexcept override {
+    second_.Abandon();
+    first_.Abandon();
+  }
+
+ private:
+  CellSink& first_;
+  CellSink& second_;
+};
+
 // The run into the document at path; its failures name the file they
 // concern.
-void RunInto(const MosaicRequest& request, const RequestServices& services, const TextLines& text,
-             const std::string& path) {
+RequestResult RunInto(const MosaicRequest& request, const RequestServices& services,
+                      const TextLines& text, const std::string& path) {
   const std::string& target = request.Document.Path;
   std::unique_ptr<CellSink> sink = MakeDocumentSink(request.Document, path, services.warning);
+  RequestResult result;
   try {
-    GenerateMosaic(request.Run, {services.picture, text},
-                   {services.feeds, services.random, services.progress}, *sink);
+    std::unique_ptr<InkMeter> ink;
+    if (request.Run.Tone.Mode == ToneMode::Auto) {
+      const MosaicSettings settings = ParseSettings(request.Run);
+      ink = std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
+    }
+    const MosaicServices run_services{services.feeds, services.random, services.progress,
+                                      ink.get()};
+    if (!request.Likeness) {
+      GenerateMosaic(request.Run, {services.picture, text}, run_services, *sink);
+    } else {
+      RecordingPicture picture(services.picture);
+      LikenessRender render(request.Document);
+      TeeSink both(*sink, render);
+      GenerateMosaic(request.Run, {picture, text}, run_services, both);
+      result.likeness =
+          render.Blocks() ? CompareLikeness(*render.Blocks(), picture.Gray()) : LikenessFigures{};
+    }
   } catch (EInOutError& e) {
     e.SetFile(target);  // the document's file
     throw;
@@ -153,11 +228,12 @@ void RunInto(const MosaicRequest& request, const RequestServices& services, cons
     e.SetFile("");  // a setting, the size rule, the text
     throw;
   }
+  return result;
 }
 
 }  // namespace
 
-void RunRequest(const MosaicRequest& request, const RequestServices& services) {
+RequestResult RunRequest(const MosaicRequest& request, const RequestServices& services) {
   LoadPicture(request, services);
   std::optional<StringTextLines> loaded;
   if (request.TextFile) {
@@ -181,7 +257,7 @@ void RunRequest(const MosaicRequest& request, const RequestServices& services) {
     Blaming(target, [&] { replacing.emplace(target); });
   }
   if (replacing) path = replacing->WritePath();
-  RunInto(request, services, text, path);
+  RequestResult result = RunInto(request, services, text, path);
   if (replacing) Blaming(target, [&] { replacing->Commit(); });
   if (request.Open && !to_stdout) {
     ShellRequest open;
@@ -189,6 +265,7 @@ void RunRequest(const MosaicRequest& request, const RequestServices& services) {
     open.parameters = "";
     services.shell.Open(open);
   }
+  return result;
 }
 
 }  // namespace gq

@@ -9,6 +9,7 @@
 
 #include "documents/DocumentDescription.h"
 #include "documents/DocumentSink.h"
+#include "documents/Likeness.h"
 #include "engine/MosaicSettings.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
@@ -45,6 +46,15 @@ struct MosaicRequest {
   bool WarnOfLargeDocument = false;
   // The shell is asked to open the document once it is written.
   bool Open = false;
+  // The cells are drawn as the PNG document would draw them, beside the
+  // document, and compared with the picture.
+  bool Likeness = false;
+};
+
+// What a request found out beside its document.
+struct RequestResult {
+  // How much the mosaic looks like its picture, when the request asked.
+  std::optional<LikenessFigures> likeness;
 };
 
 // What a request runs with: the front end's own state, which carries on
@@ -61,10 +71,12 @@ struct RequestServices {
 };
 
 // Loads the picture and the text, runs the mosaic into its document and
-// opens the document when asked. Every failure is raised as it is, naming
+// opens the document when asked; measures the likeness when asked. A run
+// with the tone mode Auto borrows the ink of each size measured for the
+// document's font, the text and the grid. Every failure is raised as it is, naming
 // the file it concerns in Exception::File (empty for a setting, the size
 // rule or the text's characters); a document written whole is then left as
 // it was.
-void RunRequest(const MosaicRequest& request, const RequestServices& services);
+RequestResult RunRequest(const MosaicRequest& request, const RequestServices& services);
 
 }  // namespace gq

@@ -177,6 +177,10 @@ const Option kOptions[] = {
      "fail, writing nothing, where a warning would be given\n"
      "(pixel data cut short, a damaged JPEG, no pixels)",
      [](Parse& p, const std::string&, const std::string&) { p.o.Request.Strict = true; }},
+    {"--likeness", nullptr,
+     "after the run, print how much the mosaic looks like the picture:\n"
+     "correlation and SSIM of the two seen from a distance, and the ink",
+     [](Parse& p, const std::string&, const std::string&) { p.o.Request.Likeness = true; }},
     {"-q, --quiet", nullptr, "no progress display",
      [](Parse& p, const std::string&, const std::string&) { p.o.Quiet = true; }},
     {"-h, --help", nullptr, "show this help",

@@ -2,8 +2,10 @@
 // glyphquilt-cli: the mosaic engine for scripts and batch work.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "app/MosaicRequest.h"
 #include "cli/CliOptions.h"
@@ -37,6 +39,23 @@ class TerminalProgress : public gq::ProgressSink {
   int shown_ = -1;
 };
 
+// A figure with the given decimals, or "n/a" where the picture gives none
+// (an SSIM of fewer than 11 cells across or down, a flat picture).
+std::string Figure(double value, int decimals) {
+  if (std::isnan(value)) return "n/a";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "likeness: correlation 0.9312, SSIM 0.5621, ink 0.412 to 0.998"
+std::string LikenessLine(const gq::LikenessFigures& f) {
+  if (std::isnan(f.ink_min))
+    return "likeness: not measured: the drawing would be too large, or the grid has no pitch\n";
+  return "likeness: correlation " + Figure(f.correlation, 4) + ", SSIM " + Figure(f.ssim, 4) +
+         ", ink " + Figure(f.ink_min, 3) + " to " + Figure(f.ink_max, 3) + "\n";
+}
+
 // Runs the request; the exit status.
 int Run(const gq::CliOptions& options) {
   const gq::MosaicRequest& request = options.Request;
@@ -56,8 +75,9 @@ int Run(const gq::CliOptions& options) {
                                      [](const std::string& warning) {
                                        std::cerr << "glyphquilt-cli: warning: " << warning << "\n";
                                      }};
+  gq::RequestResult result;
   try {
-    gq::RunRequest(request, services);
+    result = gq::RunRequest(request, services);
   } catch (const gq::Exception& e) {
     terminal.Finish();
     std::cerr << "glyphquilt-cli: " << (e.File().empty() ? "" : e.File() + ": ")
@@ -75,6 +95,11 @@ int Run(const gq::CliOptions& options) {
               << (target == gq::kStandardStream ? std::string("standard output")
                                                 : gq::AbsolutePath(target))
               << "\n";
+  }
+  if (result.likeness) {
+    // Beside a document on standard output, on standard error.
+    std::ostream& out = request.Document.Path == gq::kStandardStream ? std::cerr : std::cout;
+    out << LikenessLine(*result.likeness) << std::flush;
   }
   return 0;
 }

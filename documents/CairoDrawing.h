@@ -33,6 +33,8 @@ class CairoDrawing {
   void Put(const Cell& cell);
   // Draws what waits and finishes the surface; the first failure.
   cairo_status_t Finish();
+  // The surface drawn on; once finished, what was drawn.
+  cairo_surface_t* Surface() const { return page_.surface.get(); }
 
  private:
   cairo_scaled_font_t* ScaledFont(int face, std::int32_t size);

@@ -81,30 +81,50 @@ cairo_status_t PdfSurface::Finish(cairo_surface_t* surface, cairo_status_t statu
   return status;
 }
 
-CairoPage PngSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string&,
-                           CairoStream& stream) const {
-  const double per_pt = dpi_ / kPtPerInch;
+ImageSize ImageSizeOf(const PageLayout& layout, int dpi) {
+  const double per_pt = dpi / kPtPerInch;
   const auto side = [&](double pt) {
     return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(pt * per_pt - 1e-6)));
   };
-  const std::int64_t w = side(layout.width_pt), h = side(layout.height_pt);
-  if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
-    throw EDocumentError(
-        Format(msg::kImageTooLarge, {std::to_string(w), std::to_string(h), std::to_string(kMaxSide),
-                                     std::to_string(kMaxPixels)}));
+  return {side(layout.width_pt), side(layout.height_pt)};
+}
+
+namespace {
+
+void RefuseTooLarge(const ImageSize& size) {
+  if (!size.Fits()) {
+    throw EDocumentError(Format(msg::kImageTooLarge,
+                                {std::to_string(size.width), std::to_string(size.height),
+                                 std::to_string(kMaxImageSide), std::to_string(kMaxImagePixels)}));
   }
-  stream.Create();
+}
+
+// An RGB picture of the size in the page's colour, drawing the own page's
+// pixels where the layout puts them.
+CairoPage OpenImage(const ImageSize& size, const PageLayout& layout, RgbValue page_colour,
+                    int dpi) {
   CairoPage page;
-  page.surface.reset(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+  page.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.width),
+                                                static_cast<int>(size.height)));
   const cairo_status_t status = cairo_surface_status(page.surface.get());
   if (status != CAIRO_STATUS_SUCCESS) RaiseCairoError(status);
   page.cr.reset(cairo_create(page.surface.get()));
   SetSourceColour(page.cr.get(), page_colour);
   cairo_paint(page.cr.get());
+  const double per_pt = dpi / kPtPerInch;
   cairo_scale(page.cr.get(), per_pt, per_pt);
   ToOwnPage(page.cr.get(), layout);
   return page;
+}
+
+}  // namespace
+
+CairoPage PngSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string&,
+                           CairoStream& stream) const {
+  const ImageSize size = ImageSizeOf(layout, dpi_);
+  RefuseTooLarge(size);
+  stream.Create();
+  return OpenImage(size, layout, page_colour, dpi_);
 }
 
 void PngSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
@@ -116,6 +136,23 @@ cairo_status_t PngSurface::Finish(cairo_surface_t* surface, cairo_status_t statu
   if (status != CAIRO_STATUS_SUCCESS) return status;
   cairo_surface_flush(surface);
   return cairo_surface_write_to_png_stream(surface, &CairoStream::Write, &stream);
+}
+
+CairoPage ImageSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string&,
+                             CairoStream&) const {
+  const ImageSize size = ImageSizeOf(layout, dpi_);
+  RefuseTooLarge(size);
+  return OpenImage(size, layout, page_colour, dpi_);
+}
+
+void ImageSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
+  cairo_show_glyphs(cr, batch.glyphs.data(), static_cast<int>(batch.glyphs.size()));
+}
+
+cairo_status_t ImageSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
+                                    CairoStream&) const {
+  cairo_surface_flush(surface);
+  return status;
 }
 
 }  // namespace gq

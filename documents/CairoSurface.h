@@ -100,15 +100,45 @@ class PdfSurface final : public CairoSurface {
                         CairoStream& stream) const override;
 };
 
+// The largest picture drawn: cairo's limit per side, and 1 GiB of pixels.
+inline constexpr std::int64_t kMaxImageSide = 32767;
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
+
+// The size in pixels of the layout's sheet at dpi pixels per inch.
+struct ImageSize {
+  std::int64_t width = 1;
+  std::int64_t height = 1;
+  bool Fits() const {
+    return width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels;
+  }
+};
+ImageSize ImageSizeOf(const PageLayout& layout, int dpi);
+
 // A PNG picture at the given pixels per inch; its file is created once its
 // size is known to fit the limits, and written whole at the end.
 class PngSurface final : public CairoSurface {
  public:
-  // The largest PNG drawn: cairo's limit per side, and 1 GiB of pixels.
-  static constexpr std::int64_t kMaxSide = 32767;
-  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+  static constexpr std::int64_t kMaxSide = kMaxImageSide;
+  static constexpr std::int64_t kMaxPixels = kMaxImagePixels;
 
   explicit PngSurface(int dpi) : dpi_(dpi) {}
+  void Begin(CairoStream&) const override {}
+  CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                 CairoStream& stream) const override;
+  void Show(cairo_t* cr, const GlyphBatch& batch) const override;
+  cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
+                        CairoStream& stream) const override;
+
+ private:
+  int dpi_;
+};
+
+// The picture a PNG document would hold, kept in memory for whom drew it
+// (the surface of the drawing, once finished); nothing is written. Raises
+// EDocumentError when the picture would be larger than a PNG may be.
+class ImageSurface final : public CairoSurface {
+ public:
+  explicit ImageSurface(int dpi) : dpi_(dpi) {}
   void Begin(CairoStream&) const override {}
   CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                  CairoStream& stream) const override;

@@ -25,7 +25,7 @@ class MosaicRequestTest : public ::testing::Test {
         picture, feeds, random, text, progress, opener, [this](const std::string& w) {
           warnings.push_back(w);
         }};
-    RunRequest(request, services);
+    result = RunRequest(request, services);
   }
   // The file a failing request names, and its message.
   std::pair<std::string, std::string> Failure(const MosaicRequest& request) {
@@ -53,6 +53,7 @@ class MosaicRequestTest : public ::testing::Test {
   RecordingProgress progress;
   RecordingOpener opener;
   std::vector<std::string> warnings;
+  RequestResult result;
 };
 
 TEST_F(MosaicRequestTest, TheWindowsRunWritesInPlaceAndOpensTheDocument) {
@@ -173,6 +174,57 @@ TEST_F(MosaicRequestTest, DocumentsOfEveryFormatAreWrittenWhole) {
     EXPECT_GT(std::filesystem::file_size(request.Document.Path), 100u) << FormatName(format);
   }
   EXPECT_EQ(Files().size(), 4u);
+}
+
+TEST_F(MosaicRequestTest, TheLikenessIsMeasuredOnTheSameCellsWhenAsked) {
+  MosaicRequest request;
+  request.Run.Texts.RandomExtra = "4";
+  request.Document.Path = dir / "plain.htm";
+  Run(request);
+  EXPECT_FALSE(result.likeness);
+  const std::string plain = ReadFile(request.Document.Path);
+
+  request.Likeness = true;
+  request.Document.Path = dir / "measured.htm";
+  random = RandomGenerator();  // draws as the first run did
+  Run(request);
+  ASSERT_TRUE(result.likeness);
+  // One run: the same random draws into the document.
+  EXPECT_EQ(ReadFile(request.Document.Path), plain);
+  const LikenessFigures f = *result.likeness;
+  EXPECT_GT(f.correlation, 0.8);
+  EXPECT_GT(f.ssim, 0.2);
+  EXPECT_LE(f.ssim, 1.0);
+  EXPECT_LT(f.ink_min, 0.6);
+  EXPECT_LE(f.ink_max, 1.0);
+  EXPECT_TRUE(warnings.empty());  // the font warning, if any, comes once
+
+  // The picture is compared as the run read it, before it is inverted.
+  request.Run.Invert = true;
+  Run(request);
+  ASSERT_TRUE(result.likeness);
+  EXPECT_LT(result.likeness->correlation, -0.5);
+}
+
+TEST_F(MosaicRequestTest, TheToneThatMatchesTheInkRunsWithTheMeterOfTheText) {
+  for (const bool unicode : {false, true}) {
+    MosaicRequest request;
+    request.Run.Tone.Mode = ToneMode::Auto;
+    request.Run.Unicode = unicode;
+    request.Document.Path = dir / "auto.htm";
+    Run(request);
+    EXPECT_TRUE(std::filesystem::exists(request.Document.Path));
+    // What the meter needs fails as the run would.
+    request.Run.Texts.GridSize = "x";
+    MosaicRequest classic = request;
+    classic.Run.Tone.Mode = ToneMode::None;
+    const auto failure = Failure(classic);
+    EXPECT_EQ(failure.second, "'x' ist kein g\xC3\xBCltiger Integerwert");
+    EXPECT_EQ(Failure(request), failure);
+    request.Run.Texts.GridSize = "6";
+    StringTextLines blank("  \r\n ");
+    EXPECT_THROW(Run(request, &blank), EEmptyText);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -436,6 +437,38 @@ TEST(Cli, TextFromStandardInputDocumentToStandardOutput) {
   r = RunCli(dir, {"-q", "-t", "-", "-o", "-"}, {.stdin_file = "words.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, ReadFile(dir / "ref.htm"));
+}
+
+TEST(Cli, LikenessIsPrintedBesideTheSameDocument) {
+  TempDir dir;
+  ASSERT_EQ(RunCli(dir, {"-q", "--random-extra", "3", "-o", "ref.htm"}).status, 0);
+  Result r = RunCli(dir, {"-q", "--random-extra", "3", "--likeness", "-o", "m.htm"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(dir / "m.htm"), ReadFile(dir / "ref.htm"));
+  static const std::regex line(
+      R"(likeness: correlation (0\.\d{4}), SSIM (0\.\d{4}), ink (0\.\d{3}) to (1\.000|0\.\d{3})\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, line)) << r.out;
+  EXPECT_GT(std::stod(m[1]), 0.8);  // the built-in picture shows
+  EXPECT_LT(std::stod(m[3]), std::stod(m[4]));
+  const std::string figures = r.out;
+
+  // The figures are the run's, whatever the format; beside a document on
+  // standard output, on standard error.
+  r = RunCli(dir, {"-q", "--random-extra", "3", "--likeness", "-o", "m.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, figures);
+  r = RunCli(dir, {"-q", "--random-extra", "3", "--likeness", "-o", "-"},
+             {.stdout_file = "piped.htm"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, figures);
+  EXPECT_EQ(ReadFile(dir / "piped.htm"), ReadFile(dir / "ref.htm"));
+
+  // Light letters the light pixels: the picture is compared as it is.
+  r = RunCli(dir, {"-q", "--invert", "--likeness", "-o", "inverted.htm"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("likeness: correlation -0.", 0), 0u) << r.out;
 }
 
 }  // namespace

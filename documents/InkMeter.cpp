@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "documents/InkMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "documents/CairoHandles.h"
+#include "documents/CairoSurface.h"
+#include "documents/DocumentSetup.h"
+#include "documents/GlyphShapes.h"
+#include "engine/TextFeeds.h"
+
+namespace gq {
+
+namespace {
+
+// The patch has at most this many cells across, and at most this many
+// pixels across where the grid is coarse.
+constexpr std::int32_t kPatchCells = 16;
+constexpr std::int64_t kPatchPixels = 2048;
+
+}  // namespace
+
+std::vector<std::string> SampleGlyphs(const MosaicSettings& settings, const TextLines& text,
+                                      std::size_t count) {
+  TextFeeds feeds;
+  std::vector<std::string> glyphs;
+  glyphs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (settings.Unicode) {
+      glyphs.emplace_back(
+          feeds.clusters.Next(text, settings.Case, settings.SkipSpaces, settings.JoinLines));
+    } else {
+      glyphs.emplace_back(
+          1, feeds.bytes.NextChar(text, settings.Case, settings.SkipSpaces, settings.JoinLines));
+    }
+  }
+  return glyphs;
+}
+
+struct InkMeter::Patch {
+  Patch(const MosaicSettings& settings, const DocumentDescription& document,
+        std::vector<std::string> sample)
+      : setup(settings, document, WarningHandler{}),
+        shapes(setup.font.family),
+        glyphs(std::move(sample)),
+        grid(settings.GridSize) {
+    if (grid <= 0 || glyphs.empty()) return;
+    const auto wanted =
+        static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(glyphs.size())) - 1e-9));
+    cells = std::clamp<std::int32_t>(std::min<std::int64_t>(wanted, kPatchPixels / grid), 1,
+                                     kPatchCells);
+    side = std::int64_t{cells} * grid;
+    if (side > PngSurface::kMaxSide) return;
+    largest = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{InkMeter::kLargestMeasured} * grid, 65535));
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(side),
+                                             static_cast<int>(side)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+      RaiseCairoError(cairo_surface_status(surface.get()));
+    }
+    cr.reset(cairo_create(surface.get()));
+    options.reset(cairo_font_options_create());
+    cairo_surface_get_font_options(surface.get(), options.get());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    ink.push_back(0.0);  // size 0 draws nothing
+  }
+
+  // The share of the patch that the glyphs of one size cover.
+  double Measure(std::int32_t size) {
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    std::memset(data, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(side));
+    cairo_surface_mark_dirty(surface.get());
+
+    const LineBox box = setup.BoxFor(size);
+    const auto half = static_cast<std::int64_t>(std::llrint(size / 2.0));
+    const double advance = size * double(setup.font.metrics.max_advance);
+    const double t = static_cast<double>(side);
+    std::map<int, std::vector<cairo_glyph_t>> by_face;
+    for (std::size_t i = 0; i < glyphs.size() && i < std::size_t(cells) * std::size_t(cells); ++i) {
+      const auto cx = static_cast<std::int64_t>(i % static_cast<std::size_t>(cells));
+      const auto cy = static_cast<std::int64_t>(i / static_cast<std::size_t>(cells));
+      const double left = static_cast<double>(2 * grid + cx * grid - half);
+      const double top = static_cast<double>(2 * grid + cy * grid - half);
+      const double baseline = top + box.baseline_halves / 2.0;
+      // Every copy of the glyph that may reach into the patch, with a
+      // margin of one em for what the glyph draws beyond its box.
+      const double x0 = left - size, x1 = left + advance + size;
+      const double y0 = top - size, y1 = top + static_cast<double>(box.height) + size;
+      const auto kx0 = static_cast<std::int64_t>(std::floor(-x1 / t));
+      const auto kx1 = static_cast<std::int64_t>(std::ceil((t - x0) / t));
+      const auto ky0 = static_cast<std::int64_t>(std::floor(-y1 / t));
+      const auto ky1 = static_cast<std::int64_t>(std::ceil((t - y0) / t));
+      const Shape& shape = shapes.Of(glyphs[i], setup.text);
+      for (const GlyphRun& run : shape.runs) {
+        std::vector<cairo_glyph_t>& out = by_face[run.font];
+        for (std::int64_t ky = ky0; ky <= ky1; ++ky) {
+          for (std::int64_t kx = kx0; kx <= kx1; ++kx) {
+            const double dx = left + static_cast<double>(kx) * t;
+            const double dy = baseline + static_cast<double>(ky) * t;
+            for (const ShapedGlyph& g : run.glyphs) {
+              out.push_back({g.index, dx + g.x * size, dy + g.y * size});
+            }
+          }
+        }
+      }
+    }
+    cairo_matrix_t font_matrix, identity;
+    cairo_matrix_init_scale(&font_matrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    for (const auto& [face, positions] : by_face) {
+      ScaledFontPtr font(
+          cairo_scaled_font_create(shapes.Face(face), &font_matrix, &identity, options.get()));
+      cairo_set_scaled_font(cr.get(), font.get());
+      cairo_show_glyphs(cr.get(), positions.data(), static_cast<int>(positions.size()));
+    }
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) RaiseCairoError(cairo_status(cr.get()));
+    std::uint64_t sum = 0;
+    for (std::int64_t y = 0; y < side; ++y) {
+      const unsigned char* row = data + y * stride;
+      for (std::int64_t x = 0; x < side; ++x) sum += row[x];
+    }
+    return static_cast<double>(sum) / (255.0 * t * t);
+  }
+
+  double Ink(std::int32_t size) {
+    if (size <= 0 || !surface) return 0.0;
+    size = std::min(size, largest);
+    while (static_cast<std::int32_t>(ink.size()) <= size) {
+      const auto next = static_cast<std::int32_t>(ink.size());
+      ink.push_back(std::max(ink.back(), Measure(next)));
+    }
+    return ink[static_cast<std::size_t>(size)];
+  }
+
+  DocumentSetup setup;
+  GlyphShapes shapes;
+  std::vector<std::string> glyphs;
+  std::int64_t grid;
+  std::int32_t cells = 0;  // across and down
+  std::int64_t side = 0;   // in pixels
+  std::int32_t largest = 0;
+  CairoSurfacePtr surface;
+  CairoPtr cr;
+  FontOptionsPtr options;
+  // The ink of sizes 0 to ink.size() - 1, each at least that of the one before.
+  std::vector<double> ink;
+};
+
+InkMeter::InkMeter(const MosaicSettings& settings, const DocumentDescription& document,
+                   std::vector<std::string> glyphs)
+    : patch_(std::make_unique<Patch>(settings, document, std::move(glyphs))) {}
+
+InkMeter::~InkMeter() = default;
+
+double InkMeter::Ink(std::int32_t font_size) const { return patch_->Ink(font_size); }
+
+}  // namespace gq

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/DocumentDescription.h"
+#include "engine/InkResponse.h"
+#include "engine/MosaicSettings.h"
+#include "engine/TextLines.h"
+
+namespace gq {
+
+// The first count characters a run of the settings would put into its
+// cells from the text (its case, its spaces and lines as the settings take
+// them): bytes of Windows-1252, or grapheme clusters of UTF-8 in a Unicode
+// run. Raises EEmptyText for a text without characters.
+std::vector<std::string> SampleGlyphs(const MosaicSettings& settings, const TextLines& text,
+                                      std::size_t count = 256);
+
+// The ink of each font size measured on a rendered patch: the sample's
+// characters, one per cell, in rows of a square of cells, each centred on
+// its grid point as a run places it and drawn in the document's font as the
+// documents draw it, onto a picture at 96 pixels per inch. The patch wraps
+// around at its edges (the glyphs crossing one edge come in at the other),
+// so that it stands for the middle of a field of one size, where the
+// glyphs of neighbouring cells overlap; overlapping ink counts once. The
+// ink of a size is the share of the patch covered, 0 to 1, and never less
+// than that of a smaller size. Sizes are measured once each, when first
+// asked for; from kLargestMeasured grid pitches on, every size counts as
+// the largest measured (its ink is all but full).
+//
+// Not for use from two threads at once.
+class InkMeter final : public InkResponse {
+ public:
+  static constexpr std::int32_t kLargestMeasured = 8;
+
+  // settings: the parsed settings of the run (the grid pitch, Unicode);
+  // document: the font name. Raises EDocumentError when fontconfig knows
+  // no font at all.
+  InkMeter(const MosaicSettings& settings, const DocumentDescription& document,
+           std::vector<std::string> glyphs);
+  ~InkMeter() override;
+  InkMeter(const InkMeter&) = delete;
+  InkMeter& operator=(const InkMeter&) = delete;
+
+  double Ink(std::int32_t font_size) const override;
+
+ private:
+  struct Patch;
+  std::unique_ptr<Patch> patch_;
+};
+
+}  // namespace gq
