@@ -159,11 +159,11 @@ ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink) {
   if (choices.empty() || ink_max <= 0) return IdentityTone();
 
   // The nearest ink to each target: as the targets fall, so does the ink
-  // chosen. Of equal inks, no cell before a cell, then the value nearest
-  // the gray value itself.
+  // chosen (a nearest neighbour of a monotonic target is monotonic). Of equal inks, no cell before
+  // a cell, then the value nearest the gray value itself.
   ToneTable match;
   for (int w = 0; w < 256; ++w) {
-    const double target = ink_max * (1.0 - w / 255.0);
+    const double target = ink_max * std::pow(1.0 - w / 255.0, kDarknessPower);
     const Choice* best = nullptr;
     for (const Choice& c : choices) {
       if (!best) {

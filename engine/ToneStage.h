@@ -20,8 +20,17 @@ using GrayHistogram = std::array<std::uint64_t, 256>;
 // Every gray value as it is.
 ToneTable IdentityTone();
 
-// The share of the pixels cut at each end by the stretch of "auto".
-inline constexpr double kStretchCut = 0.005;
+// The share of the pixels cut at each end by the stretch of "auto": a
+// photo's few specular lights and deepest shadows would otherwise set its
+// range, and with a dozen sizes each step counts. On photos at 160 cells
+// across, 1% each side gains 0.004 in correlation over 0.5%; beyond 2% the
+// gain stops.
+inline constexpr double kStretchCut = 0.01;
+// The ink "auto" aims at for a gray value of darkness d (0 white, 1 black):
+// the largest ink of the run times d to this power. Above 1 spends more of
+// the sizes on the dark tones; 1.4 gave the best likeness on photos at 160
+// cells across (correlation +0.006, SSIM +0.01 over 1).
+inline constexpr double kDarknessPower = 1.4;
 
 // The histogram stretched linearly so that the darkest and the lightest
 // share cut of the pixels fall on 0 and 255; a picture whose values all lie
@@ -66,9 +75,9 @@ class EstimatedInk : public InkResponse {
 };
 
 // For each gray value v, the gray value the size rule of the run is given
-// so that the ink of its cell best matches v's darkness: the largest ink
-// any size of the run gives for black, none for white, and linearly in
-// between; monotonic. With Invert the darkness is taken the other way
+// so that the ink of its cell best matches v's darkness d = 1 - v / 255:
+// ink_max * d^kDarknessPower, ink_max the largest ink any size of the run
+// gives; none for white; monotonic. With Invert the darkness is taken the other way
 // round, as the run shows the picture's light in ink. ink may be null: the
 // estimate from the size alone. A rule without any size, or whose every
 // value fails, leaves the values as they are.
