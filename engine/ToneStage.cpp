@@ -53,8 +53,7 @@ ToneTable StretchTone(const GrayHistogram& histogram, double cut) {
     if (above > share) break;
   }
   if (n == 0 || hi <= lo) return IdentityTone();
-  const double scale = 255.0 / (hi - lo);
-  return Mapped([&](int v) { return (v - lo) * scale; });
+  return Mapped([&](int v) { return (v - lo) * 255.0 / (hi - lo); });
 }
 
 ToneTable EqualizeTone(const GrayHistogram& histogram) {
