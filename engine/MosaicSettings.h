@@ -38,8 +38,7 @@ struct ToneSettings {
   std::optional<std::int32_t> Threshold;
 
   bool IsIdentity() const {
-    return Mode == ToneMode::None && Brightness == 0 && Contrast == 0 && Gamma == 1.0 &&
-           !Threshold;
+    return Mode == ToneMode::None && Brightness == 0 && Contrast == 0 && Gamma == 1.0 && !Threshold;
   }
 };
 
