@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Times generation runs on large pictures against writing the same number of
 // bytes with one large write, and reports how much memory a run adds; the
-// mixed picture also as a Unicode run of a Greek text.
+// mixed picture also as a Unicode run of a Greek text, and through the tone
+// stage of "auto".
 //
 //   bench_engine [megapixels]   (default 12)
 #include <fcntl.h>
@@ -90,7 +91,7 @@ const char* const kGreekText =
 
 // Prints the figures of runs on the picture; returns the best run's time.
 double Measure(const char* name, FlatPicture& picture, const std::filesystem::path& dir,
-               bool colour = false, bool unicode = false) {
+               bool colour = false, bool unicode = false, gq::ToneMode tone = gq::ToneMode::None) {
   gq::StringTextLines text(unicode ? std::string(kGreekText) : gq::InitialText());
   gq::TextFeeds feeds;
   gq::RandomGenerator random;
@@ -98,6 +99,7 @@ double Measure(const char* name, FlatPicture& picture, const std::filesystem::pa
   settings.Unicode = unicode;
   settings.Texts.RandomExtra = "3";
   settings.Colour = colour;
+  settings.Tone.Mode = tone;
   const gq::DocumentDescription document;
   const std::string path = (dir / document.Path).string();
 
@@ -208,6 +210,12 @@ int main(int argc, char** argv) {
   const double unicode = Measure("--unicode", mixed_picture, dir, false, true);
   std::printf("--unicode against the classic run on the same picture: ratio %.2f\n",
               unicode / mixed_run);
+  // The tone stage: a histogram read before the run, then the same run
+  // over a table of sizes with the tone folded in. Its cells are others, so
+  // each run is set against its own document's one write.
+  const double toned = Measure("--tone auto", mixed_picture, dir, false, false, gq::ToneMode::Auto);
+  std::printf("--tone auto against the classic run on the same picture: ratio %.2f\n",
+              toned / mixed_run);
   std::filesystem::remove_all(dir);
   return 0;
 }

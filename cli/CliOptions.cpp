@@ -27,17 +27,44 @@ struct Option {
   Apply apply;
 };
 
-// A decimal number from min to max, digits only.
+// A decimal number from min to max: digits, after a minus sign only where
+// min is below 0.
 std::optional<int> WholeNumber(std::string_view text, int min, int max) {
+  const bool negative = min < 0 && !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
+  const long long bound = negative ? -static_cast<long long>(min) : max;
   long long n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     n = n * 10 + (c - '0');
-    if (n > max) return std::nullopt;
+    if (n > bound) return std::nullopt;
   }
+  if (negative) n = -n;
   if (n < min) return std::nullopt;
   return static_cast<int>(n);
+}
+
+// A decimal number from min to max: digits with a decimal point between or
+// after them, no sign, no exponent.
+std::optional<double> DecimalNumber(std::string_view text, double min, double max) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) ||
+      (point != text.npos && fraction.empty())) {
+    return std::nullopt;
+  }
+  double n = 0;
+  for (char c : whole) n = n * 10 + (c - '0');
+  double scale = 1;
+  for (char c : fraction) n += (c - '0') * (scale /= 10);
+  if (n < min || n > max) return std::nullopt;
+  return n;
 }
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& takes,
@@ -62,6 +89,21 @@ void SetPicture(Parse& p, const std::string&, const std::string& value) {
 std::int32_t CellCount(const std::string& name, const std::string& value) {
   return Checked(name, value, "a number of pixels from 1 to 65535",
                  [](const std::string& v) { return WholeNumber(v, 1, 65535); });
+}
+
+std::optional<ToneMode> ParseTone(std::string_view text) {
+  if (text == "none") return ToneMode::None;
+  if (text == "auto") return ToneMode::Auto;
+  if (text == "equalize") return ToneMode::Equalize;
+  return std::nullopt;
+}
+
+// One of the four numbers of the tone stage, a whole number in its range.
+template <std::int32_t ToneSettings::*kField, int kMin, int kMax>
+void SetToneNumber(Parse& p, const std::string& name, const std::string& value) {
+  p.o.Request.Run.Tone.*kField = Checked(
+      name, value, "a whole number from " + std::to_string(kMin) + " to " + std::to_string(kMax),
+      [](const std::string& v) { return WholeNumber(v, kMin, kMax); });
 }
 
 std::optional<CaseMode> ParseCase(std::string_view text) {
@@ -144,6 +186,36 @@ const Option kOptions[] = {
      SetRunFlag<&MosaicSettings::Colour>},
     {"--invert", nullptr, "the light pixels get the large characters, the darkest none",
      SetRunFlag<&MosaicSettings::Invert>},
+    {"--tone", "MODE",
+     "none, auto or equalize (default none): auto stretches the\n"
+     "picture's tones and matches them to the ink of the sizes;\n"
+     "equalize spreads them evenly over the grays",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Request.Run.Tone.Mode = Checked(n, v, "none, auto or equalize", ParseTone);
+     }},
+    {"--brightness", "N", "-100 to 100: lighter or darker, after --tone (default 0)",
+     SetToneNumber<&ToneSettings::Brightness, -100, 100>},
+    {"--contrast", "N",
+     "-100 to 100: more or less contrast about mid gray, after the\n"
+     "brightness (default 0; at 100 every pixel black or white)",
+     SetToneNumber<&ToneSettings::Contrast, -100, 100>},
+    {"--gamma", "G",
+     "0.1 to 10: above 1 lightens the middle tones, after the\n"
+     "contrast (default 1)",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Request.Run.Tone.Gamma =
+           Checked(n, v, "a decimal number from 0.1 to 10",
+                   [](const std::string& t) { return DecimalNumber(t, 0.1, 10); });
+     }},
+    {"--threshold", "N",
+     "0 to 255: a pixel at least this light after the gamma\n"
+     "becomes white, blank paper (with --invert: the largest\n"
+     "characters)",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Request.Run.Tone.Threshold =
+           Checked(n, v, "a whole number from 0 to 255",
+                   [](const std::string& t) { return WholeNumber(t, 0, 255); });
+     }},
     {"--background", "COLOUR",
      "the colour of the page: #rgb, #rrggbb or a basic CSS\n"
      "colour name (black, white, gray, navy, ...)",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/SizeRule.h"
+#include "engine/ToneStage.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -83,10 +84,10 @@ class ClusterArena {
 template <bool kUnicode, bool kColour>
 class RowMaker {
  public:
-  RowMaker(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
-           CellSink& sink)
+  RowMaker(const MosaicSettings& s, const SizeTable& sizes, const MosaicInput& input,
+           const MosaicServices& services, CellSink& sink)
       : s_(s),
-        sizes_(s),
+        sizes_(sizes),
         grid_(static_cast<std::uint32_t>(s.GridSize)),
         origin_(grid_ * 2u),
         text_(input.text),
@@ -187,9 +188,11 @@ class RowMaker {
 template <bool kUnicode, bool kColour>
 void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicServices& services,
               CellSink& sink) {
-  RowMaker<kUnicode, kColour> rows(s, input, services, sink);
   GrayPicture& picture = input.picture;
   picture.TakeAsBitmap();
+  // The tone stage folded into the sizes: nothing more to do per pixel.
+  RowMaker<kUnicode, kColour> rows(s, SizeTable(s, ToneOf(s, picture, services.ink)), input,
+                                   services, sink);
   const std::int32_t height = picture.Height();
   sink.Grid(picture.Width(), height);
   services.progress.SetMaximum(height);
@@ -228,15 +231,16 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
   services.progress.SetPosition(0);
 }
 
-std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture) {
+std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture,
+                        const InkResponse* ink) {
   MosaicSettings s;
   try {
     s = ParseSettings(settings);
   } catch (const EConvertError&) {
     return 0;
   }
-  const SizeTable sizes(s);
   picture.TakeAsBitmap();
+  const SizeTable sizes(s, ToneOf(s, picture, ink));
   std::int64_t cells = 0;
   for (std::int32_t y = 0, height = picture.Height(); y < height; ++y) {
     cells += static_cast<std::int64_t>(

@@ -38,7 +38,9 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
                     const MosaicServices& services, CellSink& sink);
 
 // How many cells a run with these settings writes for the picture, which is
-// taken as a run takes it; 0 when the settings are not numbers.
-std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture);
+// taken as a run takes it, with the same tone stage (ink as the run's
+// services hold it); 0 when the settings are not numbers.
+std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture,
+                        const InkResponse* ink = nullptr);
 
 }  // namespace gq

@@ -78,10 +78,23 @@ CellSize ComputeCellSize(int v, std::int32_t levels, std::int32_t min_size, std:
   return cell;
 }
 
-SizeTable::SizeTable(const MosaicSettings& s) {
+namespace {
+
+std::array<std::uint8_t, 256> Unchanged() {
+  std::array<std::uint8_t, 256> tone;
+  for (int v = 0; v < 256; ++v) tone[v] = static_cast<std::uint8_t>(v);
+  return tone;
+}
+
+}  // namespace
+
+SizeTable::SizeTable(const MosaicSettings& s) : SizeTable(s, Unchanged()) {}
+
+SizeTable::SizeTable(const MosaicSettings& s, const std::array<std::uint8_t, 256>& tone) {
   for (int v = 0; v < 256; ++v) {
+    const int t = tone[v];
     cells_[v] =
-        ComputeCellSize(s.Invert ? 255 - v : v, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
+        ComputeCellSize(s.Invert ? 255 - t : t, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
     emits_[v] = cells_[v].emits ? 1 : 0;
     any_error_ |= cells_[v].error != CellSize::Error::None;
   }

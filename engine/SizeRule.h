@@ -30,6 +30,8 @@ CellSize ComputeCellSize(int v, std::int32_t levels, std::int32_t min_size, std:
 class SizeTable {
  public:
   explicit SizeTable(const MosaicSettings& s);
+  // The rule given tone[v] for each gray value v: a tone stage folded in.
+  SizeTable(const MosaicSettings& s, const std::array<std::uint8_t, 256>& tone);
   const CellSize& operator[](std::uint8_t v) const { return cells_[v]; }
   // 1 where a gray value gives a cell, else 0.
   std::uint8_t Emits(std::uint8_t v) const { return emits_[v]; }
@@ -44,7 +46,8 @@ class SizeTable {
   // The values that give a cell are, for every setting of the rule, one run
   // of values (none, the darkest, or the lightest ones when inverted); where
   // they are, from first on for span values, a row is counted by comparing,
-  // without the table.
+  // without the table. A tone stage may break the run up: then the table
+  // is looked up.
   bool one_run_ = false;
   std::uint8_t first_ = 0;
   std::uint16_t span_ = 0;

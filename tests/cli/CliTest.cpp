@@ -219,6 +219,63 @@ TEST(Cli, FailuresAndUsage) {
   EXPECT_EQ(RunCli(dir, {"--version"}).status, 0);
 }
 
+TEST(Cli, ToneOptionsRefuseWhatTheyCannotTake) {
+  TempDir dir;
+  const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
+  const std::pair<Args, std::string> usage[] = {
+      {{"--tone", "high"}, "--tone takes none, auto or equalize, not 'high'"},
+      {{"--tone=Auto"}, "--tone takes none, auto or equalize, not 'Auto'"},
+      {{"--tone"}, "option '--tone' needs a value"},
+      {{"--brightness", "101"}, "--brightness takes a whole number from -100 to 100, not '101'"},
+      {{"--brightness=-101"}, "--brightness takes a whole number from -100 to 100, not '-101'"},
+      {{"--brightness", "+5"}, "--brightness takes a whole number from -100 to 100, not '+5'"},
+      {{"--brightness", "-"}, "--brightness takes a whole number from -100 to 100, not '-'"},
+      {{"--contrast", "1.5"}, "--contrast takes a whole number from -100 to 100, not '1.5'"},
+      {{"--contrast", "--5"}, "--contrast takes a whole number from -100 to 100, not '--5'"},
+      {{"--contrast", "99999999999"},
+       "--contrast takes a whole number from -100 to 100, not '99999999999'"},
+      {{"--gamma", "0.09"}, "--gamma takes a decimal number from 0.1 to 10, not '0.09'"},
+      {{"--gamma", "10.01"}, "--gamma takes a decimal number from 0.1 to 10, not '10.01'"},
+      {{"--gamma", "-1"}, "--gamma takes a decimal number from 0.1 to 10, not '-1'"},
+      {{"--gamma", "1e0"}, "--gamma takes a decimal number from 0.1 to 10, not '1e0'"},
+      {{"--gamma", ".5"}, "--gamma takes a decimal number from 0.1 to 10, not '.5'"},
+      {{"--gamma", "2."}, "--gamma takes a decimal number from 0.1 to 10, not '2.'"},
+      {{"--gamma", "1,5"}, "--gamma takes a decimal number from 0.1 to 10, not '1,5'"},
+      {{"--threshold", "256"}, "--threshold takes a whole number from 0 to 255, not '256'"},
+      {{"--threshold", "-1"}, "--threshold takes a whole number from 0 to 255, not '-1'"},
+      {{"--threshold="}, "--threshold takes a whole number from 0 to 255, not ''"},
+  };
+  for (const auto& [args, message] : usage) {
+    Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << Shown(args);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << Shown(args);
+  }
+  // Their limits are taken.
+  for (const Args& args :
+       {Args{"--brightness", "-100"}, Args{"--contrast=100"}, Args{"--gamma", "0.1"},
+        Args{"--gamma", "10"}, Args{"--gamma", "2.50"}, Args{"--threshold", "0"},
+        Args{"--threshold", "255"}, Args{"--tone", "equalize"}}) {
+    EXPECT_EQ(RunCli(dir, With({"-q", "-o", "t.htm"}, args)).status, 0) << Shown(args);
+  }
+}
+
+TEST(Cli, ToneNoneIsTheClassicDocumentAndAutoIsAnother) {
+  TempDir dir;
+  for (const std::string ext : {"htm", "png"}) {
+    SCOPED_TRACE(ext);
+    ASSERT_EQ(RunCli(dir, {"-q", "-o", "classic." + ext}).status, 0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--tone", "none", "-o", "none." + ext}).status, 0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--tone", "none", "--brightness", "0", "--contrast", "0",
+                           "--gamma", "1.0", "-o", "zeros." + ext})
+                  .status,
+              0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--tone", "auto", "-o", "auto." + ext}).status, 0);
+    EXPECT_TRUE(ReadFile(dir / ("none." + ext)) == ReadFile(dir / ("classic." + ext)));
+    EXPECT_TRUE(ReadFile(dir / ("zeros." + ext)) == ReadFile(dir / ("classic." + ext)));
+    EXPECT_FALSE(ReadFile(dir / ("auto." + ext)) == ReadFile(dir / ("classic." + ext)));
+  }
+}
+
 TEST(Cli, PictureScaledToCellsAcrossOrDown) {
   TempDir dir;
   // Black: every pixel of the scaled picture is a cell.

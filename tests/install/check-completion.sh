@@ -92,6 +92,11 @@ cases=(
   "glyphquilt-cli --background b|black blue"
   "glyphquilt-cli --foreground=w|white"
   "glyphquilt-cli --in|--invert"
+  "glyphquilt-cli --tone |auto equalize none"
+  "glyphquilt-cli --tone=e|equalize"
+  "glyphquilt-cli --gamma |"
+  "glyphquilt-cli --threshold=|"
+  "glyphquilt-cli --brightness |"
 )
 failed=0
 for c in "${cases[@]}"; do

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+#include "engine/ToneStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/SizeRule.h"
+
+namespace gq {
+
+namespace {
+
+std::uint8_t Clipped(double v) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
+template <typename F>
+ToneTable Mapped(F f) {
+  ToneTable t;
+  for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = Clipped(f(v));
+  return t;
+}
+
+std::uint64_t Total(const GrayHistogram& h) {
+  std::uint64_t n = 0;
+  for (std::uint64_t c : h) n += c;
+  return n;
+}
+
+}  // namespace
+
+ToneTable IdentityTone() {
+  ToneTable t;
+  for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v);
+  return t;
+}
+
+ToneTable StretchTone(const GrayHistogram& histogram, double cut) {
+  const std::uint64_t n = Total(histogram);
+  const double share = cut * static_cast<double>(n);
+  // The first value below which, and the last above which, at most the
+  // share lies.
+  int lo = 0;
+  for (double below = 0; lo < 255; ++lo) {
+    below += static_cast<double>(histogram[static_cast<std::size_t>(lo)]);
+    if (below > share) break;
+  }
+  int hi = 255;
+  for (double above = 0; hi > 0; --hi) {
+    above += static_cast<double>(histogram[static_cast<std::size_t>(hi)]);
+    if (above > share) break;
+  }
+  if (n == 0 || hi <= lo) return IdentityTone();
+  return Mapped([&](int v) { return (v - lo) * 255.0 / (hi - lo); });
+}
+
+ToneTable EqualizeTone(const GrayHistogram& histogram) {
+  const std::uint64_t n = Total(histogram);
+  std::size_t first = 0;
+  while (first < 256 && histogram[first] == 0) ++first;
+  if (n == 0 || histogram[first] == n) return IdentityTone();
+  const double darkest = static_cast<double>(histogram[first]);
+  const double rest = static_cast<double>(n) - darkest;
+  ToneTable t{};
+  std::uint64_t cumulative = 0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    cumulative += histogram[v];
+    t[v] = v < first ? 0 : Clipped((static_cast<double>(cumulative) - darkest) * 255.0 / rest);
+  }
+  return t;
+}
+
+ToneTable BrightnessTone(std::int32_t brightness) {
+  return Mapped([&](int v) { return v + 255.0 * brightness / 100.0; });
+}
+
+ToneTable ContrastTone(std::int32_t contrast) {
+  if (contrast >= 100) return Mapped([](int v) { return v >= 128 ? 255.0 : 0.0; });
+  const double factor = contrast <= 0 ? (100.0 + contrast) / 100.0 : 100.0 / (100.0 - contrast);
+  return Mapped([&](int v) { return 127.5 + (v - 127.5) * factor; });
+}
+
+ToneTable GammaTone(double gamma) {
+  return Mapped([&](int v) { return 255.0 * std::pow(v / 255.0, 1.0 / gamma); });
+}
+
+ToneTable ThresholdTone(std::optional<std::int32_t> threshold) {
+  ToneTable t = IdentityTone();
+  if (threshold) {
+    for (int v = std::max(*threshold, 0); v < 256; ++v) t[static_cast<std::size_t>(v)] = 255;
+  }
+  return t;
+}
+
+ToneTable AdjustTone(const ToneSettings& tone) {
+  ToneTable t = IdentityTone();
+  if (tone.Brightness != 0) t = Compose(t, BrightnessTone(tone.Brightness));
+  if (tone.Contrast != 0) t = Compose(t, ContrastTone(tone.Contrast));
+  if (tone.Gamma != 1.0) t = Compose(t, GammaTone(tone.Gamma));
+  if (tone.Threshold) t = Compose(t, ThresholdTone(tone.Threshold));
+  return t;
+}
+
+ToneTable Compose(const ToneTable& first, const ToneTable& second) {
+  ToneTable t;
+  for (std::size_t v = 0; v < 256; ++v) t[v] = second[first[v]];
+  return t;
+}
+
+double EstimatedInk::Ink(std::int32_t font_size) const {
+  if (font_size <= 0 || grid_ <= 0) return 0.0;
+  const double ratio = static_cast<double>(font_size) / grid_;
+  return 1.0 - std::exp(-kCoverage * ratio * ratio);
+}
+
+namespace {
+
+// The mean ink of a cell of this size with the random part added: the
+// random draws are spread evenly over 0 .. range-1.
+double MeanInk(const InkResponse& ink, std::int32_t size, std::int32_t random_range) {
+  if (random_range <= 1) return ink.Ink(size);
+  // At most 64 of the draws, spread evenly, for a wide range.
+  const std::int32_t samples = std::min<std::int32_t>(random_range, 64);
+  double sum = 0;
+  for (std::int32_t k = 0; k < samples; ++k) {
+    const auto extra =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(k) * random_range / samples);
+    sum += ink.Ink(size + extra);
+  }
+  return sum / samples;
+}
+
+}  // namespace
+
+ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink) {
+  const EstimatedInk estimate(parsed.GridSize);
+  const InkResponse& response = ink ? *ink : estimate;
+  // The ink of each value the rule is given, without Invert; the values
+  // whose rule fails are never chosen.
+  struct Choice {
+    int value;
+    double ink;
+    bool emits;
+  };
+  std::vector<Choice> choices;
+  double ink_max = 0;
+  for (int u = 0; u < 256; ++u) {
+    const CellSize cell =
+        ComputeCellSize(u, parsed.Levels, parsed.MinSize, parsed.MaxSize, parsed.BaseExtra);
+    if (cell.error != CellSize::Error::None) continue;
+    const double ink_u =
+        cell.emits ? std::clamp(MeanInk(response, cell.size, parsed.RandomExtra), 0.0, 1.0) : 0.0;
+    choices.push_back({u, ink_u, cell.emits});
+    ink_max = std::max(ink_max, ink_u);
+  }
+  if (choices.empty() || ink_max <= 0) return IdentityTone();
+
+  // The nearest ink to each target: as the targets fall, so does the ink
+  // chosen (a nearest neighbour of a monotonic target is monotonic). Of equal inks, no cell before
+  // a cell, then the value nearest the gray value itself.
+  ToneTable match;
+  for (int w = 0; w < 256; ++w) {
+    const double target = ink_max * std::pow(1.0 - w / 255.0, kDarknessPower);
+    const Choice* best = nullptr;
+    for (const Choice& c : choices) {
+      if (!best) {
+        best = &c;
+        continue;
+      }
+      const double d = std::abs(c.ink - target), best_d = std::abs(best->ink - target);
+      if (d < best_d || (d == best_d && (c.emits < best->emits ||
+                                         (c.emits == best->emits &&
+                                          std::abs(c.value - w) < std::abs(best->value - w))))) {
+        best = &c;
+      }
+    }
+    match[static_cast<std::size_t>(w)] = static_cast<std::uint8_t>(best->value);
+  }
+  if (!parsed.Invert) return match;
+  // The rule is given 255 - value: for a light value, the ink the match
+  // gives the dark one.
+  ToneTable inverted;
+  for (std::size_t v = 0; v < 256; ++v)
+    inverted[v] = static_cast<std::uint8_t>(255 - match[255 - v]);
+  return inverted;
+}
+
+bool ToneNeedsHistogram(const ToneSettings& tone) {
+  return tone.Mode == ToneMode::Auto || tone.Mode == ToneMode::Equalize;
+}
+
+ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
+                        const InkResponse* ink) {
+  const ToneSettings& tone = parsed.Tone;
+  if (tone.IsIdentity()) return IdentityTone();
+  ToneTable t = IdentityTone();
+  switch (tone.Mode) {
+    case ToneMode::None:
+      break;
+    case ToneMode::Equalize:
+      t = EqualizeTone(histogram);
+      break;
+    case ToneMode::Auto:
+      t = StretchTone(histogram);
+      break;
+  }
+  t = Compose(t, AdjustTone(tone));
+  if (tone.Mode == ToneMode::Auto) t = Compose(t, InkMatchTone(parsed, ink));
+  return t;
+}
+
+GrayHistogram HistogramOf(GrayPicture& picture) {
+  // Four counts of their own, so that a run of equal values does not wait
+  // on the count it has just raised.
+  std::array<GrayHistogram, 4> part{};
+  const std::int32_t width = picture.Width();
+  for (std::int32_t y = 0, height = picture.Height(); y < height; ++y) {
+    const std::uint8_t* row = picture.Row(y);
+    std::int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+      ++part[0][row[x]];
+      ++part[1][row[x + 1]];
+      ++part[2][row[x + 2]];
+      ++part[3][row[x + 3]];
+    }
+    for (; x < width; ++x) ++part[0][row[x]];
+  }
+  GrayHistogram h{};
+  for (std::size_t v = 0; v < 256; ++v) h[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+  return h;
+}
+
+ToneTable ToneOf(const MosaicSettings& parsed, GrayPicture& picture, const InkResponse* ink) {
+  if (parsed.Tone.IsIdentity()) return IdentityTone();
+  const GrayHistogram histogram =
+      ToneNeedsHistogram(parsed.Tone) ? HistogramOf(picture) : GrayHistogram{};
+  return MakeToneTable(parsed, histogram, ink);
+}
+
+}  // namespace gq
