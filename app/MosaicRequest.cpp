@@ -125,8 +125,23 @@ void RefuseToOverwriteInputs(const MosaicRequest& request) {
   }
 }
 
-void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services) {
-  const std::int64_t cells = CountCells(request.Run, services.picture);
+// The ink of each size of the document, for a tone stage that matches it;
+// none for any other.
+std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& text) {
+  if (request.Run.Tone.Mode != ToneMode::Auto) return nullptr;
+  const MosaicSettings settings = ParseSettings(request.Run);
+  return std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
+}
+
+void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
+                         const TextLines& text) {
+  std::unique_ptr<InkMeter> ink;
+  try {
+    ink = InkFor(request, text);
+  } catch (const Exception&) {
+    return;  // the run says what is wrong with its settings
+  }
+  const std::int64_t cells = CountCells(request.Run, services.picture, ink.get());
   if (cells <= kManyCells) return;
   const PixelSize size = services.picture.OriginalSize();
   Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
@@ -201,11 +216,7 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
   std::unique_ptr<CellSink> sink = MakeDocumentSink(request.Document, path, services.warning);
   RequestResult result;
   try {
-    std::unique_ptr<InkMeter> ink;
-    if (request.Run.Tone.Mode == ToneMode::Auto) {
-      const MosaicSettings settings = ParseSettings(request.Run);
-      ink = std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
-    }
+    const std::unique_ptr<InkMeter> ink = InkFor(request, text);
     const MosaicServices run_services{services.feeds, services.random, services.progress,
                                       ink.get()};
     if (!request.Likeness) {
@@ -247,7 +258,7 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
   RefuseToOverwriteInputs(request);
   if (request.WarnOfLargeDocument && !request.Width && !request.Height &&
       request.Document.Format == DocumentFormat::Html) {
-    WarnOfLargeDocument(request, services);
+    WarnOfLargeDocument(request, services, text);
   }
   // Standard output is written as it comes.
   const bool to_stdout = target == kStandardStream;

@@ -69,13 +69,27 @@ int main(int argc, char** argv) {
   std::printf("%-24s", "photo (160 cells across)");
   for (const Setting& s : settings) std::printf("  %-13s r / SSIM", s.name);
   std::printf("\n");
+  // Of the shared photographs, the camera pictures have names in capitals;
+  // coins, moon and the deep field are of another kind, and are averaged
+  // apart as well.
+  const auto camera = [](const std::filesystem::path& p) {
+    const std::string name = p.filename().string();
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+  };
   std::vector<double> sum_r(settings.size()), sum_ssim(settings.size());
+  std::vector<double> camera_r(settings.size()), camera_ssim(settings.size());
+  int cameras = 0;
   for (const auto& photo : photos) {
     std::printf("%-24s", photo.filename().string().c_str());
+    cameras += camera(photo);
     for (std::size_t i = 0; i < settings.size(); ++i) {
       const gq::LikenessFigures f = Measure(photo, settings[i].run, out);
       sum_r[i] += f.correlation;
       sum_ssim[i] += f.ssim;
+      if (camera(photo)) {
+        camera_r[i] += f.correlation;
+        camera_ssim[i] += f.ssim;
+      }
       std::printf("  %13s %.3f / %.3f", "", f.correlation, f.ssim);
     }
     std::printf("\n");
@@ -85,6 +99,13 @@ int main(int argc, char** argv) {
     std::printf("  %13s %.3f / %.3f", "", sum_r[i] / photos.size(), sum_ssim[i] / photos.size());
   }
   std::printf("\n");
+  if (cameras > 0) {
+    std::printf("%-24s", "mean of the cameras'");
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+      std::printf("  %13s %.3f / %.3f", "", camera_r[i] / cameras, camera_ssim[i] / cameras);
+    }
+    std::printf("\n");
+  }
   std::filesystem::remove(out);
   return 0;
 }
