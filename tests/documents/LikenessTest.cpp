@@ -10,6 +10,7 @@
 
 #include "documents/InkMeter.h"
 #include "documents/Likeness.h"
+#include "engine/GenerateMosaic.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
 #include "support/DocumentsSupport.h"
@@ -325,6 +326,62 @@ TEST(InkMeter, MatchesTheInkOfAFieldOfOneSizeDrawnAsADocument) {
     const MosaicSettings parsed = ParseSettings(settings);
     const InkMeter meter(parsed, document, SampleGlyphs(parsed, lines));
     EXPECT_NEAR(meter.Ink(size), field_ink, 0.04);
+  }
+}
+
+// A ramp of 16 steps from black to white, each step 16 cells wide, drawn
+// through --tone auto with the ink the document's font really gives: the
+// rendered ink of the steps falls step by step, from the darkest the sizes
+// give to blank paper, and spreads over that range.
+TEST(ToneAuto, ARampRendersWithInkFallingStepByStep) {
+  constexpr int kSteps = 16, kWide = 16, kHigh = 48;
+  std::vector<std::vector<std::uint8_t>> rows(kHigh);
+  for (auto& row : rows) {
+    for (int step = 0; step < kSteps; ++step) {
+      row.insert(row.end(), kWide, static_cast<std::uint8_t>(step * 17));
+    }
+  }
+  for (const char* max : {"15", "24"}) {
+    SCOPED_TRACE(max);
+    MosaicSettings settings;
+    settings.Texts.MaxSize = max;
+    settings.Tone.Mode = ToneMode::Auto;
+    settings.SkipSpaces = true;
+    DocumentDescription document;
+    document.FontName = test::kBlockFont;
+    const MosaicSettings parsed = ParseSettings(settings);
+    const StringTextLines text(test::kMosaicText);
+    const InkMeter meter(parsed, document, SampleGlyphs(parsed, text));
+    RowsPicture picture(rows);
+    LikenessRender render(document);
+    TextFeeds feeds;
+    RandomGenerator random;
+    GenerateMosaic(settings, {picture, text}, {feeds, random, NoProgressSink(), &meter}, render);
+    ASSERT_TRUE(render.Blocks());
+    // The ink of each step, its edge columns and rows left out, where the
+    // letters of the next step reach over.
+    std::vector<double> ink;
+    for (int step = 0; step < kSteps; ++step) {
+      double sum = 0;
+      int n = 0;
+      for (int y = 3; y < kHigh - 3; ++y) {
+        for (int x = step * kWide + 3; x < (step + 1) * kWide - 3; ++x, ++n) {
+          sum += 1.0 - render.Blocks()->At(x, y);
+        }
+      }
+      ink.push_back(sum / n);
+    }
+    std::string shown;
+    for (double i : ink) shown += std::to_string(i).substr(0, 5) + " ";
+    SCOPED_TRACE(shown);
+    for (int step = 1; step < kSteps; ++step) {
+      EXPECT_LE(ink[step], ink[step - 1] + 0.01) << "step " << step;
+    }
+    EXPECT_LT(ink.back(), 0.01);  // white is blank paper
+    EXPECT_GT(ink.front(), 0.3);
+    // The middle step has about half the darkest step's ink, not all or none.
+    EXPECT_GT(ink[8], 0.15 * ink.front());
+    EXPECT_LT(ink[8], 0.85 * ink.front());
   }
 }
 
