@@ -22,10 +22,11 @@ ToneTable IdentityTone();
 
 // The share of the pixels cut at each end by the stretch of "auto": a
 // photo's few specular lights and deepest shadows would otherwise set its
-// range, and with a dozen sizes each step counts. On photos at 160 cells
-// across, 1% each side gains 0.004 in correlation over 0.5%; beyond 2% the
-// gain stops.
-inline constexpr double kStretchCut = 0.01;
+// range, and with a dozen sizes each step counts. On the camera photographs
+// of bench_likeness at 160 cells across, with the ink the font really
+// gives, 2% each side is best at the initial numbers (correlation 0.960,
+// SSIM 0.650, against 0.958 and 0.645 with 1%); beyond it both fall.
+inline constexpr double kStretchCut = 0.02;
 // The ink "auto" aims at for a gray value of darkness d (0 white, 1 black):
 // the largest ink of the run times d to this power. Above 1 spends more of
 // the sizes on the dark tones; 1.4 gave the best likeness on photos at 160
