@@ -119,25 +119,6 @@ CairoPage OpenImage(const ImageSize& size, const PageLayout& layout, RgbValue pa
 
 }  // namespace
 
-CairoPage PngSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string&,
-                           CairoStream& stream) const {
-  const ImageSize size = ImageSizeOf(layout, dpi_);
-  RefuseTooLarge(size);
-  stream.Create();
-  return OpenImage(size, layout, page_colour, dpi_);
-}
-
-void PngSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
-  cairo_show_glyphs(cr, batch.glyphs.data(), static_cast<int>(batch.glyphs.size()));
-}
-
-cairo_status_t PngSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
-                                  CairoStream& stream) const {
-  if (status != CAIRO_STATUS_SUCCESS) return status;
-  cairo_surface_flush(surface);
-  return cairo_surface_write_to_png_stream(surface, &CairoStream::Write, &stream);
-}
-
 CairoPage ImageSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string&,
                              CairoStream&) const {
   const ImageSize size = ImageSizeOf(layout, dpi_);
@@ -153,6 +134,21 @@ cairo_status_t ImageSurface::Finish(cairo_surface_t* surface, cairo_status_t sta
                                     CairoStream&) const {
   cairo_surface_flush(surface);
   return status;
+}
+
+CairoPage PngSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                           CairoStream& stream) const {
+  // The file only once the picture is known to fit.
+  RefuseTooLarge(ImageSizeOf(layout, Dpi()));
+  stream.Create();
+  return ImageSurface::Open(layout, page_colour, title, stream);
+}
+
+cairo_status_t PngSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
+                                  CairoStream& stream) const {
+  status = ImageSurface::Finish(surface, status, stream);
+  if (status != CAIRO_STATUS_SUCCESS) return status;
+  return cairo_surface_write_to_png_stream(surface, &CairoStream::Write, &stream);
 }
 
 }  // namespace gq

@@ -114,30 +114,14 @@ struct ImageSize {
 };
 ImageSize ImageSizeOf(const PageLayout& layout, int dpi);
 
-// A PNG picture at the given pixels per inch; its file is created once its
-// size is known to fit the limits, and written whole at the end.
-class PngSurface final : public CairoSurface {
+// The picture a PNG document would hold, kept in memory for whom drew it
+// (the surface of the drawing, once finished); nothing is written. Raises
+// EDocumentError when the picture would be larger than a PNG may be.
+class ImageSurface : public CairoSurface {
  public:
   static constexpr std::int64_t kMaxSide = kMaxImageSide;
   static constexpr std::int64_t kMaxPixels = kMaxImagePixels;
 
-  explicit PngSurface(int dpi) : dpi_(dpi) {}
-  void Begin(CairoStream&) const override {}
-  CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
-                 CairoStream& stream) const override;
-  void Show(cairo_t* cr, const GlyphBatch& batch) const override;
-  cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
-                        CairoStream& stream) const override;
-
- private:
-  int dpi_;
-};
-
-// The picture a PNG document would hold, kept in memory for whom drew it
-// (the surface of the drawing, once finished); nothing is written. Raises
-// EDocumentError when the picture would be larger than a PNG may be.
-class ImageSurface final : public CairoSurface {
- public:
   explicit ImageSurface(int dpi) : dpi_(dpi) {}
   void Begin(CairoStream&) const override {}
   CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
@@ -146,8 +130,22 @@ class ImageSurface final : public CairoSurface {
   cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
                         CairoStream& stream) const override;
 
+ protected:
+  int Dpi() const { return dpi_; }
+
  private:
   int dpi_;
+};
+
+// A PNG picture: the image, whose file is created once its size is known to
+// fit the limits, and written whole at the end.
+class PngSurface final : public ImageSurface {
+ public:
+  using ImageSurface::ImageSurface;
+  CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                 CairoStream& stream) const override;
+  cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
+                        CairoStream& stream) const override;
 };
 
 }  // namespace gq
