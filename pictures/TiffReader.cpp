@@ -154,6 +154,7 @@ class Reader {
          (photometric == PHOTOMETRIC_PALETTE &&
           (bits == 1 || bits == 2 || bits == 4 || bits == 8)) ||
          (photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16)));
+    CheckInflatedBytes(planar);
     if (!plain_layout) return ReadThroughRgba();
     if (photometric == PHOTOMETRIC_PALETTE) return ReadPalette();
     return ReadSamples(gray, photometric == PHOTOMETRIC_MINISWHITE);
@@ -163,6 +164,23 @@ class Reader {
   [[noreturn]] void Fail(const std::string& fallback) {
     throw EInvalidGraphic(
         Format(msg::kTiffError, {file_.reason[0] != '\0' ? std::string(file_.reason) : fallback}));
+  }
+
+  // The rows the file's fields claim, against the budget, before a strip is
+  // inflated: a file of many wide samples would otherwise inflate far more
+  // than it holds, every strip whole, however few of its samples are used.
+  void CheckInflatedBytes(std::uint16_t planar) {
+    const std::uint64_t row_bits = CheckedMul(width_, samples_, bits_).value_or(UINT64_MAX);
+    const std::uint64_t row_bytes = row_bits == UINT64_MAX ? row_bits : (row_bits + 7) / 8;
+    const std::uint64_t scanline = static_cast<std::uint64_t>(TIFFScanlineSize64(tif_));
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples_ : 1;
+    const std::uint64_t inflated =
+        std::max(CheckedMul(row_bytes, height_).value_or(UINT64_MAX),
+                 CheckedMul(scanline, planes, height_).value_or(UINT64_MAX));
+    if (row_bytes > limits_.max_decoded_bytes || scanline > limits_.max_decoded_bytes ||
+        inflated > limits_.max_inflated_bytes) {
+      Fail(Format(msg::kPictureTooCostly, {std::to_string(width_), std::to_string(height_)}));
+    }
   }
 
   // One row of the file's samples, read or refused.
@@ -297,6 +315,11 @@ class Reader {
     } end{&image};
     image.req_orientation = ORIENTATION_TOPLEFT;
     // Within the cap, so at most 2^28 entries.
+    if (std::uint64_t{4} * static_cast<std::uint64_t>(width_) *
+            static_cast<std::uint64_t>(height_) >
+        limits_.max_decoded_bytes) {
+      Fail(Format(msg::kPictureTooCostly, {std::to_string(width_), std::to_string(height_)}));
+    }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width_) * height_);
     if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width_),
                           static_cast<std::uint32_t>(height_))) {
