@@ -397,6 +397,35 @@ TEST(PictureKinds, ATiffOfManySamplesIsRefusedBeforeItsStripsAreInflated) {
   EXPECT_LT(test::PeakKiB() - before, 64 * 1024);
 }
 
+// Files libtiff decodes to RGBA are decoded in bands of whole strips or
+// tiles: under a lower budget the bands are a few rows, and the pixels are
+// those of the whole picture decoded at once.
+TEST(PictureKinds, TiffRasterBandsReadAsTheWholePicture) {
+  // The tiled file has tiles of a few rows; the planar one a single strip,
+  // refused whole under any budget below its raster.
+  for (const char* name : {"rgb8-tiled", "rgba8-planes"}) {
+    SCOPED_TRACE(name);
+    const auto bytes = Fixture(std::string("pictures/tiff/") + name + ".tif");
+    const Bitmap whole = Decode("tiff", bytes);
+    int banded = 0;
+    for (std::int32_t rows = 1; rows < whole.Height(); ++rows) {
+      DecodeLimits limits;
+      limits.max_decoded_bytes = std::uint64_t{4} * whole.Width() * rows;
+      Bitmap part;
+      const std::string refusal = test::Refusal([&] { part = Decode("tiff", bytes, limits); });
+      if (!refusal.empty()) {
+        EXPECT_EQ(refusal, "TIFF-Fehler: Das Bild braucht zu viel Speicher (" +
+                               std::to_string(whole.Width()) + " × " +
+                               std::to_string(whole.Height()) + " Pixel)");
+        continue;
+      }
+      ++banded;
+      EXPECT_EQ(test::RgbOfBitmap(part), test::RgbOfBitmap(whole)) << rows << " rows";
+    }
+    if (std::string(name) == "rgb8-tiled") EXPECT_GT(banded, 0);
+  }
+}
+
 TEST(PictureKinds, AnAnimatedWebpOnAHugeCanvasHoldsOnlyItsBitmapAndFrame) {
   const std::vector<std::uint8_t> anim = Fixture("pictures/webp/animated.webp");
   const Bitmap small = Decode("webp", anim);
