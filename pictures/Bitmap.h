@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "pictures/Budget.h"
+
 namespace gq {
 
 struct Rgb {
@@ -18,12 +20,9 @@ constexpr std::uint8_t GrayOf(unsigned r, unsigned g, unsigned b) {
   return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-// Largest number of pixels a picture may have: 2^28, a square of 16384
-// pixels, far beyond any camera's picture. At this size a colour picture
-// (3 bytes a pixel) takes 768 MiB, which leaves room for its gray rows and
-// the decoder's own memory, so a header claiming more is refused before
-// anything is allocated.
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+// Largest number of pixels a picture may have (see pictures/Budget.h): a
+// header claiming more is refused before anything is allocated.
+inline constexpr std::uint64_t kMaxPixels = budget::kPixels;
 
 // Frees pixel memory: large pictures are mapped so that the kernel can back
 // them with huge pages, which makes filling them several times faster.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pictures/JpegReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
@@ -66,6 +67,43 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   DecodeJob& job = JobOf(cinfo);
   if (job.warning[0] == '\0') (*cinfo->err->format_message)(cinfo, job.warning);
   cinfo->err->num_warnings++;
+}
+
+// The scans the bytes hold, counted by walking the markers: each segment is
+// skipped by its length, and the entropy-coded data after a scan header up
+// to the next marker (0xFF followed by neither 0x00, a restart marker nor
+// fill). Counting before decoding bounds the work of a progressive file,
+// each of whose scans is a pass over the whole picture; the count stops at
+// the end of the bytes or at the end of the picture.
+std::uint64_t CountScans(const unsigned char* data, std::size_t size) {
+  std::uint64_t scans = 0;
+  std::size_t at = 2;  // after SOI
+  while (at + 1 < size) {
+    if (data[at] != 0xFF) return scans;  // not a marker: libjpeg will tell
+    const unsigned char marker = data[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == 0xD9) return scans;                                    // EOI
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (at + 1 >= size) return scans;
+    const std::size_t length = std::size_t{data[at]} << 8 | data[at + 1];
+    at += length;
+    if (marker != 0xDA) continue;
+    ++scans;
+    while (at + 1 < size) {
+      if (data[at] == 0xFF) {
+        const unsigned char next = data[at + 1];
+        if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7) && next != 0xFF) break;
+        at += next == 0xFF ? 1 : 2;
+      } else {
+        ++at;
+      }
+    }
+  }
+  return scans;
 }
 
 // Called by libjpeg between the pieces of input it consumes.
@@ -157,6 +195,17 @@ void Decode(DecodeJob& job) {
   }
 
   if (jpeg_has_multiple_scans(&cinfo)) {
+    // The work of all scans, before the first pass: a file may hold at
+    // most max_scan_pixels / pixels of them.
+    const std::uint64_t scans = CountScans(job.data, job.size);
+    if (pixels > 0 && scans > job.limits.max_scan_pixels / pixels) {
+      const std::uint64_t allowed = std::min<std::uint64_t>(
+          job.limits.max_scan_pixels / pixels, static_cast<std::uint64_t>(job.limits.max_scans));
+      std::snprintf(job.reason, sizeof job.reason, msg::kJpegTooManyScans,
+                    static_cast<int>(allowed));
+      jpeg_destroy_decompress(&cinfo);
+      return;
+    }
     std::uint64_t coefficients = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
       const jpeg_component_info& comp = cinfo.comp_info[c];

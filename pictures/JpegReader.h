@@ -17,11 +17,14 @@ struct JpegLimits {
   std::uint64_t max_pixels = kMaxPixels;
   // Each scan of a progressive file costs a pass over the whole picture; a
   // file with thousands of tiny scans would keep the decoder busy for ever.
-  int max_scans = 1000;
+  int max_scans = budget::kScans;
   // A file of several scans (progressive, or sequential with one scan per
   // component) is decoded through the coefficients of the whole picture,
   // 128 bytes per 8 x 8 block of every component, on top of the bitmap.
-  std::uint64_t max_coefficient_bytes = 4 * kMaxPixels;
+  std::uint64_t max_coefficient_bytes = budget::kDecodedBytes;
+  // Scans times pixels, counted before the first pass: the work of all
+  // passes together.
+  std::uint64_t max_scan_pixels = budget::kScanPixels;
 };
 
 // Decodes a JPEG file through libjpeg. Rgb: the colours as shown (Rgb24).

@@ -14,6 +14,9 @@ namespace gq {
 
 namespace msg {
 inline constexpr const char* kPictureTooLarge = "Das Bild ist zu groß (%d × %d Pixel)";
+// A file whose decoding would need more memory or work than the budget.
+inline constexpr const char* kPictureTooCostly =
+    "Das Bild braucht zu viel Speicher (%d × %d Pixel)";
 inline constexpr const char* kPictureEmpty = "Das Bild hat keine Pixel (%d × %d)";
 }  // namespace msg
 
@@ -21,6 +24,9 @@ inline constexpr const char* kPictureEmpty = "Das Bild hat keine Pixel (%d × %d
 // the tests lower the cap.
 struct DecodeLimits {
   std::uint64_t max_pixels = kMaxPixels;
+  // Bytes held beside the bitmap while decoding, and bytes inflated.
+  std::uint64_t max_decoded_bytes = budget::kDecodedBytes;
+  std::uint64_t max_inflated_bytes = budget::kInflatedBytes;
 };
 
 // a * b, or nothing when the product does not fit 64 bits.

@@ -154,6 +154,7 @@ class Reader {
          (photometric == PHOTOMETRIC_PALETTE &&
           (bits == 1 || bits == 2 || bits == 4 || bits == 8)) ||
          (photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16)));
+    CheckInflatedBytes(planar);
     if (!plain_layout) return ReadThroughRgba();
     if (photometric == PHOTOMETRIC_PALETTE) return ReadPalette();
     return ReadSamples(gray, photometric == PHOTOMETRIC_MINISWHITE);
@@ -163,6 +164,23 @@ class Reader {
   [[noreturn]] void Fail(const std::string& fallback) {
     throw EInvalidGraphic(
         Format(msg::kTiffError, {file_.reason[0] != '\0' ? std::string(file_.reason) : fallback}));
+  }
+
+  // The rows the file's fields claim, against the budget, before a strip is
+  // inflated: a file of many wide samples would otherwise inflate far more
+  // than it holds, every strip whole, however few of its samples are used.
+  void CheckInflatedBytes(std::uint16_t planar) {
+    const std::uint64_t row_bits = CheckedMul(width_, samples_, bits_).value_or(UINT64_MAX);
+    const std::uint64_t row_bytes = row_bits == UINT64_MAX ? row_bits : (row_bits + 7) / 8;
+    const std::uint64_t scanline = static_cast<std::uint64_t>(TIFFScanlineSize64(tif_));
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples_ : 1;
+    const std::uint64_t inflated =
+        std::max(CheckedMul(row_bytes, height_).value_or(UINT64_MAX),
+                 CheckedMul(scanline, planes, height_).value_or(UINT64_MAX));
+    if (row_bytes > limits_.max_decoded_bytes || scanline > limits_.max_decoded_bytes ||
+        inflated > limits_.max_inflated_bytes) {
+      Fail(Format(msg::kPictureTooCostly, {std::to_string(width_), std::to_string(height_)}));
+    }
   }
 
   // One row of the file's samples, read or refused.
@@ -296,21 +314,44 @@ class Reader {
       ~End() { TIFFRGBAImageEnd(image); }
     } end{&image};
     image.req_orientation = ORIENTATION_TOPLEFT;
-    // Within the cap, so at most 2^28 entries.
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width_) * height_);
-    if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width_),
-                          static_cast<std::uint32_t>(height_))) {
-      Fail("Das Bild kann nicht decodiert werden");
+    // The raster is filled in bands of whole strips or tiles, about 16 MiB
+    // of RGBA each, where the file's rows run from the top; else whole.
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+    std::uint32_t unit = 0;
+    if (TIFFIsTiled(tif_)) {
+      TIFFGetField(tif_, TIFFTAG_TILELENGTH, &unit);
+    } else {
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &unit);
     }
+    const std::uint64_t row_bytes = std::uint64_t{4} * static_cast<std::uint64_t>(width_);
+    std::uint64_t band = static_cast<std::uint64_t>(height_);
+    if (orientation == ORIENTATION_TOPLEFT && unit > 0 && unit < band) {
+      const std::uint64_t target = std::min(std::uint64_t{1} << 24, limits_.max_decoded_bytes);
+      const std::uint64_t units = std::max<std::uint64_t>(1, target / (row_bytes * unit));
+      band = std::min<std::uint64_t>(band, units * unit);
+    }
+    if (row_bytes * band > limits_.max_decoded_bytes) {
+      Fail(Format(msg::kPictureTooCostly, {std::to_string(width_), std::to_string(height_)}));
+    }
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width_ * band));
     Bitmap bitmap = Bitmap::Rgb24(width_, height_);
-    for (std::int32_t y = 0; y < height_; ++y) {
-      const std::uint32_t* in = raster.data() + static_cast<std::size_t>(y) * width_;
-      std::uint8_t* out = bitmap.ScanLine(y);
-      for (std::int32_t x = 0; x < width_; ++x) {
-        const std::uint32_t a = TIFFGetA(in[x]);
-        out[3 * x] = PremultipliedOverWhite(TIFFGetR(in[x]), a);
-        out[3 * x + 1] = PremultipliedOverWhite(TIFFGetG(in[x]), a);
-        out[3 * x + 2] = PremultipliedOverWhite(TIFFGetB(in[x]), a);
+    for (std::int32_t top = 0; top < height_; top += static_cast<std::int32_t>(band)) {
+      const auto rows =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(band, std::uint64_t(height_ - top)));
+      image.row_offset = top;
+      if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width_), rows)) {
+        Fail("Das Bild kann nicht decodiert werden");
+      }
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint32_t* in = raster.data() + static_cast<std::size_t>(r) * width_;
+        std::uint8_t* out = bitmap.ScanLine(top + static_cast<std::int32_t>(r));
+        for (std::int32_t x = 0; x < width_; ++x) {
+          const std::uint32_t a = TIFFGetA(in[x]);
+          out[3 * x] = PremultipliedOverWhite(TIFFGetR(in[x]), a);
+          out[3 * x + 1] = PremultipliedOverWhite(TIFFGetG(in[x]), a);
+          out[3 * x + 2] = PremultipliedOverWhite(TIFFGetB(in[x]), a);
+        }
       }
     }
     return bitmap;

@@ -4,6 +4,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -87,37 +88,63 @@ Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFe
   return bitmap;
 }
 
-// The first frame of an animation on its canvas, which starts transparent.
+// The first frame of an animation on its canvas, which starts transparent,
+// so white. The first frame is a key frame and is not blended, so the frame
+// is decoded in a buffer of its own size and the canvas is never held
+// beside the bitmap (libwebp's animation decoder keeps two canvases of RGBA).
 Bitmap DecodeFirstFrame(const std::vector<std::uint8_t>& bytes,
-                        const WebPBitstreamFeatures& features) {
-  WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) Fail(VP8_STATUS_INVALID_PARAM);
-  options.color_mode = MODE_RGBA;
-  options.use_threads = 0;
+                        const WebPBitstreamFeatures& features, const DecodeLimits& limits) {
   const WebPData data{bytes.data(), bytes.size()};
-  struct Deleter {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+  struct DemuxDeleter {
+    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
   };
-  std::unique_ptr<WebPAnimDecoder, Deleter> decoder(WebPAnimDecoderNew(&data, &options));
-  if (!decoder) Fail("Die Animation kann nicht decodiert werden");
-  WebPAnimInfo info;
-  if (!WebPAnimDecoderGetInfo(decoder.get(), &info))
-    Fail("Die Animation kann nicht decodiert werden");
-  if (info.canvas_width != std::uint32_t(features.width) ||
-      info.canvas_height != std::uint32_t(features.height)) {
+  std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
+  if (!demux) Fail("Die Animation kann nicht decodiert werden");
+  if (WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH) != std::uint32_t(features.width) ||
+      WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT) != std::uint32_t(features.height)) {
     Fail("Die Animation kann nicht decodiert werden");
   }
-  std::uint8_t* canvas = nullptr;
-  int timestamp = 0;
-  if (info.frame_count == 0 || !WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
+  struct IterDeleter {
+    WebPIterator* it;
+    ~IterDeleter() { WebPDemuxReleaseIterator(it); }
+  };
+  WebPIterator frame;
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) {
     Fail("Das erste Bild der Animation kann nicht decodiert werden");
   }
+  const IterDeleter release{&frame};
   const std::int32_t w = features.width, h = features.height;
+  // The demuxer keeps every frame within the canvas.
+  if (frame.x_offset < 0 || frame.y_offset < 0 || frame.width <= 0 || frame.height <= 0 ||
+      frame.x_offset + frame.width > w || frame.y_offset + frame.height > h) {
+    Fail("Das erste Bild der Animation kann nicht decodiert werden");
+  }
+  const std::uint64_t stride = std::uint64_t{4} * static_cast<std::uint64_t>(frame.width);
+  const std::uint64_t size = stride * static_cast<std::uint64_t>(frame.height);
+  if (size > limits.max_decoded_bytes) {
+    Fail(Format(msg::kPictureTooCostly, {std::to_string(w), std::to_string(h)}));
+  }
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size));
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) Fail(VP8_STATUS_INVALID_PARAM);
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = rgba.data();
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = static_cast<std::size_t>(size);
+  const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) {
+    Fail("Das erste Bild der Animation kann nicht decodiert werden");
+  }
   Bitmap bitmap = Bitmap::Rgb24(w, h);
-  const std::size_t stride = std::size_t{4} * static_cast<std::size_t>(w);
+  const std::size_t row_bytes = std::size_t{3} * static_cast<std::size_t>(w);
   for (std::int32_t y = 0; y < h; ++y) {
-    ToBitmapRow(Samples::Rgba, canvas + static_cast<std::size_t>(y) * stride, w,
-                Bitmap::Format::Rgb24, bitmap.ScanLine(y));
+    std::uint8_t* out = bitmap.ScanLine(y);
+    std::memset(out, 255, row_bytes);
+    if (y < frame.y_offset || y >= frame.y_offset + frame.height) continue;
+    ToBitmapRow(Samples::Rgba, rgba.data() + static_cast<std::size_t>(y - frame.y_offset) * stride,
+                frame.width, Bitmap::Format::Rgb24, out + std::size_t{3} * frame.x_offset);
   }
   return bitmap;
 }
@@ -135,7 +162,8 @@ Bitmap ReadWebp(ByteSource& source, const DecodeLimits& limits) {
                                           static_cast<std::uint64_t>(features.height), limits);
   if (!refusal.empty()) Fail(refusal);
   RefuseIfCutShort(bytes);
-  return features.has_animation ? DecodeFirstFrame(bytes, features) : DecodeStill(bytes, features);
+  return features.has_animation ? DecodeFirstFrame(bytes, features, limits)
+                                : DecodeStill(bytes, features);
 }
 
 std::unique_ptr<Graphic> ReadWebpGraphic(ByteSource& source) {

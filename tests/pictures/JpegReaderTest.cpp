@@ -13,6 +13,7 @@
 #include "pictures/MetafileReader.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
+#include "support/ProcessStats.h"
 #include "support/TestSupport.h"
 
 namespace gq {
@@ -217,6 +218,33 @@ TEST(JpegReader, LimitsTheNumberOfProgressiveScans) {
   EXPECT_EQ(Refusal(many), "JPEG-Fehler: Die Datei hat mehr als 1000 Scans");
   // The same file within a higher limit decodes: it is the count that stops it.
   EXPECT_EQ(Refusal(many, {kMaxPixels, scans}), "");
+}
+
+// The scans times the pixels are counted before the first pass: a file of
+// a hundred passes over a 16000 x 16000 picture (minutes of decoding, with
+// 1.1 GB of coefficients and bitmap) is refused at its header.
+TEST(JpegReader, BoundsTheWorkOfAllScansBeforeDecoding) {
+  int scans = 0;
+  const auto plain = WithRepeatedLastScan(0, &scans);
+  const std::size_t sof = Segment(plain, 0xC2);
+  const std::uint64_t pixels =
+      std::uint64_t(plain[sof + 5] << 8 | plain[sof + 6]) * (plain[sof + 7] << 8 | plain[sof + 8]);
+  JpegLimits limits;
+  limits.max_scan_pixels = pixels * scans;
+  EXPECT_EQ(Refusal(plain, limits), "");
+  limits.max_scan_pixels = pixels * scans - 1;
+  EXPECT_EQ(Refusal(plain, limits),
+            "JPEG-Fehler: Die Datei hat mehr als " + std::to_string(scans - 1) + " Scans");
+
+  auto hostile = WithRepeatedLastScan(100, &scans);
+  for (int k = 5; k <= 8; ++k) hostile[sof + k] = k % 2 ? 0x3E : 0x80;  // 16000 = 0x3E80
+  EXPECT_LT(hostile.size(), 1u << 20);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  EXPECT_EQ(Refusal(hostile), "JPEG-Fehler: Die Datei hat mehr als " +
+                                  std::to_string(budget::kScanPixels / (16000ull * 16000)) +
+                                  " Scans");
+  EXPECT_LT(test::PeakKiB() - before, 64 * 1024);
 }
 
 // A 16 x 16 four-colour JPEG written in CMYK or YCCK with Adobe's inverted

@@ -4,6 +4,7 @@
 // kinds and of PNG refused with their messages, and the kinds in the
 // registry.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "pictures/TiffReader.h"
 #include "pictures/WebpReader.h"
 #include "support/PictureTestSupport.h"
+#include "support/ProcessStats.h"
 
 namespace gq {
 namespace {
@@ -265,6 +267,16 @@ std::vector<Damage> DamagedFiles() {
        tiff,
        "TIFF-Fehler: " + too_large + " (29 × 19 Pixel)",
        {29 * 19 - 1}},
+      {"one inflated byte above a lower budget",
+       "tiff",
+       tiff,
+       "TIFF-Fehler: Das Bild braucht zu viel Speicher (29 × 19 Pixel)",
+       {kMaxPixels, budget::kDecodedBytes, 29 * 19 * 3 - 1}},
+      {"a row one byte above a lower budget",
+       "tiff",
+       tiff,
+       "TIFF-Fehler: Das Bild braucht zu viel Speicher (29 × 19 Pixel)",
+       {kMaxPixels, 29 * 3 - 1}},
       {"empty", "gif", {}, "GIF-Fehler: Failed to read from given file"},
       {"truncated", "gif", Truncated(gif), "GIF-Fehler: Failed to read from given file"},
       {"corrupted header", "gif", Flipped(gif, 1), "GIF-Fehler: Data is not in GIF format"},
@@ -306,14 +318,149 @@ TEST(PictureKinds, DamagedFilesAreRefusedWithTheirMessages) {
   EXPECT_EQ(Decode("png", Fixture("pngsuite/png/basn2c08.png"), {32 * 32}).Width(), 32);
   EXPECT_EQ(Decode("webp", Fixture("pictures/webp/lossy-rgb.webp"), {29 * 19}).Width(), 29);
   EXPECT_EQ(Decode("tiff", Fixture("pictures/tiff/rgb8-deflate.tif"), {29 * 19}).Width(), 29);
+  EXPECT_EQ(
+      Decode("tiff", Fixture("pictures/tiff/rgb8-deflate.tif"), {29 * 19, 29 * 3, 29 * 19 * 3})
+          .Width(),
+      29);
   EXPECT_EQ(Decode("gif", Fixture("pictures/gif/palette.gif"), {29 * 19}).Width(), 29);
+}
+
+// A little-endian gray TIFF of width x height with samples of 16 bits a
+// pixel in one-row deflate strips that all point at the same blob: the
+// inflated rows of a row of zeros. The file stays small however many
+// samples and rows it claims.
+std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t height,
+                                              std::uint16_t samples) {
+  const std::vector<std::uint8_t> row(std::size_t{2} * samples * width, 0);
+  uLongf packed_size = compressBound(static_cast<uLong>(row.size()));
+  std::vector<std::uint8_t> packed(packed_size);
+  EXPECT_EQ(compress2(packed.data(), &packed_size, row.data(), static_cast<uLong>(row.size()), 9),
+            Z_OK);
+  packed.resize(packed_size);
+  std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  auto put = [&b](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::uint32_t blob = static_cast<std::uint32_t>(b.size());
+  b.insert(b.end(), packed.begin(), packed.end());
+  const std::uint32_t bits_at = static_cast<std::uint32_t>(b.size());
+  for (int i = 0; i < samples; ++i) put(16, 2);
+  const std::uint32_t offsets_at = static_cast<std::uint32_t>(b.size());
+  for (std::uint32_t i = 0; i < height; ++i) put(blob, 4);
+  const std::uint32_t counts_at = static_cast<std::uint32_t>(b.size());
+  for (std::uint32_t i = 0; i < height; ++i) put(static_cast<std::uint32_t>(packed.size()), 4);
+  const std::uint32_t ifd = static_cast<std::uint32_t>(b.size());
+  PutLe(b, 4, ifd, 4);
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const bool one_sample = samples == 1;
+  const Entry entries[] = {
+      {256, 4, 1, width},
+      {257, 4, 1, height},
+      {258, 3, samples, one_sample ? 16u : bits_at},
+      {259, 3, 1, 8},  // deflate
+      {262, 3, 1, 1},  // black is zero
+      {273, 4, height, height == 1 ? blob : offsets_at},
+      {277, 3, 1, samples},
+      {278, 4, 1, 1},
+      {279, 4, height, height == 1 ? static_cast<std::uint32_t>(packed.size()) : counts_at},
+      {284, 3, 1, 1},
+  };
+  put(sizeof entries / sizeof entries[0], 2);
+  for (const Entry& e : entries) {
+    put(e.tag, 2);
+    put(e.type, 2);
+    put(e.count, 4);
+    put(e.value, 4);
+  }
+  put(0, 4);
+  return b;
+}
+
+TEST(PictureKinds, ATiffOfManySamplesIsRefusedBeforeItsStripsAreInflated) {
+  // The layout itself reads: sixteen rows sharing one strip, all black.
+  const Bitmap small = Decode("tiff", TiffSharingOneStrip(16, 16, 1));
+  ASSERT_EQ(small.Width(), 16);
+  EXPECT_EQ(small.ScanLine(15)[15], 0);
+  EXPECT_TRUE(small.IsGray());
+
+  // 4096 rows of 4096 pixels of 1000 samples, 32 GB inflated from a file
+  // of some 50 KB, every strip whole for one sample a pixel.
+  const std::vector<std::uint8_t> hostile = TiffSharingOneStrip(4096, 4096, 1000);
+  EXPECT_LT(hostile.size(), 100u * 1024);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  EXPECT_EQ(test::Refusal([&] { Decode("tiff", hostile); }),
+            "TIFF-Fehler: Das Bild braucht zu viel Speicher (4096 × 4096 Pixel)");
+  EXPECT_LT(test::PeakKiB() - before, 64 * 1024);
+}
+
+// Files libtiff decodes to RGBA are decoded in bands of whole strips or
+// tiles: under a lower budget the bands are a few rows, and the pixels are
+// those of the whole picture decoded at once.
+TEST(PictureKinds, TiffRasterBandsReadAsTheWholePicture) {
+  // The tiled file has tiles of a few rows; the planar one a single strip,
+  // refused whole under any budget below its raster.
+  for (const char* name : {"rgb8-tiled", "rgba8-planes"}) {
+    SCOPED_TRACE(name);
+    const auto bytes = Fixture(std::string("pictures/tiff/") + name + ".tif");
+    const Bitmap whole = Decode("tiff", bytes);
+    int banded = 0;
+    for (std::int32_t rows = 1; rows < whole.Height(); ++rows) {
+      DecodeLimits limits;
+      limits.max_decoded_bytes = std::uint64_t{4} * whole.Width() * rows;
+      Bitmap part;
+      const std::string refusal = test::Refusal([&] { part = Decode("tiff", bytes, limits); });
+      if (!refusal.empty()) {
+        EXPECT_EQ(refusal, "TIFF-Fehler: Das Bild braucht zu viel Speicher (" +
+                               std::to_string(whole.Width()) + " × " +
+                               std::to_string(whole.Height()) + " Pixel)");
+        continue;
+      }
+      ++banded;
+      EXPECT_EQ(test::RgbOfBitmap(part), test::RgbOfBitmap(whole)) << rows << " rows";
+    }
+    if (std::string(name) == "rgb8-tiled") EXPECT_GT(banded, 0);
+  }
+}
+
+TEST(PictureKinds, AnAnimatedWebpOnAHugeCanvasHoldsOnlyItsBitmapAndFrame) {
+  const std::vector<std::uint8_t> anim = Fixture("pictures/webp/animated.webp");
+  const Bitmap small = Decode("webp", anim);
+  const std::vector<std::uint8_t> huge = WebpCanvas(anim, 16384, 16384);
+  EXPECT_LT(huge.size(), 4096u);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  Bitmap bmp;
+  EXPECT_EQ(test::Refusal([&] { bmp = Decode("webp", huge); }), "");
+  // The bitmap is 768 MiB; libwebp's animation decoder added two canvases
+  // of RGBA (2 GiB) on top.
+  EXPECT_LT(test::PeakKiB() - before, 1024 * 1024);
+  ASSERT_EQ(bmp.Width(), 16384);
+  ASSERT_EQ(bmp.Height(), 16384);
+  // The first frame where the small canvas has it, white around it.
+  for (std::int32_t y = 0; y < small.Height(); ++y) {
+    ASSERT_EQ(std::memcmp(bmp.ScanLine(y), small.ScanLine(y), small.Stride()), 0) << "row " << y;
+    EXPECT_EQ(bmp.ScanLine(y)[small.Stride()], 255);
+  }
+  for (std::int32_t y : {small.Height(), 16383}) {
+    const std::uint8_t* row = bmp.ScanLine(y);
+    EXPECT_EQ(row[0], 255);
+    EXPECT_EQ(row[3 * 16383 + 2], 255);
+  }
 }
 
 TEST(PictureKinds, ADamagedFileLeavesTheHeldPictureAsItWas) {
   test::TempDir dir;
   test::WriteFile(dir / "good.png", test::ReadFile(kData + "pngsuite/png/basn3p08.png"));
   for (const Damage& d : DamagedFiles()) {
-    if (d.limits.max_pixels != kMaxPixels) continue;  // the file itself is good
+    // The file itself is good within the usual budget.
+    if (d.limits.max_pixels != kMaxPixels || d.limits.max_decoded_bytes != budget::kDecodedBytes ||
+        d.limits.max_inflated_bytes != budget::kInflatedBytes) {
+      continue;
+    }
     SCOPED_TRACE(std::string(d.kind) + ", " + d.what);
     Picture picture;
     picture.LoadFromFile(dir / "good.png");
