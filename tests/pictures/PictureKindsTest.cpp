@@ -422,7 +422,9 @@ TEST(PictureKinds, TiffRasterBandsReadAsTheWholePicture) {
       ++banded;
       EXPECT_EQ(test::RgbOfBitmap(part), test::RgbOfBitmap(whole)) << rows << " rows";
     }
-    if (std::string(name) == "rgb8-tiled") EXPECT_GT(banded, 0);
+    if (std::string(name) == "rgb8-tiled") {
+      EXPECT_GT(banded, 0);
+    }
   }
 }
 
