@@ -3,11 +3,14 @@
 // documents, messages and exit codes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -430,7 +433,7 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   }
 
   // Ended by a signal in the middle of a long run (a million cells), once
-  // its temporary file is there; the tool starts with both signals at their
+  // its temporary file is there; the tool starts with these signals at their
   // default actions.
   auto writing = [&] {
     for (const auto& e : std::filesystem::directory_iterator(dir / "folder")) {
@@ -438,7 +441,12 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
     }
     return false;
   };
-  for (int signal : {SIGINT, SIGTERM}) {
+  // Those that dump core by default are to leave no core file either.
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  const rlimit no_core{0, core.rlim_max};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ}) {
     SCOPED_TRACE(::strsignal(signal));
     WriteFile(dir / "folder/k.htm", "old");
     gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
@@ -450,6 +458,7 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
     EXPECT_TRUE(ReadFile(dir / "folder/k.htm") == "old");
     EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
   }
+  ::setrlimit(RLIMIT_CORE, &core);
 
   // A run that succeeds replaces the target and keeps its permissions.
   WriteFile(dir / "k.htm", "old");
