@@ -636,6 +636,77 @@ TEST(Cli, SheetAndPictureOptions) {
   }
 }
 
+// The environment variable set for one scope, and put back after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Cli, APdfIsTheSameOnEveryRunAndDatedBySourceDateEpoch) {
+  TempDir dir, again;
+  const Args run = {"-q", "--font", "DejaVu Sans", "--width", "40", "-o"};
+  {
+    const ScopedEnv unset("SOURCE_DATE_EPOCH", nullptr);
+    ASSERT_EQ(RunCli(dir, With(run, {"p.pdf"})).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // into another second
+    ASSERT_EQ(RunCli(again, With(run, {"p.pdf"})).status, 0);
+    EXPECT_TRUE(ReadFile(dir / "p.pdf") == ReadFile(again / "p.pdf"));
+    EXPECT_TRUE(std::regex_search(ReadFile(dir / "p.pdf"),
+                                  std::regex(R"(/CreationDate \((D:)?19700101000000)")));
+  }
+  struct Case {
+    const char* epoch;
+    const char* date;  // in the PDF, in UTC
+  };
+  const Case cases[] = {
+      {"1700000000", "20231114221320"},
+      {"0", "19700101000000"},
+      // not a number of seconds: the fixed date
+      {"soon", "19700101000000"},
+      {"-5", "19700101000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.epoch);
+    const ScopedEnv epoch("SOURCE_DATE_EPOCH", c.epoch);
+    ASSERT_EQ(RunCli(dir, With(run, {"e.pdf"})).status, 0);
+    const std::string bytes = ReadFile(dir / "e.pdf");
+    // cairo 1.16 leaves out the prefix "D:" of a date it is given.
+    for (const char* key : {"/CreationDate", "/ModDate"}) {
+      EXPECT_TRUE(std::regex_search(bytes, std::regex(std::string(key) + R"( \((D:)?)" + c.date)))
+          << key;
+    }
+  }
+  if (HaveCommand("pdfinfo")) {
+    const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
+    ASSERT_EQ(RunCli(dir, With(run, {"e.pdf"})).status, 0);
+    const ScopedEnv utc("TZ", "UTC");
+    const gq::test::ProgramResult info = RunProgram({"pdfinfo", "-isodates", dir / "e.pdf"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(CreationDate:\s+2023-11-14T22:13:20)")))
+        << info.out;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(ModDate:\s+2023-11-14T22:13:20)")))
+        << info.out;
+  }
+}
+
 TEST(Cli, ColourOptionColoursEveryFormatAndChangesNothingElse) {
   TempDir dir;
   const auto bmp = gq::test::BmpFile(
