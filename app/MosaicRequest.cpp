@@ -52,7 +52,9 @@ std::string ReadStandardInput() {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      throw Exception(msg::kTextLoadError);
+      Exception failure(msg::kTextLoadError);
+      failure.SetCause(SystemReason(errno));
+      throw failure;
     }
   }
   return bytes;
@@ -84,16 +86,38 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
 
 // The text of a file as the run takes it; without Unicode, says what the
 // code page lost.
+// The zero bytes of a text: told, or with --strict refused.
+void TellZeroBytes(const MosaicRequest& request, const RequestServices& services,
+                   const std::string& name, const TextLoss& loss) {
+  std::string warning;
+  if (loss.unmarked_utf16) {
+    warning =
+        "the text looks like UTF-16 without its byte-order mark, and is read as bytes up to its "
+        "first zero byte; saved as UTF-8, or as UTF-16 with its mark, it is read whole";
+  } else if (loss.cut_at_zero >= 0) {
+    warning = "the text holds a zero byte at byte " + std::to_string(loss.cut_at_zero) +
+              "; what follows it is left out";
+  } else {
+    return;
+  }
+  if (request.Strict) throw Exception(warning);  // the file is named by the caller
+  Warn(services, name + ": " + warning);
+}
+
 std::string LoadText(const MosaicRequest& request, const RequestServices& services) {
   const std::string& file = *request.TextFile;
   const bool from_stdin = file == kStandardStream;
-  if (request.Run.Unicode) {
-    return from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput()) : LoadUnicodeTextFile(file);
-  }
+  const std::string name = from_stdin ? "standard input" : file;
   TextLoss loss;
+  if (request.Run.Unicode) {
+    std::string text = from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput(), &loss)
+                                  : LoadUnicodeTextFile(file, &loss);
+    TellZeroBytes(request, services, name, loss);
+    return text;
+  }
   std::string text =
       from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss) : LoadTextFile(file, &loss);
-  const std::string name = from_stdin ? "standard input" : file;
+  TellZeroBytes(request, services, name, loss);
   if (loss.utf16) {
     Warn(services, name +
                        ": the text is UTF-16, read here byte by byte as Windows-1252; "

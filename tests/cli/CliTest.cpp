@@ -209,7 +209,10 @@ TEST(Cli, FailuresAndUsage) {
        "glyphquilt-cli: option '--invert' takes no value\n"
        "Try 'glyphquilt-cli --help' for more information.\n"},
       {{"pic.pcx"}, 1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"},
-      {{"-t", "missing.txt"}, 1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"},
+      {{"-t", "missing.txt"},
+       1,
+       "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei! (Das System kann die angegebene "
+       "Datei nicht finden)\n"},
       {{"--levels", "0"}, 1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
       {{"-o", "nodir/out.htm"}, 1, "glyphquilt-cli: nodir/out.htm: Datei nicht gefunden.\n"},
   };
@@ -858,6 +861,41 @@ TEST(Cli, WithoutUnicodeWhatTheCodePageLacksIsCountedInAWarning) {
   EXPECT_EQ(RunCli(dir, {"-q", "-t", "le.txt"}).err,
             "glyphquilt-cli: warning: le.txt: the text is UTF-16, read here byte by byte as "
             "Windows-1252; --unicode reads it as UTF-16\n");
+}
+
+TEST(Cli, ZeroBytesInATextAreToldAndStrictRefusesThem) {
+  TempDir dir;
+  WriteFile(dir / "zero.txt", std::string("one\0two\n", 8));
+  WriteFile(dir / "le.txt", Utf16Bytes(u"Hello there\n", false).substr(2));
+  WriteFile(dir / "be.txt", Utf16Bytes(u"Hello there\n", true).substr(2));
+  const std::string zero =
+      "zero.txt: the text holds a zero byte at byte 3; what follows it is left out";
+  const std::string utf16 =
+      ": the text looks like UTF-16 without its byte-order mark, and is read as bytes up to its "
+      "first zero byte; saved as UTF-8, or as UTF-16 with its mark, it is read whole";
+  const std::pair<std::string, std::string> files[] = {
+      {"zero.txt", zero}, {"le.txt", "le.txt" + utf16}, {"be.txt", "be.txt" + utf16}};
+  for (const auto& [file, said] : files) {
+    for (bool unicode : {false, true}) {
+      SCOPED_TRACE(file + (unicode ? " --unicode" : ""));
+      Args run = {"-q", "-t", file, "-o", "z.htm"};
+      if (unicode) run.push_back("--unicode");
+      Result r = RunCli(dir, run);
+      EXPECT_EQ(r.status, said.rfind("be.txt", 0) == 0 ? 1 : 0);  // big-endian: no character
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "glyphquilt-cli: warning: " + said + "\n");
+      std::filesystem::remove(dir / "z.htm");
+      r = RunCli(dir, With(run, {"--strict"}));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "glyphquilt-cli: " + said + ".\n");
+      EXPECT_FALSE(std::filesystem::exists(dir / "z.htm"));
+    }
+  }
+  // From standard input, named as such.
+  Result r = RunCli(dir, {"-q", "-t", "-", "-o", "z.htm"}, {dir / "zero.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: standard input: the text holds a zero byte at byte 3; "
+            "what follows it is left out\n");
 }
 
 TEST(Cli, UnicodeFeedRulesAndEveryFormat) {
