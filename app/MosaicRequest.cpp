@@ -14,6 +14,7 @@
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
+#include "platform/Unicode.h"
 #include "sources/TextSource.h"
 
 namespace gq {
@@ -252,6 +253,14 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
       GenerateMosaic(request.Run, {picture, text}, run_services, both);
       result.likeness =
           render.Blocks() ? CompareLikeness(*render.Blocks(), picture.Gray()) : LikenessFigures{};
+    }
+    const std::int64_t cut = services.feeds.clusters.CutClusters();
+    if (cut > 0) {
+      Warn(services, "the text holds " + std::to_string(cut) +
+                         (cut == 1 ? " grapheme cluster" : " grapheme clusters") +
+                         " of more than " + std::to_string(kMaxClusterFollowers + 1) +
+                         " characters (combining marks, joiners); a cell holds its first " +
+                         std::to_string(kMaxClusterFollowers + 1));
     }
   } catch (EInOutError& e) {
     e.SetFile(target);  // the document's file

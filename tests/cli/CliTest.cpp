@@ -898,6 +898,37 @@ TEST(Cli, ZeroBytesInATextAreToldAndStrictRefusesThem) {
             "what follows it is left out\n");
 }
 
+TEST(Cli, AClusterOfManyMarksIsCutWithOneWarning) {
+  TempDir dir;
+  std::string marks;
+  for (int i = 0; i < 20000; ++i) marks += "\xCC\x81";  // U+0301, 40 KB
+  WriteFile(dir / "marks.txt", "a" + marks + "b" + marks + "\ncd\n");
+  WriteFile(dir / "few.txt",
+            "a\xCC\x81\xCC\x88"
+            "b\n");
+  const std::string warning =
+      "glyphquilt-cli: warning: the text holds 2 grapheme clusters of more than 31 characters "
+      "(combining marks, joiners); a cell holds its first 31\n";
+  for (const char* format : {"htm", "svg", "pdf"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("m.") + format;
+    Result r = RunCli(dir, {"-q", "--unicode", "--font", "DejaVu Sans", "-t", "marks.txt",
+                            "--width", "40", "-o", out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warning);
+    // 40 x 20 cells of at most 61 bytes of cluster each
+    EXPECT_LT(std::filesystem::file_size(dir / out), 400000u);
+  }
+  const auto glyphs = CellGlyphs(ReadFile(dir / "m.htm"));
+  ASSERT_GE(glyphs.size(), 4u);
+  std::string cut = "a";
+  for (int i = 0; i < 30; ++i) cut += "\xCC\x81";
+  EXPECT_EQ(glyphs[0], cut);
+  EXPECT_EQ(glyphs[2], "c");
+  // A few marks are no warning.
+  EXPECT_EQ(RunCli(dir, {"-q", "--unicode", "-t", "few.txt", "--width", "40"}).err, "");
+}
+
 TEST(Cli, UnicodeFeedRulesAndEveryFormat) {
   TempDir dir;
   // Upper case by the full mappings, every white space skipped: the no-break
