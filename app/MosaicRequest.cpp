@@ -22,10 +22,15 @@ namespace gq {
 namespace {
 
 // Browsers take minutes to show a document of a few hundred thousand cells,
-// and one cell per pixel of a photo gives millions.
+// and one cell per pixel of a photo gives millions; an SVG viewer is no
+// quicker, cairo keeps a PDF's whole page in memory until it is written, and
+// a PNG draws every glyph.
 constexpr std::int64_t kManyCells = 250000;
-// A cell line of a typical document, in bytes.
+// A cell line of a typical HTML document, and an SVG's, in bytes.
 constexpr std::int64_t kBytesPerCell = 80;
+constexpr std::int64_t kSvgBytesPerCell = 50;
+// What cairo's PDF surface holds for a cell, at most (measured: 80 to 390).
+constexpr std::int64_t kPdfMemoryPerCell = 390;
 
 // Runs step, naming file in the failure it raises.
 template <typename Step>
@@ -158,6 +163,10 @@ std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& 
   return std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
 }
 
+std::string Megabytes(std::int64_t bytes) {
+  return std::to_string((bytes + 500000) / 1000000) + " MB";
+}
+
 void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
                          const TextLines& text) {
   std::unique_ptr<InkMeter> ink;
@@ -168,12 +177,39 @@ void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& se
   }
   const std::int64_t cells = CountCells(request.Run, services.picture, ink.get());
   if (cells <= kManyCells) return;
-  const PixelSize size = services.picture.OriginalSize();
-  Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
-                     std::to_string((cells * kBytesPerCell + 500000) / 1000000) + " MB) for the " +
-                     std::to_string(size.width) + " x " + std::to_string(size.height) +
-                     " pixels of the picture, more than a browser shows quickly; --width N or "
-                     "--height N scales the picture down");
+  const bool scaled = request.Width || request.Height;
+  const DocumentFormat format = request.Document.Format;
+  if (format == DocumentFormat::Html && !scaled) {
+    const PixelSize size = services.picture.OriginalSize();
+    Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
+                       Megabytes(cells * kBytesPerCell) + ") for the " +
+                       std::to_string(size.width) + " x " + std::to_string(size.height) +
+                       " pixels of the picture, more than a browser shows quickly; --width N or "
+                       "--height N scales the picture down");
+    return;
+  }
+  std::string cost;
+  switch (format) {
+    case DocumentFormat::Html:
+      cost = "the document will hold " + std::to_string(cells) + " cells (about " +
+             Megabytes(cells * kBytesPerCell) + "), more than a browser shows quickly";
+      break;
+    case DocumentFormat::Svg:
+      cost = "the SVG will hold " + std::to_string(cells) + " cells (about " +
+             Megabytes(cells * kSvgBytesPerCell) + "), more than a viewer shows quickly";
+      break;
+    case DocumentFormat::Pdf:
+      cost = "the PDF will hold " + std::to_string(cells) +
+             " cells, and its page is kept in memory until it is written (up to " +
+             Megabytes(cells * kPdfMemoryPerCell) + ")";
+      break;
+    case DocumentFormat::Png:
+      cost =
+          "the PNG will draw " + std::to_string(cells) + " cells, glyph by glyph, which takes long";
+      break;
+  }
+  Warn(services, cost + (scaled ? "; a smaller --width or --height gives fewer cells"
+                                : "; --width N or --height N scales the picture down"));
 }
 
 // The gray values of a picture as a run reads them, kept for after the run.
@@ -289,10 +325,7 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  if (request.WarnOfLargeDocument && !request.Width && !request.Height &&
-      request.Document.Format == DocumentFormat::Html) {
-    WarnOfLargeDocument(request, services, text);
-  }
+  if (request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, text);
   // Standard output is written as it comes.
   const bool to_stdout = target == kStandardStream;
   std::optional<ReplacingFile> replacing;

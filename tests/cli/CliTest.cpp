@@ -292,7 +292,6 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
       {{"--width", "60"}, 60 * 50},
       {{"--height=25"}, 30 * 25},
       {{"--width", "60", "--height", "10"}, 12 * 10},  // fits inside both
-      {{"--width", "1200"}, 1200 * 1000},              // grown
   };
   for (const auto& [args, cells] : cases) {
     SCOPED_TRACE(Shown(args));
@@ -301,14 +300,51 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, cells);
   }
+  // Grown past what a browser shows quickly: written after a warning too.
+  Result r = RunCli(dir, {"-q", "black.bmp", "--width", "1200"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: the document will hold 1200000 cells (about 96 MB), more "
+            "than a browser shows quickly; a smaller --width or --height gives fewer cells\n");
+  EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, 1200u * 1000u);
   // Without either option a document this large is written after a warning.
-  Result r = RunCli(dir, {"-q", "black.bmp"});
+  r = RunCli(dir, {"-q", "black.bmp"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "glyphquilt-cli: warning: the document will hold 300000 cells (about 24 MB) for the "
             "600 x 500 pixels of the picture, more than a browser shows quickly; --width N or "
             "--height N scales the picture down\n");
   EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, 300000u);
+
+  // Every format warns in its own terms, before anything is written: into a
+  // folder that is not there, the run fails right after the warning.
+  const std::string unscaled = "; --width N or --height N scales the picture down\n";
+  const std::string scaled = "; a smaller --width or --height gives fewer cells\n";
+  const std::pair<Args, std::string> formats[] = {
+      {{"-o", "nodir/x.svg"},
+       "the SVG will hold 300000 cells (about 15 MB), more than a viewer shows quickly" + unscaled},
+      {{"-o", "nodir/x.pdf"},
+       "the PDF will hold 300000 cells, and its page is kept in memory until it is written (up "
+       "to 117 MB)" +
+           unscaled},
+      {{"-o", "nodir/x.png"},
+       "the PNG will draw 300000 cells, glyph by glyph, which takes long" + unscaled},
+      {{"-o", "nodir/x.pdf", "--width", "1200"},
+       "the PDF will hold 1200000 cells, and its page is kept in memory until it is written (up "
+       "to 468 MB)" +
+           scaled},
+      {{"-o", "nodir/x.svg", "--height", "1000"},
+       "the SVG will hold 1200000 cells (about 60 MB), more than a viewer shows quickly" + scaled},
+  };
+  for (const auto& [args, warning] : formats) {
+    SCOPED_TRACE(Shown(args));
+    r = RunCli(dir, With({"-q", "black.bmp"}, args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "glyphquilt-cli: warning: " + warning);
+  }
+  // Below the number of cells, none.
+  r = RunCli(dir, {"-q", "black.bmp", "--width", "500", "-o", "nodir/x.pdf"});
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
 TEST(Cli, ProgressOnlyOnATerminal) {
