@@ -55,8 +55,12 @@ void InstallHandlers() {
     for (int sig : kSignals) {
       struct sigaction old {};
       ::sigaction(sig, nullptr, &old);
-      // A signal the caller ignores stays ignored.
-      if (old.sa_handler == SIG_IGN) continue;
+      // A signal the caller ignores stays ignored; beyond the four that end
+      // a tool most often, one the program handles itself (a profiler's
+      // SIGPROF, a timer's SIGALRM) keeps its handler.
+      const bool handled = (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL;
+      const bool common = sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGPIPE;
+      if (old.sa_handler == SIG_IGN || (handled && !common)) continue;
       struct sigaction sa {};
       sa.sa_handler = RemovePendingAndDie;
       sigemptyset(&sa.sa_mask);
