@@ -14,6 +14,7 @@
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
+#include "platform/Unicode.h"
 #include "sources/TextSource.h"
 
 namespace gq {
@@ -21,10 +22,15 @@ namespace gq {
 namespace {
 
 // Browsers take minutes to show a document of a few hundred thousand cells,
-// and one cell per pixel of a photo gives millions.
+// and one cell per pixel of a photo gives millions; an SVG viewer is no
+// quicker, cairo keeps a PDF's whole page in memory until it is written, and
+// a PNG draws every glyph.
 constexpr std::int64_t kManyCells = 250000;
-// A cell line of a typical document, in bytes.
+// A cell line of a typical HTML document, and an SVG's, in bytes.
 constexpr std::int64_t kBytesPerCell = 80;
+constexpr std::int64_t kSvgBytesPerCell = 50;
+// What cairo's PDF surface holds for a cell, at most (measured: 80 to 390).
+constexpr std::int64_t kPdfMemoryPerCell = 390;
 
 // Runs step, naming file in the failure it raises.
 template <typename Step>
@@ -52,7 +58,9 @@ std::string ReadStandardInput() {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      throw Exception(msg::kTextLoadError);
+      Exception failure(msg::kTextLoadError);
+      failure.SetCause(SystemReason(errno));
+      throw failure;
     }
   }
   return bytes;
@@ -84,16 +92,38 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
 
 // The text of a file as the run takes it; without Unicode, says what the
 // code page lost.
+// The zero bytes of a text: told, or with --strict refused.
+void TellZeroBytes(const MosaicRequest& request, const RequestServices& services,
+                   const std::string& name, const TextLoss& loss) {
+  std::string warning;
+  if (loss.unmarked_utf16) {
+    warning =
+        "the text looks like UTF-16 without its byte-order mark, and is read as bytes up to its "
+        "first zero byte; saved as UTF-8, or as UTF-16 with its mark, it is read whole";
+  } else if (loss.cut_at_zero >= 0) {
+    warning = "the text holds a zero byte at byte " + std::to_string(loss.cut_at_zero) +
+              "; what follows it is left out";
+  } else {
+    return;
+  }
+  if (request.Strict) throw Exception(warning);  // the file is named by the caller
+  Warn(services, name + ": " + warning);
+}
+
 std::string LoadText(const MosaicRequest& request, const RequestServices& services) {
   const std::string& file = *request.TextFile;
   const bool from_stdin = file == kStandardStream;
-  if (request.Run.Unicode) {
-    return from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput()) : LoadUnicodeTextFile(file);
-  }
+  const std::string name = from_stdin ? "standard input" : file;
   TextLoss loss;
+  if (request.Run.Unicode) {
+    std::string text = from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput(), &loss)
+                                  : LoadUnicodeTextFile(file, &loss);
+    TellZeroBytes(request, services, name, loss);
+    return text;
+  }
   std::string text =
       from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss) : LoadTextFile(file, &loss);
-  const std::string name = from_stdin ? "standard input" : file;
+  TellZeroBytes(request, services, name, loss);
   if (loss.utf16) {
     Warn(services, name +
                        ": the text is UTF-16, read here byte by byte as Windows-1252; "
@@ -133,6 +163,10 @@ std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& 
   return std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
 }
 
+std::string Megabytes(std::int64_t bytes) {
+  return std::to_string((bytes + 500000) / 1000000) + " MB";
+}
+
 void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
                          const TextLines& text) {
   std::unique_ptr<InkMeter> ink;
@@ -143,12 +177,39 @@ void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& se
   }
   const std::int64_t cells = CountCells(request.Run, services.picture, ink.get());
   if (cells <= kManyCells) return;
-  const PixelSize size = services.picture.OriginalSize();
-  Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
-                     std::to_string((cells * kBytesPerCell + 500000) / 1000000) + " MB) for the " +
-                     std::to_string(size.width) + " x " + std::to_string(size.height) +
-                     " pixels of the picture, more than a browser shows quickly; --width N or "
-                     "--height N scales the picture down");
+  const bool scaled = request.Width || request.Height;
+  const DocumentFormat format = request.Document.Format;
+  if (format == DocumentFormat::Html && !scaled) {
+    const PixelSize size = services.picture.OriginalSize();
+    Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
+                       Megabytes(cells * kBytesPerCell) + ") for the " +
+                       std::to_string(size.width) + " x " + std::to_string(size.height) +
+                       " pixels of the picture, more than a browser shows quickly; --width N or "
+                       "--height N scales the picture down");
+    return;
+  }
+  std::string cost;
+  switch (format) {
+    case DocumentFormat::Html:
+      cost = "the document will hold " + std::to_string(cells) + " cells (about " +
+             Megabytes(cells * kBytesPerCell) + "), more than a browser shows quickly";
+      break;
+    case DocumentFormat::Svg:
+      cost = "the SVG will hold " + std::to_string(cells) + " cells (about " +
+             Megabytes(cells * kSvgBytesPerCell) + "), more than a viewer shows quickly";
+      break;
+    case DocumentFormat::Pdf:
+      cost = "the PDF will hold " + std::to_string(cells) +
+             " cells, and its page is kept in memory until it is written (up to " +
+             Megabytes(cells * kPdfMemoryPerCell) + ")";
+      break;
+    case DocumentFormat::Png:
+      cost =
+          "the PNG will draw " + std::to_string(cells) + " cells, glyph by glyph, which takes long";
+      break;
+  }
+  Warn(services, cost + (scaled ? "; a smaller --width or --height gives fewer cells"
+                                : "; --width N or --height N scales the picture down"));
 }
 
 // The gray values of a picture as a run reads them, kept for after the run.
@@ -229,6 +290,14 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
       result.likeness =
           render.Blocks() ? CompareLikeness(*render.Blocks(), picture.Gray()) : LikenessFigures{};
     }
+    const std::int64_t cut = services.feeds.clusters.CutClusters();
+    if (cut > 0) {
+      Warn(services, "the text holds " + std::to_string(cut) +
+                         (cut == 1 ? " grapheme cluster" : " grapheme clusters") +
+                         " of more than " + std::to_string(kMaxClusterFollowers + 1) +
+                         " characters (combining marks, joiners); a cell holds its first " +
+                         std::to_string(kMaxClusterFollowers + 1));
+    }
   } catch (EInOutError& e) {
     e.SetFile(target);  // the document's file
     throw;
@@ -256,10 +325,7 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  if (request.WarnOfLargeDocument && !request.Width && !request.Height &&
-      request.Document.Format == DocumentFormat::Html) {
-    WarnOfLargeDocument(request, services, text);
-  }
+  if (request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, text);
   // Standard output is written as it comes.
   const bool to_stdout = target == kStandardStream;
   std::optional<ReplacingFile> replacing;

@@ -41,8 +41,8 @@ struct MosaicRequest {
   // A warning of the picture stops the request instead, before anything is
   // written.
   bool Strict = false;
-  // A warning when the document of a picture taken at its own size holds
-  // more cells than a browser shows quickly.
+  // A warning when the document holds more cells than its format shows or
+  // writes quickly, in the terms of its format.
   bool WarnOfLargeDocument = false;
   // The shell is asked to open the document once it is written.
   bool Open = false;

@@ -80,8 +80,10 @@ int Run(const gq::CliOptions& options) {
     result = gq::RunRequest(request, services);
   } catch (const gq::Exception& e) {
     terminal.Finish();
+    // The system's reason after the message, where the message does not give it.
     std::cerr << "glyphquilt-cli: " << (e.File().empty() ? "" : e.File() + ": ")
-              << gq::ReportText(e.Message()) << "\n";
+              << gq::ReportText(e.Message()) << (e.Cause().empty() ? "" : " (" + e.Cause() + ")")
+              << "\n";
     return 1;
   } catch (const std::bad_alloc&) {
     terminal.Finish();

@@ -4,7 +4,12 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "documents/DocumentErrors.h"
 #include "glyphquilt/Version.h"
@@ -18,6 +23,28 @@ namespace {
 void ToOwnPage(cairo_t* cr, const PageLayout& layout) {
   cairo_translate(cr, layout.left_pt, layout.top_pt);
   cairo_scale(cr, layout.scale, layout.scale);
+}
+
+// The date the PDF gives as made and changed, as ISO 8601 in UTC: the
+// moment SOURCE_DATE_EPOCH names, or else a fixed one, so that the same run
+// writes the same bytes (cairo would write the clock's time).
+std::string PdfDate() {
+  std::int64_t seconds = 0;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(epoch, &end, 10);
+    // Up to the end of the year 9999, the last a PDF date can hold.
+    if (errno == 0 && end != epoch && *end == '\0' && value >= 0 && value <= 253402300799LL) {
+      seconds = value;
+    }
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  ::gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
 }
 
 }  // namespace
@@ -57,6 +84,9 @@ CairoPage PdfSurface::Open(const PageLayout& layout, RgbValue page_colour, const
   const std::string creator = std::string("Glyphquilt Generator ") + kProgramVersion;
   cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
   cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+  const std::string date = PdfDate();
+  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
   page.cr.reset(cairo_create(page.surface.get()));
   ToOwnPage(page.cr.get(), layout);
   // The page's colour first: cairo's PDF surface adds the extents of every

@@ -33,6 +33,8 @@ void ClusterFeed::PreparedLines::Clear() {
   kept.clear();
   kept_bytes = 0;
   scratch_index = -1;
+  cut_clusters = 0;
+  counted_lines = 0;
 }
 
 const ClusterFeed::PreparedLines::Line& ClusterFeed::PreparedLines::Prepare(std::int64_t i) {
@@ -51,7 +53,12 @@ const ClusterFeed::PreparedLines::Line& ClusterFeed::PreparedLines::Prepare(std:
   if (skip_spaces) RemoveWhiteSpace(mapped);
   // Opened with the first line, so that a classic run never needs one.
   if (!splitter) splitter = std::make_unique<GraphemeSplitter>();
-  splitter->Split(mapped, line.utf8, line.starts);
+  const std::int64_t cut = splitter->Split(mapped, line.utf8, line.starts);
+  // A line past the budget is split again on each walk; counted once.
+  if (i >= counted_lines) {
+    cut_clusters += cut;
+    counted_lines = i + 1;
+  }
   if (keep) {
     line.utf8.shrink_to_fit();
     line.starts.shrink_to_fit();

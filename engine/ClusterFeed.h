@@ -46,6 +46,11 @@ class ClusterFeed {
     return NextSlow(lines, case_mode, skip_spaces, join_lines);
   }
 
+  // The clusters of the text cut to their first character and
+  // kMaxClusterFollowers more, each counted once however often the text is
+  // walked; since the text was taken.
+  std::int64_t CutClusters() const { return prepared_.cut_clusters; }
+
   std::int64_t LineIndex() const { return walk_.LineIndex(); }
   // The clusters of the current line handed out so far.
   std::int64_t ClusterPos() const { return walk_.Pos(); }
@@ -70,6 +75,10 @@ class ClusterFeed {
     std::size_t kept_bytes = 0;
     Line scratch;
     std::int64_t scratch_index = -1;
+    // The clusters cut in the lines before counted_lines, which grows as
+    // the walk first reaches each line.
+    std::int64_t cut_clusters = 0;
+    std::int64_t counted_lines = 0;
     std::unique_ptr<GraphemeSplitter> splitter;
 
     std::int64_t Count() const { return text->Count(); }

@@ -59,7 +59,7 @@ FileSource::FileSource(const std::string& path) {
     return;
   }
   if (fd >= 0) ::close(fd);
-  throw EFOpenError(Format(msg::kCannotOpen, {AbsolutePath(path), reason}));
+  throw EFOpenError(Format(msg::kCannotOpen, {AbsolutePath(path), reason}), reason);
 }
 
 FileSource::~FileSource() {

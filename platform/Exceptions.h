@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace gq {
 
@@ -17,9 +18,14 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
   const std::string& File() const { return file_; }
   void SetFile(std::string file) { file_ = std::move(file); }
+  // Why it failed, in the system's words, for a front end that gives more
+  // than the message; empty when the message says all.
+  const std::string& Cause() const { return cause_; }
+  void SetCause(std::string cause) { cause_ = std::move(cause); }
 
  private:
   std::string file_;
+  std::string cause_;
 };
 
 // A setting text that is not an integer.
@@ -67,10 +73,16 @@ class EReadError : public Exception {
   EReadError();
 };
 
-// A file that cannot be opened.
+// A file that cannot be opened; the reason is the system's, as the message
+// also gives it.
 class EFOpenError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EFOpenError(const std::string& message, std::string reason = {})
+      : Exception(message), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A run that needs characters from a text that has none.

@@ -26,7 +26,22 @@ constexpr std::size_t kMaxPath = 4096;
 char g_pending[kMaxPath];
 std::atomic<bool> g_has_pending{false};
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process and that can be
+// caught, bar the faults a program raises itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT), after which its state is not to be
+// trusted.
+constexpr int kSignals[] = {
+    SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,
+#elif defined(SIGIO)
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 extern "C" void RemovePendingAndDie(int sig) {
   if (g_has_pending.load()) ::unlink(g_pending);
@@ -40,8 +55,12 @@ void InstallHandlers() {
     for (int sig : kSignals) {
       struct sigaction old {};
       ::sigaction(sig, nullptr, &old);
-      // A signal the caller ignores stays ignored.
-      if (old.sa_handler == SIG_IGN) continue;
+      // A signal the caller ignores stays ignored; beyond the four that end
+      // a tool most often, one the program handles itself (a profiler's
+      // SIGPROF, a timer's SIGALRM) keeps its handler.
+      const bool handled = (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL;
+      const bool common = sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGPIPE;
+      if (old.sa_handler == SIG_IGN || (handled && !common)) continue;
       struct sigaction sa {};
       sa.sa_handler = RemovePendingAndDie;
       sigemptyset(&sa.sa_mask);
@@ -55,6 +74,29 @@ void SetPending(const std::string& path) {
   if (path.size() >= kMaxPath) return;
   std::memcpy(g_pending, path.c_str(), path.size() + 1);
   g_has_pending.store(true);
+}
+
+// The path a chain of symbolic links ends at when its last file does not
+// exist yet: each link's content read relative to the folder that holds the
+// link, as the system reads it when the path is opened for writing.
+std::string DanglingLinkTarget(const std::string& link) {
+  constexpr int kMaxHops = 40;  // the system's own limit
+  std::string path = link;
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string content(kMaxPath, '\0');
+    const ssize_t n = ::readlink(path.c_str(), content.data(), content.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= content.size()) return link;
+    content.resize(static_cast<std::size_t>(n));
+    if (content.front() == '/') {
+      path = content;
+    } else {
+      const std::size_t slash = path.find_last_of('/');
+      path = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + content;
+    }
+  }
+  return link;  // a loop: left to fail as the system fails it
 }
 
 mode_t CurrentUmask() {
@@ -72,6 +114,8 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     if (char* real = ::realpath(target.c_str(), nullptr)) {
       target_ = real;
       std::free(real);
+    } else if (errno == ENOENT) {
+      target_ = DanglingLinkTarget(target);
     }
   }
   struct stat st {};

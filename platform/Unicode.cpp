@@ -162,14 +162,14 @@ GraphemeSplitter::GraphemeSplitter() {
 
 GraphemeSplitter::~GraphemeSplitter() { ubrk_close(iterator_); }
 
-void GraphemeSplitter::Split(std::u16string_view text, std::string& utf8,
-                             std::vector<std::uint32_t>& starts) {
+std::int64_t GraphemeSplitter::Split(std::u16string_view text, std::string& utf8,
+                                     std::vector<std::uint32_t>& starts) {
   utf8.clear();
   starts.clear();
   const std::int32_t n = Length32(text.size());
   if (n == 0) {
     starts.push_back(0);
-    return;
+    return 0;
   }
   UErrorCode status = U_ZERO_ERROR;
   ubrk_setText(iterator_, text.data(), n, &status);
@@ -177,9 +177,15 @@ void GraphemeSplitter::Split(std::u16string_view text, std::string& utf8,
   utf8.resize(text.size() * 3);
   std::size_t out = 0;
   std::int32_t i = 0;
+  std::int64_t cut = 0;
   for (std::int32_t end = ubrk_next(iterator_); end != UBRK_DONE; end = ubrk_next(iterator_)) {
     starts.push_back(static_cast<std::uint32_t>(out));
-    while (i < end) {
+    for (std::int64_t kept = 0; i < end; ++kept) {
+      if (kept > kMaxClusterFollowers) {
+        ++cut;
+        i = end;
+        break;
+      }
       UChar32 c;
       U16_NEXT(text.data(), i, n, c);
       if (U_IS_SURROGATE(c)) c = kReplacement;
@@ -188,6 +194,7 @@ void GraphemeSplitter::Split(std::u16string_view text, std::string& utf8,
   }
   starts.push_back(static_cast<std::uint32_t>(out));
   utf8.resize(out);
+  return cut;
 }
 
 }  // namespace gq

@@ -40,6 +40,12 @@ enum class TextCase { Upper, Lower };
 // Unicode's full case mappings, the same in every locale (ß becomes SS).
 std::u16string MapCase(std::u16string_view text, TextCase to);
 
+// The characters a grapheme cluster may hold after its first: the limit of
+// non-starters in a row of Unicode's stream-safe text format. Every
+// character counts, combining marks, joiners and what a joiner joins alike,
+// so that no kind of cluster grows without bound.
+inline constexpr std::int64_t kMaxClusterFollowers = 30;
+
 // Finds the extended grapheme clusters of a text; holds an ICU break
 // iterator, so that one is opened once for many texts.
 class GraphemeSplitter {
@@ -50,8 +56,11 @@ class GraphemeSplitter {
   GraphemeSplitter& operator=(const GraphemeSplitter&) = delete;
 
   // Writes the text as UTF-8 to utf8 and the byte offset of every cluster's
-  // start to starts, followed by utf8.size().
-  void Split(std::u16string_view text, std::string& utf8, std::vector<std::uint32_t>& starts);
+  // start to starts, followed by utf8.size(). A cluster keeps at most
+  // kMaxClusterFollowers characters after its first; the rest of a longer
+  // one is left out. Returns how many clusters were cut.
+  std::int64_t Split(std::u16string_view text, std::string& utf8,
+                     std::vector<std::uint32_t>& starts);
 
  private:
   UBreakIterator* iterator_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sources/TextSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ByteSource.h"
@@ -49,10 +50,37 @@ std::string LoadAndDecode(const std::string& path, Decode decode) {
     FileSource file(path);
     std::vector<std::uint8_t> bytes = file.ReadAll();
     return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } catch (const Exception&) {
-    throw Exception(msg::kTextLoadError);
+  } catch (const EFOpenError& e) {
+    Exception failure(msg::kTextLoadError);
+    failure.SetCause(e.Reason().empty() ? e.Message() : e.Reason());
+    throw failure;
+  } catch (const Exception& e) {
+    Exception failure(msg::kTextLoadError);
+    failure.SetCause(e.Message());
+    throw failure;
   } catch (const std::bad_alloc&) {
-    throw Exception(msg::kTextLoadError);
+    Exception failure(msg::kTextLoadError);
+    failure.SetCause(msg::kOutOfMemory);
+    throw failure;
+  }
+}
+
+// What the zero bytes of a text without a UTF-16 mark say: UTF-16 without
+// its mark, or a cut with text after it.
+void NoteZeroBytes(std::string_view bytes, TextLoss* loss) {
+  if (!loss || HasUtf16Mark(bytes)) return;
+  const std::size_t zero = bytes.find('\0');
+  if (zero == std::string_view::npos) return;
+  std::int64_t at[2] = {0, 0};
+  for (std::size_t i = zero; i < bytes.size(); ++i) at[i % 2] += bytes[i] == '\0';
+  const std::int64_t units = static_cast<std::int64_t>(bytes.size() / 2);
+  const std::int64_t most = std::max(at[0], at[1]), least = std::min(at[0], at[1]);
+  // A Latin text in UTF-16 has a zero in every other byte; half of the units
+  // is a margin for characters of other scripts mixed in.
+  if (most >= 2 && most * 2 >= units && least * 8 <= most) {
+    loss->unmarked_utf16 = true;
+  } else if (bytes.find_first_not_of('\0', zero) != std::string_view::npos) {
+    loss->cut_at_zero = static_cast<std::int64_t>(zero);
   }
 }
 
@@ -60,6 +88,7 @@ std::string LoadAndDecode(const std::string& path, Decode decode) {
 
 std::string TextFromFileBytes(std::string_view bytes, TextLoss* loss) {
   if (loss) loss->utf16 |= HasUtf16Mark(bytes);
+  NoteZeroBytes(bytes, loss);
   std::size_t zero = bytes.find('\0');
   if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
 
@@ -72,7 +101,8 @@ std::string TextFromFileBytes(std::string_view bytes, TextLoss* loss) {
   return CrLfLines(bytes);
 }
 
-std::string UnicodeTextFromFileBytes(std::string_view bytes) {
+std::string UnicodeTextFromFileBytes(std::string_view bytes, TextLoss* loss) {
+  NoteZeroBytes(bytes, loss);
   return CrLfLines(DecodeTextBytes(bytes));
 }
 
@@ -80,8 +110,9 @@ std::string LoadTextFile(const std::string& path, TextLoss* loss) {
   return LoadAndDecode(path, [loss](std::string_view b) { return TextFromFileBytes(b, loss); });
 }
 
-std::string LoadUnicodeTextFile(const std::string& path) {
-  return LoadAndDecode(path, UnicodeTextFromFileBytes);
+std::string LoadUnicodeTextFile(const std::string& path, TextLoss* loss) {
+  return LoadAndDecode(path,
+                       [loss](std::string_view b) { return UnicodeTextFromFileBytes(b, loss); });
 }
 
 }  // namespace gq

@@ -3,11 +3,14 @@
 // documents, messages and exit codes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -206,7 +209,10 @@ TEST(Cli, FailuresAndUsage) {
        "glyphquilt-cli: option '--invert' takes no value\n"
        "Try 'glyphquilt-cli --help' for more information.\n"},
       {{"pic.pcx"}, 1, "glyphquilt-cli: pic.pcx: Unbekannte Bilddateierweiterung (.pcx)\n"},
-      {{"-t", "missing.txt"}, 1, "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei!\n"},
+      {{"-t", "missing.txt"},
+       1,
+       "glyphquilt-cli: missing.txt: Fehler beim Laden der Datei! (Das System kann die angegebene "
+       "Datei nicht finden)\n"},
       {{"--levels", "0"}, 1, "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
       {{"-o", "nodir/out.htm"}, 1, "glyphquilt-cli: nodir/out.htm: Datei nicht gefunden.\n"},
   };
@@ -286,7 +292,6 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
       {{"--width", "60"}, 60 * 50},
       {{"--height=25"}, 30 * 25},
       {{"--width", "60", "--height", "10"}, 12 * 10},  // fits inside both
-      {{"--width", "1200"}, 1200 * 1000},              // grown
   };
   for (const auto& [args, cells] : cases) {
     SCOPED_TRACE(Shown(args));
@@ -295,14 +300,51 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, cells);
   }
+  // Grown past what a browser shows quickly: written after a warning too.
+  Result r = RunCli(dir, {"-q", "black.bmp", "--width", "1200"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: the document will hold 1200000 cells (about 96 MB), more "
+            "than a browser shows quickly; a smaller --width or --height gives fewer cells\n");
+  EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, 1200u * 1000u);
   // Without either option a document this large is written after a warning.
-  Result r = RunCli(dir, {"-q", "black.bmp"});
+  r = RunCli(dir, {"-q", "black.bmp"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "glyphquilt-cli: warning: the document will hold 300000 cells (about 24 MB) for the "
             "600 x 500 pixels of the picture, more than a browser shows quickly; --width N or "
             "--height N scales the picture down\n");
   EXPECT_EQ(DocumentLines(ReadFile(dir / "output.htm")).size() - 3, 300000u);
+
+  // Every format warns in its own terms, before anything is written: into a
+  // folder that is not there, the run fails right after the warning.
+  const std::string unscaled = "; --width N or --height N scales the picture down\n";
+  const std::string scaled = "; a smaller --width or --height gives fewer cells\n";
+  const std::pair<Args, std::string> formats[] = {
+      {{"-o", "nodir/x.svg"},
+       "the SVG will hold 300000 cells (about 15 MB), more than a viewer shows quickly" + unscaled},
+      {{"-o", "nodir/x.pdf"},
+       "the PDF will hold 300000 cells, and its page is kept in memory until it is written (up "
+       "to 117 MB)" +
+           unscaled},
+      {{"-o", "nodir/x.png"},
+       "the PNG will draw 300000 cells, glyph by glyph, which takes long" + unscaled},
+      {{"-o", "nodir/x.pdf", "--width", "1200"},
+       "the PDF will hold 1200000 cells, and its page is kept in memory until it is written (up "
+       "to 468 MB)" +
+           scaled},
+      {{"-o", "nodir/x.svg", "--height", "1000"},
+       "the SVG will hold 1200000 cells (about 60 MB), more than a viewer shows quickly" + scaled},
+  };
+  for (const auto& [args, warning] : formats) {
+    SCOPED_TRACE(Shown(args));
+    r = RunCli(dir, With({"-q", "black.bmp"}, args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "glyphquilt-cli: warning: " + warning);
+  }
+  // Below the number of cells, none.
+  r = RunCli(dir, {"-q", "black.bmp", "--width", "500", "-o", "nodir/x.pdf"});
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
 TEST(Cli, ProgressOnlyOnATerminal) {
@@ -430,7 +472,7 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   }
 
   // Ended by a signal in the middle of a long run (a million cells), once
-  // its temporary file is there; the tool starts with both signals at their
+  // its temporary file is there; the tool starts with these signals at their
   // default actions.
   auto writing = [&] {
     for (const auto& e : std::filesystem::directory_iterator(dir / "folder")) {
@@ -438,7 +480,12 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
     }
     return false;
   };
-  for (int signal : {SIGINT, SIGTERM}) {
+  // Those that dump core by default are to leave no core file either.
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  const rlimit no_core{0, core.rlim_max};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ}) {
     SCOPED_TRACE(::strsignal(signal));
     WriteFile(dir / "folder/k.htm", "old");
     gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
@@ -450,6 +497,7 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
     EXPECT_TRUE(ReadFile(dir / "folder/k.htm") == "old");
     EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
   }
+  ::setrlimit(RLIMIT_CORE, &core);
 
   // A run that succeeds replaces the target and keeps its permissions.
   WriteFile(dir / "k.htm", "old");
@@ -627,6 +675,77 @@ TEST(Cli, SheetAndPictureOptions) {
   }
 }
 
+// The environment variable set for one scope, and put back after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Cli, APdfIsTheSameOnEveryRunAndDatedBySourceDateEpoch) {
+  TempDir dir, again;
+  const Args run = {"-q", "--font", "DejaVu Sans", "--width", "40", "-o"};
+  {
+    const ScopedEnv unset("SOURCE_DATE_EPOCH", nullptr);
+    ASSERT_EQ(RunCli(dir, With(run, {"p.pdf"})).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // into another second
+    ASSERT_EQ(RunCli(again, With(run, {"p.pdf"})).status, 0);
+    EXPECT_TRUE(ReadFile(dir / "p.pdf") == ReadFile(again / "p.pdf"));
+    EXPECT_TRUE(std::regex_search(ReadFile(dir / "p.pdf"),
+                                  std::regex(R"(/CreationDate \((D:)?19700101000000)")));
+  }
+  struct Case {
+    const char* epoch;
+    const char* date;  // in the PDF, in UTC
+  };
+  const Case cases[] = {
+      {"1700000000", "20231114221320"},
+      {"0", "19700101000000"},
+      // not a number of seconds: the fixed date
+      {"soon", "19700101000000"},
+      {"-5", "19700101000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.epoch);
+    const ScopedEnv epoch("SOURCE_DATE_EPOCH", c.epoch);
+    ASSERT_EQ(RunCli(dir, With(run, {"e.pdf"})).status, 0);
+    const std::string bytes = ReadFile(dir / "e.pdf");
+    // cairo 1.16 leaves out the prefix "D:" of a date it is given.
+    for (const char* key : {"/CreationDate", "/ModDate"}) {
+      EXPECT_TRUE(std::regex_search(bytes, std::regex(std::string(key) + R"( \((D:)?)" + c.date)))
+          << key;
+    }
+  }
+  if (HaveCommand("pdfinfo")) {
+    const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
+    ASSERT_EQ(RunCli(dir, With(run, {"e.pdf"})).status, 0);
+    const ScopedEnv utc("TZ", "UTC");
+    const gq::test::ProgramResult info = RunProgram({"pdfinfo", "-isodates", dir / "e.pdf"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(CreationDate:\s+2023-11-14T22:13:20)")))
+        << info.out;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(ModDate:\s+2023-11-14T22:13:20)")))
+        << info.out;
+  }
+}
+
 TEST(Cli, ColourOptionColoursEveryFormatAndChangesNothingElse) {
   TempDir dir;
   const auto bmp = gq::test::BmpFile(
@@ -778,6 +897,72 @@ TEST(Cli, WithoutUnicodeWhatTheCodePageLacksIsCountedInAWarning) {
   EXPECT_EQ(RunCli(dir, {"-q", "-t", "le.txt"}).err,
             "glyphquilt-cli: warning: le.txt: the text is UTF-16, read here byte by byte as "
             "Windows-1252; --unicode reads it as UTF-16\n");
+}
+
+TEST(Cli, ZeroBytesInATextAreToldAndStrictRefusesThem) {
+  TempDir dir;
+  WriteFile(dir / "zero.txt", std::string("one\0two\n", 8));
+  WriteFile(dir / "le.txt", Utf16Bytes(u"Hello there\n", false).substr(2));
+  WriteFile(dir / "be.txt", Utf16Bytes(u"Hello there\n", true).substr(2));
+  const std::string zero =
+      "zero.txt: the text holds a zero byte at byte 3; what follows it is left out";
+  const std::string utf16 =
+      ": the text looks like UTF-16 without its byte-order mark, and is read as bytes up to its "
+      "first zero byte; saved as UTF-8, or as UTF-16 with its mark, it is read whole";
+  const std::pair<std::string, std::string> files[] = {
+      {"zero.txt", zero}, {"le.txt", "le.txt" + utf16}, {"be.txt", "be.txt" + utf16}};
+  for (const auto& [file, said] : files) {
+    for (bool unicode : {false, true}) {
+      SCOPED_TRACE(file + (unicode ? " --unicode" : ""));
+      Args run = {"-q", "-t", file, "-o", "z.htm"};
+      if (unicode) run.push_back("--unicode");
+      Result r = RunCli(dir, run);
+      EXPECT_EQ(r.status, said.rfind("be.txt", 0) == 0 ? 1 : 0);  // big-endian: no character
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "glyphquilt-cli: warning: " + said + "\n");
+      std::filesystem::remove(dir / "z.htm");
+      r = RunCli(dir, With(run, {"--strict"}));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "glyphquilt-cli: " + said + ".\n");
+      EXPECT_FALSE(std::filesystem::exists(dir / "z.htm"));
+    }
+  }
+  // From standard input, named as such.
+  Result r = RunCli(dir, {"-q", "-t", "-", "-o", "z.htm"}, {dir / "zero.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: standard input: the text holds a zero byte at byte 3; "
+            "what follows it is left out\n");
+}
+
+TEST(Cli, AClusterOfManyMarksIsCutWithOneWarning) {
+  TempDir dir;
+  std::string marks;
+  for (int i = 0; i < 20000; ++i) marks += "\xCC\x81";  // U+0301, 40 KB
+  WriteFile(dir / "marks.txt", "a" + marks + "b" + marks + "\ncd\n");
+  WriteFile(dir / "few.txt",
+            "a\xCC\x81\xCC\x88"
+            "b\n");
+  const std::string warning =
+      "glyphquilt-cli: warning: the text holds 2 grapheme clusters of more than 31 characters "
+      "(combining marks, joiners); a cell holds its first 31\n";
+  for (const char* format : {"htm", "svg", "pdf"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("m.") + format;
+    Result r = RunCli(dir, {"-q", "--unicode", "--font", "DejaVu Sans", "-t", "marks.txt",
+                            "--width", "40", "-o", out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warning);
+    // 40 x 20 cells of at most 61 bytes of cluster each
+    EXPECT_LT(std::filesystem::file_size(dir / out), 400000u);
+  }
+  const auto glyphs = CellGlyphs(ReadFile(dir / "m.htm"));
+  ASSERT_GE(glyphs.size(), 4u);
+  std::string cut = "a";
+  for (int i = 0; i < 30; ++i) cut += "\xCC\x81";
+  EXPECT_EQ(glyphs[0], cut);
+  EXPECT_EQ(glyphs[2], "c");
+  // A few marks are no warning.
+  EXPECT_EQ(RunCli(dir, {"-q", "--unicode", "-t", "few.txt", "--width", "40"}).err, "");
 }
 
 TEST(Cli, UnicodeFeedRulesAndEveryFormat) {

@@ -145,6 +145,24 @@ TEST(ClusterFeed, EachLineIsReadOncePerRunAndResetStartsAfresh) {
   EXPECT_EQ(clusters.Next(lines, CaseMode::Upper, false), "B");
 }
 
+TEST(ClusterFeed, CutClustersAreCountedOncePerTextAndRun) {
+  std::string marks;
+  for (int i = 0; i < 200; ++i) marks += "\xCC\x81";  // U+0301
+  StringTextLines lines("a" + marks + "b\r\nc" + marks + "\r\nd\r\n");
+  TextFeeds feeds;
+  feeds.Reset();
+  ClusterFeed& clusters = feeds.clusters;
+  EXPECT_EQ(clusters.CutClusters(), 0);
+  std::string first = std::string(clusters.Next(lines, CaseMode::None, false));
+  EXPECT_EQ(first.size(), 1u + 30 * 2);
+  EXPECT_EQ(clusters.CutClusters(), 1);
+  // Walked many times over, each cut cluster still counts once.
+  for (int i = 0; i < 40; ++i) clusters.Next(lines, CaseMode::None, false);
+  EXPECT_EQ(clusters.CutClusters(), 2);
+  feeds.Reset();
+  EXPECT_EQ(clusters.CutClusters(), 0);
+}
+
 TEST(ClusterFeed, TextWithoutCharactersIsAnErrorNotAHang) {
   for (const char* text : {"", " \r\n\t\r\n", "\xC2\xA0\xE3\x80\x80\x01"}) {
     StringTextLines lines(text);

@@ -112,19 +112,21 @@ TEST_F(GenerateMosaicTest, UnicodeCellsKeepTheirClustersAcrossTheRow) {
 }
 
 TEST_F(GenerateMosaicTest, LongClustersStayValidAcrossRowsOfManyBytes) {
-  // A letter with a few hundred accents is one cluster of some hundred
-  // bytes; two hundred of them fill more than the row's first block, and
-  // one of tens of thousands of accents more than any block.
+  // A letter with a few hundred accents is one cluster, cut to the letter
+  // and 30 accents, 61 bytes; two thousand cells of them fill more than the
+  // row's first block. One of tens of thousands of accents is cut alike.
   settings.Unicode = true;
-  std::string accents;
+  std::string accents, kept_accents;
   for (int i = 0; i < 300; ++i) accents += "\xCC\x81";
-  std::string huge = "o";
+  for (int i = 0; i < 30; ++i) kept_accents += "\xCC\x81";
+  std::string huge = "o", kept_huge = "o";
   for (int i = 0; i < 40000; ++i) huge += "\xCC\x88";
+  for (int i = 0; i < 30; ++i) kept_huge += "\xCC\x88";
   const std::string text = "a" + accents + huge + "c";
-  const std::string clusters[] = {"a" + accents, huge, "c"};
-  RowsPicture pic(std::vector<std::vector<std::uint8_t>>(2, std::vector<std::uint8_t>(300, 0)));
+  const std::string clusters[] = {"a" + kept_accents, kept_huge, "c"};
+  RowsPicture pic(std::vector<std::vector<std::uint8_t>>(2, std::vector<std::uint8_t>(2001, 0)));
   const std::vector<Got> cells = Run(pic, text);
-  ASSERT_EQ(cells.size(), 600u);
+  ASSERT_EQ(cells.size(), 4002u);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     ASSERT_EQ(cells[i].glyph, clusters[i % 3]) << i;
   }

@@ -2,6 +2,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,47 @@ TEST(ReplacingFile, ThroughALinkTheFileIsReplacedNotTheLink) {
   EXPECT_EQ(test::ReadFile(dir / "real.htm"), "new");
 }
 
+TEST(ReplacingFile, ADanglingLinkIsWrittenThroughAndKept) {
+  test::TempDir dir;
+  fs::create_directory(dir / "sub");
+  struct Case {
+    const char* link;     // the target named, a link
+    std::string points;   // what it points to
+    const char* written;  // the file that must receive the document
+  };
+  const Case cases[] = {
+      {"rel.htm", "sub/new1.htm", "sub/new1.htm"},
+      {"abs.htm", (dir / "sub/new2.htm"), "sub/new2.htm"},
+      {"sub/up.htm", "../new3.htm", "new3.htm"},
+      // a chain: the first link to a second, dangling one
+      {"chain.htm", "sub/second.htm", "sub/new4.htm"},
+  };
+  fs::create_symlink("new4.htm", dir / "sub/second.htm");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.points, dir / c.link);
+    {
+      ReplacingFile file(dir / c.link);
+      test::WriteFile(file.WritePath(), "new");
+      file.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    EXPECT_EQ(fs::read_symlink(dir / c.link), fs::path(c.points));
+    EXPECT_EQ(test::ReadFile(dir / c.written), "new");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "sub/second.htm"));
+
+  // Into a folder that is not there: the link stays and the write fails.
+  fs::create_symlink("missing/doc.htm", dir / "nowhere.htm");
+  try {
+    ReplacingFile file(dir / "nowhere.htm");
+    ADD_FAILURE() << "a folder that is not there was written into";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), io::kFileNotFound);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "nowhere.htm"));
+}
+
 TEST(ReplacingFile, DevicesAndPipesAreWrittenInPlace) {
   test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -104,10 +146,14 @@ TEST(ReplacingFile, AFolderThatCannotBeWrittenIsAnInOutError) {
 TEST(ReplacingFile, ASignalRemovesTheTemporaryFile) {
   test::TempDir dir;
   test::WriteFile(dir / "doc.htm", "old");
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // Some of these dump core by default; no core file is wanted here.
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       ReplacingFile file(dir / "doc.htm");
       test::WriteFile(file.WritePath(), "half");
       ::raise(sig);

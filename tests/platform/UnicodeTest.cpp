@@ -94,5 +94,42 @@ TEST(Unicode, GraphemeClusters) {
   EXPECT_EQ(starts, std::vector<std::uint32_t>{0});
 }
 
+// A cluster keeps its first character and 30 more; the rest of it is left
+// out, the clusters after it stay whole.
+TEST(Unicode, AClusterHoldsAtMostThirtyCharactersAfterItsFirst) {
+  GraphemeSplitter splitter;
+  std::string utf8;
+  std::vector<std::uint32_t> starts;
+  const std::u16string acute = u"\u0301", zwj_heart = u"\u200D\u2764";
+  auto repeat = [](const std::u16string& part, int n) {
+    std::u16string out;
+    for (int i = 0; i < n; ++i) out += part;
+    return out;
+  };
+  struct Case {
+    std::u16string text;
+    std::int64_t cut;
+    std::vector<std::size_t> sizes;  // the clusters' UTF-8 bytes
+  };
+  const Case cases[] = {
+      {u"e" + repeat(acute, 30) + u"x", 0, {1 + 30 * 2, 1}},
+      {u"e" + repeat(acute, 31) + u"x", 1, {1 + 30 * 2, 1}},
+      {u"e" + repeat(acute, 100000) + u"x" + repeat(acute, 40), 2, {1 + 30 * 2, 1 + 30 * 2}},
+      // a chain of joined emoji: each joiner and each emoji counts
+      {u"\u2764" + repeat(zwj_heart, 15) + u"a", 0, {3 + 15 * 6, 1}},
+      {u"\u2764" + repeat(zwj_heart, 5000) + u"a", 1, {3 + 15 * 6, 1}},
+      // the family of four, flags and a Hangul syllable are far below it
+      {u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 0, {25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    EXPECT_EQ(splitter.Split(c.text, utf8, starts), c.cut);
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) sizes.push_back(starts[i + 1] - starts[i]);
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(starts.back(), utf8.size());
+  }
+}
+
 }  // namespace
 }  // namespace gq

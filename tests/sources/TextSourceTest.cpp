@@ -87,12 +87,54 @@ TEST(TextSource, LoneLineFeedsFeedLikeCrLf) {
 
 TEST(TextSource, UnreadableFileGivesTheLoadMessage) {
   test::TempDir dir;
-  for (std::string path : {dir / "missing.txt", dir.path().string()}) {
-    try {
-      LoadTextFile(path);
-      ADD_FAILURE() << path;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Fehler beim Laden der Datei!");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "missing.txt", "Das System kann die angegebene Datei nicht finden"},
+      {dir.path().string(), "Die Datei ist ein Verzeichnis"},
+  };
+  for (const auto& [path, cause] : cases) {
+    for (bool unicode : {false, true}) {
+      try {
+        unicode ? LoadUnicodeTextFile(path) : LoadTextFile(path);
+        ADD_FAILURE() << path;
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Fehler beim Laden der Datei!");
+        EXPECT_EQ(e.Cause(), cause) << path;
+      }
+    }
+  }
+}
+
+// Zero bytes: a text cut with more after the cut, and UTF-16 without its
+// mark, are reported; the text itself is read as it always was.
+TEST(TextSource, ZeroBytesAreReportedAndTheTextStaysAsItWas) {
+  using namespace std::string_literals;
+  const std::string le = "H\0e\0l\0l\0o\0\n\0"s, be = "\0H\0e\0l\0l\0o\0\n"s;
+  struct Case {
+    std::string bytes;
+    std::int64_t cut_at;  // -1: not reported
+    bool unmarked_utf16;
+    std::string text, unicode_text;  // as read without and with Unicode
+  };
+  const Case cases[] = {
+      {"plain\n", -1, false, "plain\r\n", "plain\r\n"},
+      {"ab\0cd"s, 2, false, "ab", "ab"},
+      {"abc\0"s, -1, false, "abc", "abc"},      // nothing after the zero
+      {"abc\0\0\0"s, -1, false, "abc", "abc"},  // padding only
+      {"one line\0and \0more\n"s, 8, false, "one line", "one line"},
+      {le, -1, true, "H", "H"},
+      {be, -1, true, "", ""},
+      {"\xFF\xFE" + le, -1, false, "\xFF\xFEH", "Hello\r\n"},  // with its mark
+      // A long text with a few zeros is no UTF-16.
+      {std::string(100, 'x') + "\0y"s, 100, false, std::string(100, 'x'), std::string(100, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    TextLoss loss, unicode_loss;
+    EXPECT_EQ(TextFromFileBytes(c.bytes, &loss), c.text);
+    EXPECT_EQ(UnicodeTextFromFileBytes(c.bytes, &unicode_loss), c.unicode_text);
+    for (const TextLoss& l : {loss, unicode_loss}) {
+      EXPECT_EQ(l.cut_at_zero, c.cut_at);
+      EXPECT_EQ(l.unmarked_utf16, c.unmarked_utf16);
     }
   }
 }
