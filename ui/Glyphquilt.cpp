@@ -17,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
 #include "ui/InputDuringRun.h"
+#include "ui/PreviewWindow.h"
 #include "ui/ToneInputs.h"
 #include "ui/WebAddresses.h"
 #include "ui/qt/QtConvert.h"
@@ -129,6 +130,12 @@ void TForm1::CreateControls() {
   CreateRunControls();
   CreateCaseGroup();
   CreateToneControls();
+  CreatePreviewButton();
+}
+
+// Beside "Export...".
+void TForm1::CreatePreviewButton() {
+  preview_button_ = MakeButton(this, "PreviewButton", "Preview...", 451, 464, 100, 25);
 }
 
 void TForm1::CreateLoadControls() {
@@ -257,7 +264,7 @@ void TForm1::SetTabOrder() {
       progress_bar_,      choose_font_button_, font_name_edit_,   max_size_edit_,
       base_extra_edit_,   donate_button_,      about_button_,     export_button_,
       tone_mode_box_,     brightness_edit_,    contrast_edit_,    gamma_edit_,
-      threshold_edit_};
+      threshold_edit_,    preview_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -280,6 +287,64 @@ void TForm1::WireHandlers() {
   Wire(about_button_, &QPushButton::clicked, &TForm1::Button6Click);
   Wire(export_button_, &QPushButton::clicked, &TForm1::ExportButtonClick);
   Wire(picture_box_, &PictureBox::doubleClicked, &TForm1::Image1DblClick);
+  Wire(preview_button_, &QPushButton::clicked, &TForm1::PreviewButtonClick);
+  WirePreview();
+}
+
+void TForm1::WirePreview() {
+  preview_timer_.setSingleShot(true);
+  preview_timer_.setInterval(120);
+  connect(&preview_timer_, &QTimer::timeout, this, [this] { RefreshPreview(); });
+  for (QLineEdit* edit : {levels_edit_, min_size_edit_, max_size_edit_, base_extra_edit_,
+                          random_extra_edit_, grid_size_edit_, brightness_edit_, contrast_edit_,
+                          gamma_edit_, threshold_edit_, font_name_edit_}) {
+    connect(edit, &QLineEdit::textChanged, this, [this] { SchedulePreview(); });
+  }
+  connect(text_box_, &QPlainTextEdit::textChanged, this, [this] { SchedulePreview(); });
+  connect(case_group_, &QButtonGroup::buttonToggled, this, [this] { SchedulePreview(); });
+  connect(skip_spaces_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
+  connect(tone_mode_box_, &QComboBox::currentIndexChanged, this, [this] { SchedulePreview(); });
+}
+
+void TForm1::SchedulePreview() {
+  if (preview_ && preview_->isVisible()) preview_timer_.start();
+}
+
+void TForm1::RefreshPreview() {
+  preview_timer_.stop();
+  if (preview_) preview_->Show(MakePreviewJob());
+}
+
+PreviewJob TForm1::MakePreviewJob() {
+  PreviewJob job;
+  try {
+    job.settings = ReadSettings();
+  } catch (const Exception& e) {
+    job.message = ReportText(e.Message());
+  }
+  job.document = ReadDocument();
+  try {
+    job.picture = HeldPicture(picture_);
+  } catch (const Exception& e) {
+    if (job.message.empty()) job.message = ReportText(e.Message());
+  }
+  job.text = HeldTextLines(TextLinesOfMemo(job.settings.Unicode));
+  job.random = random_;
+  job.missing = job.settings.Unicode ? 0 : CountMissingInCp1252(text_box_->toPlainText());
+  return job;
+}
+
+void TForm1::PreviewButtonClick() {
+  if (!preview_) {
+    preview_ = new PreviewWindow(this);
+    // Beside the main window, on its right.
+    const QRect frame = frameGeometry();
+    preview_->move(frame.right() + 8, frame.top());
+  }
+  preview_->show();
+  preview_->raise();
+  preview_->activateWindow();
+  RefreshPreview();
 }
 
 void TForm1::Button1Click() { RunMosaic(); }
@@ -385,6 +450,7 @@ void TForm1::LoadPicture() {
                                kScaledFit.height)) {
     picture_.ScaleTo(kScaledFit.width, kScaledFit.height);
   }
+  SchedulePreview();
 }
 
 void TForm1::LoadText() {

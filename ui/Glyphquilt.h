@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -25,12 +26,15 @@
 #include "sources/PictureSource.h"
 #include "ui/MemoLines.h"
 #include "ui/PictureBox.h"
+#include "ui/PreviewRender.h"
 #include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
 #include "ui/WindowGeometry.h"
 #include "ui/qt/Application.h"
 
 namespace gq {
+
+class PreviewWindow;
 
 // The caption of the main window.
 // A picture of more pixels than this is offered to be scaled to fit
@@ -99,6 +103,11 @@ class TForm1 : public QWidget {
   }
   PictureSource& Picture() { return picture_; }
   const CharacterFeed& Feed() const { return feeds_.bytes; }
+  // What the preview draws: copies of all that "Generate Glyphquilt!" would
+  // read now, or the message it would give for settings that do not parse.
+  PreviewJob MakePreviewJob();
+  // The preview window; none until "Preview..." is first pressed.
+  PreviewWindow* Preview() const { return preview_; }
 
  public slots:
   void Button1Click();
@@ -108,6 +117,7 @@ class TForm1 : public QWidget {
   void Button5Click();
   void Button6Click();
   void ExportButtonClick();
+  void PreviewButtonClick();
   void Image1DblClick();
 
  protected:
@@ -123,7 +133,12 @@ class TForm1 : public QWidget {
   void CreateRunControls();
   void CreateCaseGroup();
   void CreateToneControls();
+  void CreatePreviewButton();
   void SetTabOrder();
+  // Redraws the preview a moment after the last of a burst of changes.
+  void WirePreview();
+  void SchedulePreview();
+  void RefreshPreview();
   void WireHandlers();
   // Connects a signal to a handler that runs through the application.
   template <typename Sender, typename Signal>
@@ -181,16 +196,19 @@ class TForm1 : public QWidget {
   QPushButton* about_button_;         // Button6
   QPushButton* donate_button_;        // Button5
   // The tone stage, below "Export...".
-  QLabel* tone_mode_label_;     // ToneModeLabel
-  QComboBox* tone_mode_box_;    // ToneMode
-  QLabel* brightness_label_;    // BrightnessLabel
-  QLineEdit* brightness_edit_;  // Brightness
-  QLabel* contrast_label_;      // ContrastLabel
-  QLineEdit* contrast_edit_;    // Contrast
-  QLabel* gamma_label_;         // GammaLabel
-  QLineEdit* gamma_edit_;       // Gamma
-  QLabel* threshold_label_;     // ThresholdLabel
-  QLineEdit* threshold_edit_;   // Threshold
+  QLabel* tone_mode_label_;      // ToneModeLabel
+  QComboBox* tone_mode_box_;     // ToneMode
+  QLabel* brightness_label_;     // BrightnessLabel
+  QLineEdit* brightness_edit_;   // Brightness
+  QLabel* contrast_label_;       // ContrastLabel
+  QLineEdit* contrast_edit_;     // Contrast
+  QLabel* gamma_label_;          // GammaLabel
+  QLineEdit* gamma_edit_;        // Gamma
+  QLabel* threshold_label_;      // ThresholdLabel
+  QLineEdit* threshold_edit_;    // Threshold
+  QPushButton* preview_button_;  // PreviewButton
+  PreviewWindow* preview_ = nullptr;
+  QTimer preview_timer_;
 
   PictureSource picture_;
   TextFeeds feeds_;
