@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <algorithm>
 
 #include "platform/Exceptions.h"
@@ -334,12 +335,27 @@ PreviewJob TForm1::MakePreviewJob() {
   return job;
 }
 
+// Beside the main window: on its right where the screen has room, else on
+// its left, else over its right edge; no wider than the room beside it.
+void TForm1::PlacePreview() {
+  constexpr int kGap = 8, kLeast = 400;
+  const QRect frame = frameGeometry();
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int right = room.right() - frame.right() - kGap;
+  const int left = frame.left() - room.left() - kGap;
+  const int width = std::clamp(std::max(right, left), kLeast, preview_->width());
+  const int height = std::min(preview_->height(), room.height());
+  preview_->resize(width, height);
+  const int x = right >= kLeast  ? frame.right() + kGap
+                : left >= kLeast ? frame.left() - kGap - width
+                                 : room.right() - width;
+  preview_->move(x, std::clamp(frame.top(), room.top(), room.bottom() - height));
+}
+
 void TForm1::PreviewButtonClick() {
   if (!preview_) {
     preview_ = new PreviewWindow(this);
-    // Beside the main window, on its right.
-    const QRect frame = frameGeometry();
-    preview_->move(frame.right() + 8, frame.top());
+    PlacePreview();
   }
   preview_->show();
   preview_->raise();

@@ -139,6 +139,7 @@ class TForm1 : public QWidget {
   void WirePreview();
   void SchedulePreview();
   void RefreshPreview();
+  void PlacePreview();
   void WireHandlers();
   // Connects a signal to a handler that runs through the application.
   template <typename Sender, typename Signal>

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -77,7 +78,13 @@ TEST_F(PreviewTest, OpensBesideTheWindowAndIsRaisedAgain) {
   EXPECT_EQ(preview.windowTitle(), "Glyphquilt Preview");
   EXPECT_TRUE(preview.isVisible());
   EXPECT_FALSE(preview.isModal());
-  EXPECT_GE(preview.x(), form.frameGeometry().right());
+  // On the screen, and clear of the main window where the screen has room.
+  const QRect room = form.screen()->availableGeometry();
+  const QRect main = form.frameGeometry();
+  EXPECT_TRUE(room.contains(preview.geometry().topLeft()));
+  if (room.width() >= main.width() + 2 * 408) {
+    EXPECT_TRUE(preview.x() > main.right() || preview.geometry().right() < main.left());
+  }
   preview.hide();
   test::Widget<QPushButton>(form, "PreviewButton")->click();
   EXPECT_EQ(form.Preview(), &preview);
