@@ -294,7 +294,7 @@ void TForm1::WireHandlers() {
 
 void TForm1::WirePreview() {
   preview_timer_.setSingleShot(true);
-  preview_timer_.setInterval(120);
+  preview_timer_.setInterval(kPreviewPause);
   connect(&preview_timer_, &QTimer::timeout, this, [this] { RefreshPreview(); });
   for (QLineEdit* edit : {levels_edit_, min_size_edit_, max_size_edit_, base_extra_edit_,
                           random_extra_edit_, grid_size_edit_, brightness_edit_, contrast_edit_,

@@ -41,6 +41,9 @@ class PreviewWindow;
 // kScaledFit: a browser shows a mosaic of some hundred thousand cells only
 // after many seconds. The built-in picture has 56,700 pixels.
 inline constexpr std::int64_t kAskToScaleAbove = 120000;
+// The pause after a change before the preview is drawn again, so that a
+// burst of keys asks for one drawing (a drawing under way stops anyway).
+inline constexpr int kPreviewPause = 40;  // ms
 inline constexpr PixelSize kScaledFit{400, 300};
 
 inline constexpr const char* kMainCaption =
