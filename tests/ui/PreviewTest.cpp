@@ -183,8 +183,12 @@ TEST_F(PreviewTest, GenerateAfterPreviewsWritesWhatItWritesWithout) {
     ASSERT_TRUE(WaitUntilShown(preview, was));
   }
   EXPECT_EQ(random.State(), 0u);
+  const QString status = preview.Status();
   test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_TRUE(ReadFile(Output()) == first);
+  // The status line tells the size of the document the run wrote.
+  EXPECT_NE(status.indexOf(QStringLiteral("HTML %1 bytes").arg(first.size())), -1)
+      << status.toStdString() << " vs " << first.size();
   // A preview after a run draws from the generator where the run left it.
   const std::uint32_t after_run = random.State();
   ASSERT_NE(after_run, 0u);
