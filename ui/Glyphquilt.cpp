@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
@@ -352,10 +353,70 @@ void TForm1::PlacePreview() {
   preview_->move(x, std::clamp(frame.top(), room.top(), room.bottom() - height));
 }
 
+namespace {
+
+// The number of a tone box, for its slider; none when it holds none.
+std::optional<double> BoxNumber(const QLineEdit& box) {
+  try {
+    return StrToFloat(box.text().toStdString());
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+// Sets the slider from the box, without the slider's own signals.
+void FollowBox(QSlider& slider, const QLineEdit& box, double scale, int empty) {
+  const QSignalBlocker quiet(slider);
+  if (box.text().trimmed().isEmpty()) {
+    slider.setValue(empty);
+  } else if (const std::optional<double> value = BoxNumber(box)) {
+    slider.setValue(static_cast<int>(std::lround(*value * scale)));
+  }
+}
+
+}  // namespace
+
+void TForm1::WirePreviewTone() {
+  for (int i = 0; i < tone_mode_box_->count(); ++i) {
+    preview_->ToneMode().addItem(tone_mode_box_->itemText(i));
+  }
+  preview_->ToneMode().setCurrentIndex(tone_mode_box_->currentIndex());
+  connect(&preview_->ToneMode(), &QComboBox::currentIndexChanged, tone_mode_box_,
+          &QComboBox::setCurrentIndex);
+  connect(tone_mode_box_, &QComboBox::currentIndexChanged, &preview_->ToneMode(),
+          &QComboBox::setCurrentIndex);
+  struct Tie {
+    QSlider* slider;
+    QLineEdit* box;
+    double scale;  // slider steps per unit of the box
+    int empty;     // the slider for an empty box
+  };
+  const Tie ties[] = {{&preview_->Brightness(), brightness_edit_, 1, 0},
+                      {&preview_->Contrast(), contrast_edit_, 1, 0},
+                      {&preview_->Gamma(), gamma_edit_, 10, 10},
+                      {&preview_->Threshold(), threshold_edit_, 1, -1}};
+  for (const Tie& tie : ties) {
+    FollowBox(*tie.slider, *tie.box, tie.scale, tie.empty);
+    connect(tie.box, &QLineEdit::textChanged, tie.slider,
+            [tie] { FollowBox(*tie.slider, *tie.box, tie.scale, tie.empty); });
+    connect(tie.slider, &QSlider::valueChanged, tie.box, [tie](int value) {
+      if (tie.empty < 0 && value < 0) {
+        tie.box->setText(QString());
+      } else if (tie.scale == 1) {
+        tie.box->setText(QString::number(value));
+      } else {
+        tie.box->setText(QString::number(value / tie.scale, 'f', 1));
+      }
+    });
+  }
+  Wire(&preview_->ExportButton(), &QPushButton::clicked, &TForm1::ExportButtonClick);
+}
+
 void TForm1::PreviewButtonClick() {
   if (!preview_) {
     preview_ = new PreviewWindow(this);
     PlacePreview();
+    WirePreviewTone();
   }
   preview_->show();
   preview_->raise();

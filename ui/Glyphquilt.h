@@ -143,6 +143,8 @@ class TForm1 : public QWidget {
   void SchedulePreview();
   void RefreshPreview();
   void PlacePreview();
+  // Ties the preview's tone controls to the window's boxes, both ways.
+  void WirePreviewTone();
   void WireHandlers();
   // Connects a signal to a handler that runs through the application.
   template <typename Sender, typename Signal>

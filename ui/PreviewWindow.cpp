@@ -171,6 +171,14 @@ QPushButton* ZoomButton(QWidget* parent, const char* name, const char* caption) 
   return button;
 }
 
+QSlider* ToneSlider(QWidget* parent, const char* name, int low, int high, int value) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setObjectName(QString::fromLatin1(name));
+  slider->setRange(low, high);
+  slider->setValue(value);
+  return slider;
+}
+
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -191,8 +199,29 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(in, &QPushButton::clicked, view_, &PreviewView::ZoomIn);
   connect(actual, &QPushButton::clicked, view_, &PreviewView::ZoomActual);
   connect(fit, &QPushButton::clicked, view_, &PreviewView::ZoomFit);
+  export_ = ZoomButton(this, "PreviewExport", "Export...");
+  buttons->addWidget(export_);
+  // The tone stage, as below "Export..." in the main window.
+  tone_mode_ = new QComboBox(this);
+  tone_mode_->setObjectName(QStringLiteral("PreviewToneMode"));
+  brightness_ = ToneSlider(this, "PreviewBrightness", -100, 100, 0);
+  contrast_ = ToneSlider(this, "PreviewContrast", -100, 100, 0);
+  gamma_ = ToneSlider(this, "PreviewGamma", 1, 100, 10);
+  threshold_ = ToneSlider(this, "PreviewThreshold", -1, 255, -1);
+  auto* tone = new QHBoxLayout;
+  tone->addWidget(new QLabel(QStringLiteral("Tone:"), this));
+  tone->addWidget(tone_mode_);
+  const std::pair<const char*, QSlider*> sliders[] = {{"Brightness", brightness_},
+                                                      {"Contrast", contrast_},
+                                                      {"Gamma", gamma_},
+                                                      {"Threshold", threshold_}};
+  for (const auto& [caption, slider] : sliders) {
+    tone->addWidget(new QLabel(QString::fromLatin1(caption), this));
+    tone->addWidget(slider, 1);
+  }
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
+  layout->addLayout(tone);
   layout->addWidget(view_, 1);
   layout->addWidget(status_);
   resize(640, 560);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPointF>
 #include <QPushButton>
+#include <QSlider>
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
@@ -95,6 +97,14 @@ class PreviewWindow : public QWidget {
   // Draws the job, off this thread, in place of any drawn before.
   void Show(PreviewJob job);
   PreviewView& View() { return *view_; }
+  // The tone stage's controls and "Export...", for the main window to tie
+  // to its own.
+  QComboBox& ToneMode() { return *tone_mode_; }
+  QSlider& Brightness() { return *brightness_; }
+  QSlider& Contrast() { return *contrast_; }
+  QSlider& Gamma() { return *gamma_; }          // in tenths
+  QSlider& Threshold() { return *threshold_; }  // -1: off
+  QPushButton& ExportButton() { return *export_; }
   QString Status() const { return status_->text(); }
   // The generation of the result shown; 0 before the first.
   std::uint64_t ShownGeneration() const { return shown_; }
@@ -108,6 +118,12 @@ class PreviewWindow : public QWidget {
 
   PreviewView* view_;
   QLabel* status_;
+  QComboBox* tone_mode_;
+  QSlider* brightness_;
+  QSlider* contrast_;
+  QSlider* gamma_;
+  QSlider* threshold_;
+  QPushButton* export_;
   std::uint64_t generation_ = 0;
   std::uint64_t shown_ = 0;
   std::unique_ptr<PreviewWorker> worker_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -216,6 +217,40 @@ TEST_F(PreviewTest, TheStatusCountsWhatWindows1252Lacks) {
       << preview.Status().toStdString();
   EXPECT_NE(preview.Status().indexOf(QStringLiteral("\"Keep the text in Unicode\" keeps them")),
             -1);
+}
+
+TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
+  PreviewWindow& preview = Open();
+  // The preview's sliders set the window's boxes, and so the run's settings.
+  std::uint64_t was = preview.NewestGeneration();
+  preview.Brightness().setValue(-40);
+  preview.Gamma().setValue(25);
+  preview.Threshold().setValue(200);
+  preview.ToneMode().setCurrentIndex(2);
+  EXPECT_EQ(Box("Brightness")->text(), "-40");
+  EXPECT_EQ(Box("Gamma")->text(), "2.5");
+  EXPECT_EQ(Box("Threshold")->text(), "200");
+  EXPECT_EQ(test::Widget<QComboBox>(form, "ToneMode")->currentIndex(), 2);
+  const ToneSettings tone = form.ReadSettings().Tone;
+  EXPECT_EQ(tone.Brightness, -40);
+  EXPECT_EQ(tone.Gamma, 2.5);
+  EXPECT_EQ(tone.Mode, ToneMode::Equalize);
+  ASSERT_TRUE(WaitUntilShown(preview, was));
+  // The window's boxes move the sliders; an empty threshold is off.
+  Box("Contrast")->setText("35");
+  Box("Threshold")->setText("");
+  test::Widget<QComboBox>(form, "ToneMode")->setCurrentIndex(1);
+  EXPECT_EQ(preview.Contrast().value(), 35);
+  EXPECT_EQ(preview.Threshold().value(), -1);
+  EXPECT_EQ(preview.ToneMode().currentIndex(), 1);
+  EXPECT_FALSE(form.ReadSettings().Tone.Threshold);
+  // "Export..." of the preview exports as the window's does.
+  ExportChoice choice;
+  choice.document.Path = (scratch.path() / "from-preview.htm").string();
+  dialogs.exports.push_back(choice);
+  preview.ExportButton().click();
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_TRUE(fs::exists(scratch.path() / "from-preview.htm"));
 }
 
 TEST(CountMissingInCp1252, CountsCodePointsTheCodePageLacks) {
