@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/PreviewWindow.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -208,16 +209,18 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   contrast_ = ToneSlider(this, "PreviewContrast", -100, 100, 0);
   gamma_ = ToneSlider(this, "PreviewGamma", 1, 100, 10);
   threshold_ = ToneSlider(this, "PreviewThreshold", -1, 255, -1);
-  auto* tone = new QHBoxLayout;
-  tone->addWidget(new QLabel(QStringLiteral("Tone:"), this));
-  tone->addWidget(tone_mode_);
+  // Two sliders a row below the mode, so that the window stays narrow.
+  auto* tone = new QGridLayout;
+  tone->addWidget(new QLabel(QStringLiteral("Tone:"), this), 0, 0);
+  tone->addWidget(tone_mode_, 0, 1, 1, 3);
   const std::pair<const char*, QSlider*> sliders[] = {{"Brightness", brightness_},
                                                       {"Contrast", contrast_},
                                                       {"Gamma", gamma_},
                                                       {"Threshold", threshold_}};
-  for (const auto& [caption, slider] : sliders) {
-    tone->addWidget(new QLabel(QString::fromLatin1(caption), this));
-    tone->addWidget(slider, 1);
+  for (int i = 0; i < 4; ++i) {
+    tone->addWidget(new QLabel(QString::fromLatin1(sliders[i].first), this), 1 + i / 2,
+                    2 * (i % 2));
+    tone->addWidget(sliders[i].second, 1 + i / 2, 2 * (i % 2) + 1);
   }
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
