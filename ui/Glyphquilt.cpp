@@ -497,6 +497,8 @@ void TForm1::RunInto(MosaicRequest request) {
                                  *progress_, opener_};
   try {
     RunRequest(request, services);
+    // The next run carries on from the generator where this one left it.
+    SchedulePreview();
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();
