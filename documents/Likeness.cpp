@@ -209,6 +209,7 @@ LikenessRender::~LikenessRender() = default;
 void LikenessRender::Begin(const MosaicSettings& settings) {
   drawing_.reset();
   blocks_.reset();
+  image_ = DrawnImage{};
   columns_ = rows_ = 0;
   setup_.emplace(settings, document_, WarningHandler{});
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
@@ -257,6 +258,14 @@ void LikenessRender::End() {
           (299 * (p >> 16 & 0xFF) + 587 * (p >> 8 & 0xFF) + 114 * (p & 0xFF) + 500) / 1000);
     }
     blocks.AddRow(y, gray.data());
+  }
+  if (keep_image_) {
+    // The pixels keep their surface.
+    cairo_surface_reference(surface);
+    image_ = DrawnImage{width, height, stride,
+                        std::shared_ptr<const unsigned char>(data, [surface](const unsigned char*) {
+                          cairo_surface_destroy(surface);
+                        })};
   }
   drawing_.reset();
   blocks_ = blocks.Means();

@@ -44,6 +44,15 @@ struct CellImage {
   }
 };
 
+// A drawing in memory: rows of stride bytes, 32 bits a pixel in the
+// machine's byte order, 0x??RRGGBB.
+struct DrawnImage {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t stride = 0;
+  std::shared_ptr<const unsigned char> pixels;
+};
+
 // The gray values (0 to 255) of a picture at cell resolution, as values.
 CellImage CellImageOfGray(std::span<const std::uint8_t> gray, std::int32_t width,
                           std::int32_t height);
@@ -128,6 +137,11 @@ class LikenessRender final : public CellSink {
   // none when its render would be larger than a PNG may be or its grid has
   // no pitch.
   const std::optional<CellImage>& Blocks() const { return blocks_; }
+  // Keeps what each run ended drew, for a front end that shows it.
+  void KeepImage(bool keep) { keep_image_ = keep; }
+  // The drawing of the last run ended when kept; without pixels otherwise,
+  // and when nothing was drawn.
+  const DrawnImage& Image() const { return image_; }
 
  private:
   DocumentDescription document_;
@@ -139,6 +153,8 @@ class LikenessRender final : public CellSink {
   std::int32_t columns_ = 0;
   std::int32_t rows_ = 0;
   std::optional<CellImage> blocks_;
+  bool keep_image_ = false;
+  DrawnImage image_;
 };
 
 }  // namespace gq

@@ -12,11 +12,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
 #include "ui/InputDuringRun.h"
+#include "ui/PreviewWindow.h"
 #include "ui/ToneInputs.h"
 #include "ui/WebAddresses.h"
 #include "ui/qt/QtConvert.h"
@@ -129,6 +132,12 @@ void TForm1::CreateControls() {
   CreateRunControls();
   CreateCaseGroup();
   CreateToneControls();
+  CreatePreviewButton();
+}
+
+// Beside "Export...".
+void TForm1::CreatePreviewButton() {
+  preview_button_ = MakeButton(this, "PreviewButton", "Preview...", 451, 464, 100, 25);
 }
 
 void TForm1::CreateLoadControls() {
@@ -257,7 +266,7 @@ void TForm1::SetTabOrder() {
       progress_bar_,      choose_font_button_, font_name_edit_,   max_size_edit_,
       base_extra_edit_,   donate_button_,      about_button_,     export_button_,
       tone_mode_box_,     brightness_edit_,    contrast_edit_,    gamma_edit_,
-      threshold_edit_};
+      threshold_edit_,    preview_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -280,6 +289,139 @@ void TForm1::WireHandlers() {
   Wire(about_button_, &QPushButton::clicked, &TForm1::Button6Click);
   Wire(export_button_, &QPushButton::clicked, &TForm1::ExportButtonClick);
   Wire(picture_box_, &PictureBox::doubleClicked, &TForm1::Image1DblClick);
+  Wire(preview_button_, &QPushButton::clicked, &TForm1::PreviewButtonClick);
+  WirePreview();
+}
+
+void TForm1::WirePreview() {
+  preview_timer_.setSingleShot(true);
+  preview_timer_.setInterval(kPreviewPause);
+  connect(&preview_timer_, &QTimer::timeout, this, [this] { RefreshPreview(); });
+  for (QLineEdit* edit : {levels_edit_, min_size_edit_, max_size_edit_, base_extra_edit_,
+                          random_extra_edit_, grid_size_edit_, brightness_edit_, contrast_edit_,
+                          gamma_edit_, threshold_edit_, font_name_edit_}) {
+    connect(edit, &QLineEdit::textChanged, this, [this] { SchedulePreview(); });
+  }
+  connect(text_box_, &QPlainTextEdit::textChanged, this, [this] { SchedulePreview(); });
+  connect(case_group_, &QButtonGroup::buttonToggled, this, [this] { SchedulePreview(); });
+  connect(skip_spaces_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
+  connect(tone_mode_box_, &QComboBox::currentIndexChanged, this, [this] { SchedulePreview(); });
+}
+
+void TForm1::SchedulePreview() {
+  if (preview_ && preview_->isVisible()) preview_timer_.start();
+}
+
+void TForm1::RefreshPreview() {
+  preview_timer_.stop();
+  if (preview_) preview_->Show(MakePreviewJob());
+}
+
+PreviewJob TForm1::MakePreviewJob() {
+  PreviewJob job;
+  try {
+    job.settings = ReadSettings();
+  } catch (const Exception& e) {
+    job.message = ReportText(e.Message());
+  }
+  job.document = ReadDocument();
+  try {
+    job.picture = HeldPicture(picture_);
+  } catch (const Exception& e) {
+    if (job.message.empty()) job.message = ReportText(e.Message());
+  }
+  job.text = HeldTextLines(TextLinesOfMemo(job.settings.Unicode));
+  job.random = random_;
+  job.missing = job.settings.Unicode ? 0 : CountMissingInCp1252(text_box_->toPlainText());
+  return job;
+}
+
+// Beside the main window: on its right where the screen has room, else on
+// its left, else over its right edge; no wider than the room beside it.
+void TForm1::PlacePreview() {
+  constexpr int kGap = 8, kLeast = 400;
+  const QRect frame = frameGeometry();
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int right = room.right() - frame.right() - kGap;
+  const int left = frame.left() - room.left() - kGap;
+  const int width = std::clamp(std::max(right, left), kLeast, preview_->width());
+  const int height = std::min(preview_->height(), room.height());
+  preview_->resize(width, height);
+  const int x = right >= kLeast  ? frame.right() + kGap
+                : left >= kLeast ? frame.left() - kGap - width
+                                 : room.right() - width;
+  preview_->move(x, std::clamp(frame.top(), room.top(), room.bottom() - height));
+}
+
+namespace {
+
+// The number of a tone box, for its slider; none when it holds none.
+std::optional<double> BoxNumber(const QLineEdit& box) {
+  try {
+    return StrToFloat(box.text().toStdString());
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+// Sets the slider from the box, without the slider's own signals.
+void FollowBox(QSlider& slider, const QLineEdit& box, double scale, int empty) {
+  const QSignalBlocker quiet(slider);
+  if (box.text().trimmed().isEmpty()) {
+    slider.setValue(empty);
+  } else if (const std::optional<double> value = BoxNumber(box)) {
+    slider.setValue(static_cast<int>(std::lround(*value * scale)));
+  }
+}
+
+}  // namespace
+
+void TForm1::WirePreviewTone() {
+  for (int i = 0; i < tone_mode_box_->count(); ++i) {
+    preview_->ToneMode().addItem(tone_mode_box_->itemText(i));
+  }
+  preview_->ToneMode().setCurrentIndex(tone_mode_box_->currentIndex());
+  connect(&preview_->ToneMode(), &QComboBox::currentIndexChanged, tone_mode_box_,
+          &QComboBox::setCurrentIndex);
+  connect(tone_mode_box_, &QComboBox::currentIndexChanged, &preview_->ToneMode(),
+          &QComboBox::setCurrentIndex);
+  struct Tie {
+    QSlider* slider;
+    QLineEdit* box;
+    double scale;  // slider steps per unit of the box
+    int empty;     // the slider for an empty box
+  };
+  const Tie ties[] = {{&preview_->Brightness(), brightness_edit_, 1, 0},
+                      {&preview_->Contrast(), contrast_edit_, 1, 0},
+                      {&preview_->Gamma(), gamma_edit_, 10, 10},
+                      {&preview_->Threshold(), threshold_edit_, 1, -1}};
+  for (const Tie& tie : ties) {
+    FollowBox(*tie.slider, *tie.box, tie.scale, tie.empty);
+    connect(tie.box, &QLineEdit::textChanged, tie.slider,
+            [tie] { FollowBox(*tie.slider, *tie.box, tie.scale, tie.empty); });
+    connect(tie.slider, &QSlider::valueChanged, tie.box, [tie](int value) {
+      if (tie.empty < 0 && value < 0) {
+        tie.box->setText(QString());
+      } else if (tie.scale == 1) {
+        tie.box->setText(QString::number(value));
+      } else {
+        tie.box->setText(QString::number(value / tie.scale, 'f', 1));
+      }
+    });
+  }
+  Wire(&preview_->ExportButton(), &QPushButton::clicked, &TForm1::ExportButtonClick);
+}
+
+void TForm1::PreviewButtonClick() {
+  if (!preview_) {
+    preview_ = new PreviewWindow(this);
+    PlacePreview();
+    WirePreviewTone();
+  }
+  preview_->show();
+  preview_->raise();
+  preview_->activateWindow();
+  RefreshPreview();
 }
 
 void TForm1::Button1Click() { RunMosaic(); }
@@ -355,6 +497,8 @@ void TForm1::RunInto(MosaicRequest request) {
                                  *progress_, opener_};
   try {
     RunRequest(request, services);
+    // The next run carries on from the generator where this one left it.
+    SchedulePreview();
   } catch (...) {
     // A failed run leaves the bar where the run stopped.
     progress_->Flush();
@@ -385,6 +529,7 @@ void TForm1::LoadPicture() {
                                kScaledFit.height)) {
     picture_.ScaleTo(kScaledFit.width, kScaledFit.height);
   }
+  SchedulePreview();
 }
 
 void TForm1::LoadText() {

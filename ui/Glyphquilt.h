@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "sources/PictureSource.h"
 #include "ui/MemoLines.h"
 #include "ui/PictureBox.h"
+#include "ui/PreviewRender.h"
 #include "ui/RadioGroupKeys.h"
 #include "ui/WindowDialogs.h"
 #include "ui/WindowGeometry.h"
@@ -32,11 +34,16 @@
 
 namespace gq {
 
+class PreviewWindow;
+
 // The caption of the main window.
 // A picture of more pixels than this is offered to be scaled to fit
 // kScaledFit: a browser shows a mosaic of some hundred thousand cells only
 // after many seconds. The built-in picture has 56,700 pixels.
 inline constexpr std::int64_t kAskToScaleAbove = 120000;
+// The pause after a change before the preview is drawn again, so that a
+// burst of keys asks for one drawing (a drawing under way stops anyway).
+inline constexpr int kPreviewPause = 40;  // ms
 inline constexpr PixelSize kScaledFit{400, 300};
 
 inline constexpr const char* kMainCaption =
@@ -99,6 +106,11 @@ class TForm1 : public QWidget {
   }
   PictureSource& Picture() { return picture_; }
   const CharacterFeed& Feed() const { return feeds_.bytes; }
+  // What the preview draws: copies of all that "Generate Glyphquilt!" would
+  // read now, or the message it would give for settings that do not parse.
+  PreviewJob MakePreviewJob();
+  // The preview window; none until "Preview..." is first pressed.
+  PreviewWindow* Preview() const { return preview_; }
 
  public slots:
   void Button1Click();
@@ -108,6 +120,7 @@ class TForm1 : public QWidget {
   void Button5Click();
   void Button6Click();
   void ExportButtonClick();
+  void PreviewButtonClick();
   void Image1DblClick();
 
  protected:
@@ -123,7 +136,15 @@ class TForm1 : public QWidget {
   void CreateRunControls();
   void CreateCaseGroup();
   void CreateToneControls();
+  void CreatePreviewButton();
   void SetTabOrder();
+  // Redraws the preview a moment after the last of a burst of changes.
+  void WirePreview();
+  void SchedulePreview();
+  void RefreshPreview();
+  void PlacePreview();
+  // Ties the preview's tone controls to the window's boxes, both ways.
+  void WirePreviewTone();
   void WireHandlers();
   // Connects a signal to a handler that runs through the application.
   template <typename Sender, typename Signal>
@@ -181,16 +202,19 @@ class TForm1 : public QWidget {
   QPushButton* about_button_;         // Button6
   QPushButton* donate_button_;        // Button5
   // The tone stage, below "Export...".
-  QLabel* tone_mode_label_;     // ToneModeLabel
-  QComboBox* tone_mode_box_;    // ToneMode
-  QLabel* brightness_label_;    // BrightnessLabel
-  QLineEdit* brightness_edit_;  // Brightness
-  QLabel* contrast_label_;      // ContrastLabel
-  QLineEdit* contrast_edit_;    // Contrast
-  QLabel* gamma_label_;         // GammaLabel
-  QLineEdit* gamma_edit_;       // Gamma
-  QLabel* threshold_label_;     // ThresholdLabel
-  QLineEdit* threshold_edit_;   // Threshold
+  QLabel* tone_mode_label_;      // ToneModeLabel
+  QComboBox* tone_mode_box_;     // ToneMode
+  QLabel* brightness_label_;     // BrightnessLabel
+  QLineEdit* brightness_edit_;   // Brightness
+  QLabel* contrast_label_;       // ContrastLabel
+  QLineEdit* contrast_edit_;     // Contrast
+  QLabel* gamma_label_;          // GammaLabel
+  QLineEdit* gamma_edit_;        // Gamma
+  QLabel* threshold_label_;      // ThresholdLabel
+  QLineEdit* threshold_edit_;    // Threshold
+  QPushButton* preview_button_;  // PreviewButton
+  PreviewWindow* preview_ = nullptr;
+  QTimer preview_timer_;
 
   PictureSource picture_;
   TextFeeds feeds_;

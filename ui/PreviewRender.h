@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// The mosaic the next run would write, drawn in memory off the window's
+// thread from copies of everything the run reads.
+#pragma once
+
+#include <QImage>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "documents/DocumentDescription.h"
+#include "documents/Likeness.h"
+#include "engine/GrayPicture.h"
+#include "engine/MosaicSettings.h"
+#include "engine/RandomGenerator.h"
+#include "engine/TextLines.h"
+
+namespace gq {
+
+// A picture's gray values, held whole.
+class HeldPicture final : public GrayPicture {
+ public:
+  HeldPicture() = default;
+  // Takes the picture as a run takes it and copies its rows.
+  explicit HeldPicture(GrayPicture& picture);
+  std::int32_t Width() const override { return width_; }
+  std::int32_t Height() const override { return height_; }
+  const std::uint8_t* Row(std::int32_t y) override {
+    return gray_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  }
+  CellImage Gray() const { return CellImageOfGray(gray_, width_, height_); }
+
+ private:
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::vector<std::uint8_t> gray_;
+};
+
+// Lines held as copies.
+class HeldTextLines final : public TextLines {
+ public:
+  HeldTextLines() = default;
+  explicit HeldTextLines(const TextLines& lines);
+  std::int64_t Count() const override { return static_cast<std::int64_t>(lines_.size()); }
+  std::string Line(std::int64_t i) const override { return lines_[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Everything a preview draws from, owned by it alone.
+struct PreviewJob {
+  std::uint64_t generation = 0;
+  // The message the run would give instead of a mosaic (settings read by
+  // the window that do not parse); empty when there is none.
+  std::string message;
+  MosaicSettings settings;
+  DocumentDescription document;
+  HeldPicture picture;
+  HeldTextLines text;
+  RandomGenerator random;
+  // Characters of the text box that Windows-1252 lacks.
+  std::int64_t missing = 0;
+};
+
+struct PreviewResult {
+  std::uint64_t generation = 0;
+  // The message the run would give; empty for a mosaic drawn.
+  std::string message;
+  // The mosaic as the PNG document draws it at 96 pixels per inch; null
+  // when it would be larger than a PNG may be.
+  QImage image;
+  std::int64_t cells = 0;
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+  std::int64_t html_bytes = 0;
+  LikenessFigures likeness;
+  std::int64_t missing = 0;
+};
+
+// Draws the job. A newer generation than the job's in newest stops the
+// drawing: nothing is returned then.
+std::optional<PreviewResult> RenderPreview(PreviewJob& job,
+                                           const std::atomic<std::uint64_t>& newest);
+
+// How many characters of the text Windows-1252 lacks.
+std::int64_t CountMissingInCp1252(const QString& text);
+
+// The status line of a result.
+QString PreviewStatus(const PreviewResult& result);
+
+}  // namespace gq

@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+#include "ui/PreviewWindow.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace gq {
+
+PreviewWorker::PreviewWorker(std::function<void(PreviewResult)> done)
+    : done_(std::move(done)), thread_([this] { Loop(); }) {}
+
+PreviewWorker::~PreviewWorker() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    // Stops the drawing under way.
+    newest_.fetch_add(1);
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void PreviewWorker::Submit(PreviewJob job) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    newest_.store(job.generation);
+    waiting_ = std::move(job);
+  }
+  wake_.notify_one();
+}
+
+void PreviewWorker::Loop() {
+  for (;;) {
+    PreviewJob job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || waiting_; });
+      if (stop_) return;
+      job = std::move(*waiting_);
+      waiting_.reset();
+    }
+    std::optional<PreviewResult> result = RenderPreview(job, newest_);
+    if (result) done_(std::move(*result));
+  }
+}
+
+PreviewView::PreviewView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PreviewView"));
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(200, 150);
+  setAutoFillBackground(true);
+  QPalette back = palette();
+  back.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+  setPalette(back);
+}
+
+void PreviewView::SetImage(QImage image) {
+  image_ = std::move(image);
+  message_.clear();
+  update();
+}
+
+void PreviewView::SetMessage(const QString& message) {
+  message_ = message;
+  update();
+}
+
+double PreviewView::FitScale() const {
+  if (image_.isNull()) return 1.0;
+  return std::min(static_cast<double>(width()) / image_.width(),
+                  static_cast<double>(height()) / image_.height());
+}
+
+double PreviewView::Scale() const { return zoom_ ? *zoom_ : FitScale(); }
+
+void PreviewView::ZoomBy(double factor) {
+  const double scale = std::clamp(Scale() * factor, 0.01, 32.0);
+  pan_ *= scale / Scale();
+  zoom_ = scale;
+  update();
+}
+
+void PreviewView::ZoomActual() {
+  pan_ *= 1.0 / Scale();
+  zoom_ = 1.0;
+  update();
+}
+
+void PreviewView::ZoomFit() {
+  zoom_.reset();
+  pan_ = QPointF();
+  update();
+}
+
+QPointF PreviewView::Origin() const {
+  const double scale = Scale();
+  return QPointF((width() - image_.width() * scale) / 2 + pan_.x(),
+                 (height() - image_.height() * scale) / 2 + pan_.y());
+}
+
+void PreviewView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!image_.isNull()) {
+    const double scale = Scale();
+    const QPointF origin = Origin();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
+    painter.drawImage(QRectF(origin, QSizeF(image_.width() * scale, image_.height() * scale)),
+                      image_);
+  }
+  if (!message_.isEmpty()) {
+    const QRect box = rect().adjusted(20, 20, -20, -20);
+    painter.fillRect(box, QColor(0xFF, 0xFF, 0xE0));
+    painter.setPen(Qt::black);
+    painter.drawRect(box);
+    painter.drawText(box.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, message_);
+  }
+}
+
+void PreviewView::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps != 0) ZoomBy(std::pow(1.25, steps));
+  event->accept();
+}
+
+void PreviewView::mousePressEvent(QMouseEvent* event) {
+  drag_from_ = event->position();
+  setFocus();
+}
+
+void PreviewView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  if (!zoom_) zoom_ = FitScale();
+  pan_ += event->position() - drag_from_;
+  drag_from_ = event->position();
+  update();
+}
+
+void PreviewView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomIn();
+      break;
+    case Qt::Key_Minus:
+      ZoomOut();
+      break;
+    case Qt::Key_1:
+      ZoomActual();
+      break;
+    case Qt::Key_0:
+    case Qt::Key_F:
+      ZoomFit();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+namespace {
+
+QPushButton* ZoomButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
+}
+
+QSlider* ToneSlider(QWidget* parent, const char* name, int low, int high, int value) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setObjectName(QString::fromLatin1(name));
+  slider->setRange(low, high);
+  slider->setValue(value);
+  return slider;
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("PreviewWindow"));
+  setWindowTitle(QString::fromUtf8(kPreviewCaption));
+  view_ = new PreviewView(this);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("PreviewStatus"));
+  status_->setWordWrap(true);
+  auto* buttons = new QHBoxLayout;
+  QPushButton* out = ZoomButton(this, "ZoomOut", "−");
+  QPushButton* in = ZoomButton(this, "ZoomIn", "+");
+  QPushButton* actual = ZoomButton(this, "ZoomActual", "1:1");
+  QPushButton* fit = ZoomButton(this, "ZoomFit", "Fit");
+  for (QPushButton* button : {out, in, actual, fit}) buttons->addWidget(button);
+  buttons->addStretch();
+  connect(out, &QPushButton::clicked, view_, &PreviewView::ZoomOut);
+  connect(in, &QPushButton::clicked, view_, &PreviewView::ZoomIn);
+  connect(actual, &QPushButton::clicked, view_, &PreviewView::ZoomActual);
+  connect(fit, &QPushButton::clicked, view_, &PreviewView::ZoomFit);
+  export_ = ZoomButton(this, "PreviewExport", "Export...");
+  buttons->addWidget(export_);
+  // The tone stage, as below "Export..." in the main window.
+  tone_mode_ = new QComboBox(this);
+  tone_mode_->setObjectName(QStringLiteral("PreviewToneMode"));
+  brightness_ = ToneSlider(this, "PreviewBrightness", -100, 100, 0);
+  contrast_ = ToneSlider(this, "PreviewContrast", -100, 100, 0);
+  gamma_ = ToneSlider(this, "PreviewGamma", 1, 100, 10);
+  threshold_ = ToneSlider(this, "PreviewThreshold", -1, 255, -1);
+  // Two sliders a row below the mode, so that the window stays narrow.
+  auto* tone = new QGridLayout;
+  tone->addWidget(new QLabel(QStringLiteral("Tone:"), this), 0, 0);
+  tone->addWidget(tone_mode_, 0, 1, 1, 3);
+  const std::pair<const char*, QSlider*> sliders[] = {{"Brightness", brightness_},
+                                                      {"Contrast", contrast_},
+                                                      {"Gamma", gamma_},
+                                                      {"Threshold", threshold_}};
+  for (int i = 0; i < 4; ++i) {
+    tone->addWidget(new QLabel(QString::fromLatin1(sliders[i].first), this), 1 + i / 2,
+                    2 * (i % 2));
+    tone->addWidget(sliders[i].second, 1 + i / 2, 2 * (i % 2) + 1);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buttons);
+  layout->addLayout(tone);
+  layout->addWidget(view_, 1);
+  layout->addWidget(status_);
+  resize(640, 560);
+  worker_ = std::make_unique<PreviewWorker>([this](PreviewResult result) {
+    // Handed to the window's thread; dropped if the window is gone by then
+    // (the worker ends before the window does).
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)]() mutable { Take(std::move(result)); },
+        Qt::QueuedConnection);
+  });
+}
+
+PreviewWindow::~PreviewWindow() { worker_.reset(); }
+
+void PreviewWindow::Show(PreviewJob job) {
+  job.generation = ++generation_;
+  worker_->Submit(std::move(job));
+}
+
+void PreviewWindow::Take(PreviewResult result) {
+  if (result.generation != generation_) return;
+  shown_ = result.generation;
+  if (result.message.empty()) {
+    view_->SetImage(result.image);
+  } else {
+    view_->SetMessage(QString::fromStdString(result.message));
+  }
+  status_->setText(PreviewStatus(result));
+  emit shown(result.generation);
+}
+
+}  // namespace gq

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPointF>
+#include <QPushButton>
+#include <QSlider>
+#include <QWidget>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "ui/PreviewRender.h"
+
+namespace gq {
+
+inline constexpr const char* kPreviewCaption = "Glyphquilt Preview";
+
+// Draws previews on a thread of its own, one at a time: a newer job stops
+// the one being drawn and takes the place of one waiting; done is called on
+// that thread with each result drawn to its end.
+class PreviewWorker {
+ public:
+  explicit PreviewWorker(std::function<void(PreviewResult)> done);
+  ~PreviewWorker();
+  PreviewWorker(const PreviewWorker&) = delete;
+  PreviewWorker& operator=(const PreviewWorker&) = delete;
+
+  // Takes the job, its generation the newest.
+  void Submit(PreviewJob job);
+
+ private:
+  void Loop();
+
+  std::function<void(PreviewResult)> done_;
+  std::atomic<std::uint64_t> newest_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<PreviewJob> waiting_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The mosaic's image fitted to the widget, or zoomed and panned.
+class PreviewView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PreviewView(QWidget* parent = nullptr);
+  void SetImage(QImage image);
+  void SetMessage(const QString& message);
+  const QImage& Image() const { return image_; }
+  const QString& Message() const { return message_; }
+  // Pixels of the screen per pixel of the image.
+  double Scale() const;
+  bool Fitted() const { return !zoom_; }
+
+ public slots:
+  void ZoomIn() { ZoomBy(1.25); }
+  void ZoomOut() { ZoomBy(0.8); }
+  void ZoomActual();
+  void ZoomFit();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  double FitScale() const;
+  void ZoomBy(double factor);
+  QPointF Origin() const;
+
+  QImage image_;
+  QString message_;
+  std::optional<double> zoom_;  // none: fitted
+  QPointF pan_;                 // of the image's centre from the view's, in screen pixels
+  QPointF drag_from_;
+};
+
+// The preview window: the mosaic, its zoom buttons, the status line.
+class PreviewWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PreviewWindow(QWidget* parent = nullptr);
+  ~PreviewWindow() override;
+
+  // Draws the job, off this thread, in place of any drawn before.
+  void Show(PreviewJob job);
+  PreviewView& View() { return *view_; }
+  // The tone stage's controls and "Export...", for the main window to tie
+  // to its own.
+  QComboBox& ToneMode() { return *tone_mode_; }
+  QSlider& Brightness() { return *brightness_; }
+  QSlider& Contrast() { return *contrast_; }
+  QSlider& Gamma() { return *gamma_; }          // in tenths
+  QSlider& Threshold() { return *threshold_; }  // -1: off
+  QPushButton& ExportButton() { return *export_; }
+  QString Status() const { return status_->text(); }
+  // The generation of the result shown; 0 before the first.
+  std::uint64_t ShownGeneration() const { return shown_; }
+  std::uint64_t NewestGeneration() const { return generation_; }
+
+ signals:
+  void shown(quint64 generation);
+
+ private:
+  void Take(PreviewResult result);
+
+  PreviewView* view_;
+  QLabel* status_;
+  QComboBox* tone_mode_;
+  QSlider* brightness_;
+  QSlider* contrast_;
+  QSlider* gamma_;
+  QSlider* threshold_;
+  QPushButton* export_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t shown_ = 0;
+  std::unique_ptr<PreviewWorker> worker_;
+};
+
+}  // namespace gq
