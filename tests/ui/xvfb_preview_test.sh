@@ -93,9 +93,16 @@ fi
 xdotool mousemove --window "$window" 266 515 click --repeat 3 1
 xdotool key --window "$window" ctrl+a
 xdotool type --window "$window" --delay 30 "12"
-sleep 0.5
+# The new drawing may take a while (a sanitizer's build is slow): wait for
+# the preview to change, then for it to settle.
+changed=
+for _ in $(seq 100); do
+  read -r _ _ _ _ now < <("$grab" "$preview" "$work/second.png") || fail "no grab of the preview"
+  [[ $now != "$first" ]] && { changed=1; break; }
+  sleep 0.3
+done
+[[ -n $changed ]] || fail "the preview did not change with the grid size"
 read -r _ _ _ dark_after second < <(settled_grab "$work/second.png")
-[[ $second != "$first" ]] || fail "the preview did not change with the grid size"
 echo "xvfb preview test: after grid 12, $dark_after of it dark"
 [[ ! -e $work/run/output.htm ]] || fail "the preview wrote output.htm"
 echo "xvfb preview test: the preview follows the grid size"
