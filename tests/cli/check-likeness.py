@@ -11,13 +11,12 @@ SSIM (both of the blurred images) and the ink range must agree to 0.005.
 Exits 77 (skipped) where the folder, the reference or its numpy and PIL
 are missing.
 """
-import importlib.machinery
-import importlib.util
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import types
 
 PHOTOS = ["Aqua.jpg", "Dune.jpg", "GreenMeadow.jpg"]
 TOLERANCE = 0.005
@@ -39,10 +38,11 @@ def main(cli, shared):
         import PIL  # noqa: F401
     except ImportError:
         skip("the reference needs numpy and PIL")
-    loader = importlib.machinery.SourceFileLoader("likeness_reference", reference_path)
-    spec = importlib.util.spec_from_loader("likeness_reference", loader)
-    reference = importlib.util.module_from_spec(spec)
-    loader.exec_module(reference)
+    # The reference is a script without a .py name: its functions are read
+    # into a module of their own, its main left uncalled.
+    reference = types.ModuleType("likeness_reference")
+    with open(reference_path, encoding="utf-8") as f:
+        exec(compile(f.read(), reference_path, "exec"), reference.__dict__)
 
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:

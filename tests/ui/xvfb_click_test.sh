@@ -38,17 +38,9 @@ fail() {
   exit 1
 }
 
-# The server picks a free display itself and names it when it is ready, so
-# that tests run side by side do not race for one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [[ -s $work/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb named no display"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=xvfb_server.sh
+source "$(dirname "$0")/xvfb_server.sh"
+start_xvfb 1024x768x24
 
 mkdir "$work/bin" "$work/run" "$work/pictures"
 cat >"$work/bin/xdg-open" <<STUB

@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the Xvfb tests: start_xvfb SCREEN starts a server of that
+# screen (WxHxDEPTH) and exports its DISPLAY. The caller has made $work,
+# defines fail, and kills $xvfb_pid when it ends.
+#
+# The server picks a free display itself and names it when it is ready, so
+# that tests run side by side do not race for one.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+  done
+  [[ -s $work/display ]] || fail "Xvfb named no display"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
