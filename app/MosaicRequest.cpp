@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/DocumentBudget.h"
 #include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
 #include "platform/ByteSource.h"
@@ -21,16 +22,7 @@ namespace gq {
 
 namespace {
 
-// Browsers take minutes to show a document of a few hundred thousand cells,
-// and one cell per pixel of a photo gives millions; an SVG viewer is no
-// quicker, cairo keeps a PDF's whole page in memory until it is written, and
-// a PNG draws every glyph.
-constexpr std::int64_t kManyCells = 250000;
-// A cell line of a typical HTML document, and an SVG's, in bytes.
-constexpr std::int64_t kBytesPerCell = 80;
-constexpr std::int64_t kSvgBytesPerCell = 50;
-// What cairo's PDF surface holds for a cell, at most (measured: 80 to 390).
-constexpr std::int64_t kPdfMemoryPerCell = 390;
+using namespace document_budget;
 
 // Runs step, naming file in the failure it raises.
 template <typename Step>
@@ -167,22 +159,48 @@ std::string Megabytes(std::int64_t bytes) {
   return std::to_string((bytes + 500000) / 1000000) + " MB";
 }
 
-void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
-                         const TextLines& text) {
+// The cells the run will write, for the checks before it; none where the
+// run's settings are wrong, which the run itself says.
+std::optional<std::int64_t> CellsOfRun(const MosaicRequest& request,
+                                       const RequestServices& services, const TextLines& text) {
   std::unique_ptr<InkMeter> ink;
   try {
     ink = InkFor(request, text);
+    return CountCells(request.Run, services.picture, ink.get());
   } catch (const Exception&) {
-    return;  // the run says what is wrong with its settings
+    return std::nullopt;
   }
-  const std::int64_t cells = CountCells(request.Run, services.picture, ink.get());
+}
+
+std::string FewerCells(const MosaicRequest& request) {
+  return request.Width || request.Height ? "a smaller --width or --height gives fewer cells"
+                                         : "--width N or --height N scales the picture down";
+}
+
+// A PDF whose page would take more memory than its budget is refused before
+// the run: cairo holds the whole page until it is written.
+void RefuseTooLargePdf(const MosaicRequest& request, std::int64_t cells) {
+  const bool colour = request.Run.Colour;
+  if (cells <= MostPdfCells(colour)) return;
+  Exception failure("the PDF would hold " + std::to_string(cells) +
+                    " cells, and its page is kept in memory until it is written: about " +
+                    Megabytes(PdfPageBytes(cells, colour)) + ", more than the " +
+                    std::to_string(kPdfPageBytes >> 30) + " GiB a PDF may take (at most " +
+                    std::to_string(MostPdfCells(colour)) + " cells" + (colour ? " in colour" : "") +
+                    "); " + FewerCells(request));
+  failure.SetFile(request.Document.Path);
+  throw failure;
+}
+
+void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
+                         std::int64_t cells) {
   if (cells <= kManyCells) return;
   const bool scaled = request.Width || request.Height;
   const DocumentFormat format = request.Document.Format;
   if (format == DocumentFormat::Html && !scaled) {
     const PixelSize size = services.picture.OriginalSize();
     Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
-                       Megabytes(cells * kBytesPerCell) + ") for the " +
+                       Megabytes(cells * kHtmlBytesPerCell) + ") for the " +
                        std::to_string(size.width) + " x " + std::to_string(size.height) +
                        " pixels of the picture, more than a browser shows quickly; --width N or "
                        "--height N scales the picture down");
@@ -192,7 +210,7 @@ void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& se
   switch (format) {
     case DocumentFormat::Html:
       cost = "the document will hold " + std::to_string(cells) + " cells (about " +
-             Megabytes(cells * kBytesPerCell) + "), more than a browser shows quickly";
+             Megabytes(cells * kHtmlBytesPerCell) + "), more than a browser shows quickly";
       break;
     case DocumentFormat::Svg:
       cost = "the SVG will hold " + std::to_string(cells) + " cells (about " +
@@ -200,16 +218,15 @@ void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& se
       break;
     case DocumentFormat::Pdf:
       cost = "the PDF will hold " + std::to_string(cells) +
-             " cells, and its page is kept in memory until it is written (up to " +
-             Megabytes(cells * kPdfMemoryPerCell) + ")";
+             " cells, and its page is kept in memory until it is written (about " +
+             Megabytes(PdfPageBytes(cells, request.Run.Colour)) + ")";
       break;
     case DocumentFormat::Png:
       cost =
           "the PNG will draw " + std::to_string(cells) + " cells, glyph by glyph, which takes long";
       break;
   }
-  Warn(services, cost + (scaled ? "; a smaller --width or --height gives fewer cells"
-                                : "; --width N or --height N scales the picture down"));
+  Warn(services, cost + "; " + FewerCells(request));
 }
 
 // The gray values of a picture as a run reads them, kept for after the run.
@@ -325,7 +342,13 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  if (request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, text);
+  const bool pdf = request.Document.Format == DocumentFormat::Pdf;
+  if (pdf || request.WarnOfLargeDocument) {
+    if (const std::optional<std::int64_t> cells = CellsOfRun(request, services, text)) {
+      if (pdf) RefuseTooLargePdf(request, *cells);
+      if (request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, *cells);
+    }
+  }
   // Standard output is written as it comes.
   const bool to_stdout = target == kStandardStream;
   std::optional<ReplacingFile> replacing;

@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include <new>
+#include <string>
 
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -42,8 +43,16 @@ std::u16string WriteUtf16(std::size_t guess, Call call, const char* what) {
   return out;
 }
 
+// ICU counts in 32 bits, and a text turned into UTF-8 may take three bytes
+// for each of its UTF-16 units: a longer text is refused for its length, not
+// for want of memory.
+constexpr std::size_t kMostUnits = INT32_MAX / 3;
+
 std::int32_t Length32(std::size_t n) {
-  if (n > static_cast<std::size_t>(INT32_MAX / 2)) throw std::bad_alloc();
+  if (n > kMostUnits) {
+    throw Exception("the text is too long: at most " + std::to_string(kMostUnits) +
+                    " characters can be converted at once");
+  }
   return static_cast<std::int32_t>(n);
 }
 
@@ -97,8 +106,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out(text.size() * 3, '\0');
   std::int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), Length32(out.size()), &length, text.data(), n, kReplacement,
-                     nullptr, &status);
+  u_strToUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &length, text.data(), n,
+                     kReplacement, nullptr, &status);
   if (status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
   Check(status, "UTF-16");
   out.resize(static_cast<std::size_t>(length));

@@ -324,14 +324,14 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
       {{"-o", "nodir/x.svg"},
        "the SVG will hold 300000 cells (about 15 MB), more than a viewer shows quickly" + unscaled},
       {{"-o", "nodir/x.pdf"},
-       "the PDF will hold 300000 cells, and its page is kept in memory until it is written (up "
-       "to 117 MB)" +
+       "the PDF will hold 300000 cells, and its page is kept in memory until it is written (about "
+       "19 MB)" +
            unscaled},
       {{"-o", "nodir/x.png"},
        "the PNG will draw 300000 cells, glyph by glyph, which takes long" + unscaled},
       {{"-o", "nodir/x.pdf", "--width", "1200"},
-       "the PDF will hold 1200000 cells, and its page is kept in memory until it is written (up "
-       "to 468 MB)" +
+       "the PDF will hold 1200000 cells, and its page is kept in memory until it is written (about "
+       "77 MB)" +
            scaled},
       {{"-o", "nodir/x.svg", "--height", "1000"},
        "the SVG will hold 1200000 cells (about 60 MB), more than a viewer shows quickly" + scaled},
@@ -345,6 +345,31 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
   // Below the number of cells, none.
   r = RunCli(dir, {"-q", "black.bmp", "--width", "500", "-o", "nodir/x.pdf"});
   EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
+// cairo holds a PDF's page in memory until it is written: a PDF beyond the
+// page's budget is refused before the run, and nothing is written.
+TEST(Cli, APdfBeyondItsMemoryIsRefusedBeforeTheRun) {
+  TempDir dir;
+  const std::vector<std::vector<std::uint8_t>> rows(500, std::vector<std::uint8_t>(600, 0));
+  const auto bmp = gq::test::BmpFile(gq::test::Indexed8Fields(rows));
+  WriteFile(dir / "black.bmp", std::string(bmp.begin(), bmp.end()));
+  const std::pair<Args, std::string> cases[] = {
+      {{"--width", "4500"},
+       "16875000 cells, and its page is kept in memory until it is written: about 1080 MB, "
+       "more than the 1 GiB a PDF may take (at most 16777216 cells)"},
+      {{"--width", "1800", "--colour"},
+       "2700000 cells, and its page is kept in memory until it is written: about 1080 MB, "
+       "more than the 1 GiB a PDF may take (at most 2684354 cells in colour)"},
+  };
+  for (const auto& [args, cost] : cases) {
+    SCOPED_TRACE(Shown(args));
+    Result r = RunCli(dir, With({"-q", "black.bmp", "-o", "x.pdf"}, args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: x.pdf: the PDF would hold " + cost +
+                         "; a smaller --width or --height gives fewer cells.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
+  }
 }
 
 TEST(Cli, ProgressOnlyOnATerminal) {

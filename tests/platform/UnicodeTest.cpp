@@ -2,6 +2,9 @@
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include "platform/Exceptions.h"
 
 #include "support/TestSupport.h"
 
@@ -129,6 +132,36 @@ TEST(Unicode, AClusterHoldsAtMostThirtyCharactersAfterItsFirst) {
     EXPECT_EQ(sizes, c.sizes);
     EXPECT_EQ(starts.back(), utf8.size());
   }
+}
+
+// ICU counts in 32 bits: a longer text is refused for its length with a
+// message that says so, not for want of memory. The text is pages that are
+// mapped but never touched, so the test costs no memory.
+TEST(Unicode, ATextBeyondWhatIcuCountsIsRefusedForItsLength) {
+  const std::size_t most = INT32_MAX / 3;
+  const std::size_t bytes = 2 * (most + 1);
+  void* pages =
+      ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  const std::string message = "the text is too long: at most " + std::to_string(most) +
+                              " characters can be converted at once";
+  const auto refusal = [&](auto convert) {
+    try {
+      convert();
+    } catch (const Exception& e) {
+      return e.Message();
+    } catch (const std::bad_alloc&) {
+      return std::string("out of memory");
+    }
+    return std::string("converted");
+  };
+  const char* utf8 = static_cast<const char*>(pages);
+  const auto* utf16 = static_cast<const char16_t*>(pages);
+  EXPECT_EQ(refusal([&] { Utf8ToUtf16(std::string_view(utf8, most + 1)); }), message);
+  EXPECT_EQ(refusal([&] { Utf16ToUtf8(std::u16string_view(utf16, most + 1)); }), message);
+  ::munmap(pages, bytes);
+  // At the limit's other side, a short text converts as ever.
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("caf\xC3\xA9")), "caf\xC3\xA9");
 }
 
 }  // namespace
