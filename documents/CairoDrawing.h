@@ -12,6 +12,11 @@
 
 namespace gq {
 
+// FreeType sizes a font up to this many pixels per em: a larger cell would
+// be drawn at this size, too small for its place, and the cairo documents
+// refuse it.
+inline constexpr std::int32_t kMaxDrawnSize = 65535;
+
 // The page's colour and the letters' where a cell has none of its own.
 struct DrawingColours {
   RgbValue page = 0xFFFFFF;
