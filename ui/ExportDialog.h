@@ -10,12 +10,14 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QSpinBox;
 
 namespace gq {
 
 // The save dialog of "Export...": Qt's own file dialog with one filter per
-// format, and below its controls the page, the margin and the boxes for the
-// colours of the picture, Unicode, light on dark and joined lines.
+// format, and below its controls the page, the margin, the orientation, the
+// pixels per inch of a PNG and the boxes for the colours of the picture,
+// Unicode, light on dark and joined lines.
 class ExportDialog : public QFileDialog {
   Q_OBJECT
 
@@ -36,12 +38,14 @@ class ExportDialog : public QFileDialog {
   // The format of the file's extension, or of the filter for a name
   // without one.
   DocumentFormat FormatFor(const QString& path) const;
-  // The page and margin chosen; false, with the margin marked, when the
-  // margin does not read as a length or does not fit the page.
+  // The page, margin and orientation chosen; false, with the margin marked,
+  // when the margin does not read as a length or does not fit the page.
   bool ReadPage(DocumentDescription& document);
 
   QComboBox* page_;
   QLineEdit* margin_;
+  QComboBox* orientation_;
+  QSpinBox* dpi_;  // 0: the default
   QCheckBox* colour_;
   QCheckBox* unicode_;
   QCheckBox* light_on_dark_;
