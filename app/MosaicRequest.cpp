@@ -139,27 +139,6 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
   return text;
 }
 
-// The document must not take the place of the files it is made from.
-void RefuseToOverwriteInputs(const MosaicRequest& request) {
-  const std::string& target = request.Document.Path;
-  if (target == kStandardStream) return;
-  const auto refuse = [&](const char* message) {
-    EOverwritesInput failure(message);
-    failure.SetFile(target);
-    throw failure;
-  };
-  const std::optional<std::string>& picture =
-      request.PictureFile ? request.PictureFile : request.HeldPictureFile;
-  const std::optional<std::string>& text =
-      request.TextFile ? request.TextFile : request.HeldTextFile;
-  if (picture && SameFile(target, *picture)) {
-    refuse("is the picture; the document would be written over it");
-  }
-  if (text && SameFile(target, *text)) {
-    refuse("is the text; the document would be written over it");
-  }
-}
-
 // The ink of each size of the document, for a tone stage that matches it;
 // none for any other.
 std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& text) {
@@ -401,6 +380,26 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
 }
 
 }  // namespace
+
+void RefuseToOverwriteInputs(const MosaicRequest& request) {
+  const std::string& target = request.Document.Path;
+  if (target == kStandardStream) return;
+  const auto refuse = [&](const char* message) {
+    EOverwritesInput failure(message);
+    failure.SetFile(target);
+    throw failure;
+  };
+  const std::optional<std::string>& picture =
+      request.PictureFile ? request.PictureFile : request.HeldPictureFile;
+  const std::optional<std::string>& text =
+      request.TextFile ? request.TextFile : request.HeldTextFile;
+  if (picture && SameFile(target, *picture)) {
+    refuse("is the picture; the document would be written over it");
+  }
+  if (text && SameFile(target, *text)) {
+    refuse("is the text; the document would be written over it");
+  }
+}
 
 RequestResult RunRequest(const MosaicRequest& request, const RequestServices& services) {
   LoadPicture(request, services);

@@ -62,7 +62,13 @@ struct MosaicRequest {
 class EOverwritesInput : public Exception {
  public:
   using Exception::Exception;
+  // "path: is the picture; ...", as the command-line tool reports it.
+  std::string Report() const { return ReportText(File() + ": " + Message()); }
 };
+
+// Raises EOverwritesInput when the document's path is the file of the
+// request's picture or text, or of the picture or text the front end holds.
+void RefuseToOverwriteInputs(const MosaicRequest& request);
 
 // What a request found out beside its document.
 struct RequestResult {

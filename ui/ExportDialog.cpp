@@ -7,8 +7,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 
+#include "ui/qt/MessageReports.h"
 #include "ui/qt/QtConvert.h"
 
 namespace gq {
@@ -38,7 +40,8 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(QWidget* parent) : QFileDialog(parent) {
+ExportDialog::ExportDialog(QWidget* parent, LoadedFiles loaded)
+    : QFileDialog(parent), loaded_(std::move(loaded)) {
   setObjectName(QStringLiteral("ExportDialog"));
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(QFileDialog::AcceptSave);
@@ -97,6 +100,23 @@ void ExportDialog::PlaceOptions(QGridLayout& grid) {
   grid.addWidget(unicode_, row + 5, 1);
   grid.addWidget(light_on_dark_, row + 6, 1);
   grid.addWidget(join_lines_, row + 7, 1);
+}
+
+void ExportDialog::accept() {
+  const QStringList files = selectedFiles();
+  if (!files.isEmpty()) {
+    MosaicRequest request;
+    request.Document.Path = LocalFileName(files.first());
+    request.HeldPictureFile = loaded_.picture;
+    request.HeldTextFile = loaded_.text;
+    try {
+      RefuseToOverwriteInputs(request);
+    } catch (const EOverwritesInput& e) {
+      MakeErrorBox(this, QString::fromStdString(e.Report()))->exec();
+      return;
+    }
+  }
+  QFileDialog::accept();
 }
 
 std::optional<ExportChoice> ExportDialog::Ask() {

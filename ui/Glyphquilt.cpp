@@ -481,7 +481,8 @@ DocumentDescription TForm1::ReadDocument() const {
 }
 
 void TForm1::ExportButtonClick() {
-  const std::optional<ExportChoice> choice = dialogs_.ExportDocument(this);
+  const std::optional<ExportChoice> choice =
+      dialogs_.ExportDocument(this, {picture_file_, text_file_});
   if (choice) RunExport(*choice);
 }
 
@@ -496,7 +497,7 @@ void TForm1::RunExport(const ExportChoice& choice) {
     RunInto(std::move(request));
   } catch (const EOverwritesInput& e) {
     // Refused in the command-line tool's words, the document named first.
-    throw Exception(e.File() + ": " + e.Message());
+    throw Exception(e.Report());
   }
 }
 

@@ -71,8 +71,9 @@ std::optional<PixelSize> StandardDialogs::AskScalePicture(QWidget* owner, PixelS
   return std::nullopt;
 }
 
-std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
-  ExportDialog dialog(owner);
+std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner,
+                                                            const LoadedFiles& loaded) {
+  ExportDialog dialog(owner, loaded);
   return dialog.Ask();
 }
 

@@ -29,6 +29,13 @@ struct ExportChoice {
   void ApplyTo(MosaicRequest& request) const;
 };
 
+// The files the window's picture and text box were loaded from, which an
+// export must not be written over; none for the built-in ones.
+struct LoadedFiles {
+  std::optional<std::string> picture;
+  std::optional<std::string> text;
+};
+
 // The main window's common dialogs. Each returns nothing when the user
 // cancels. Tests give the window canned answers instead.
 class WindowDialogs {
@@ -47,8 +54,9 @@ class WindowDialogs {
   virtual std::optional<PixelSize> AskScalePicture(QWidget* owner, PixelSize picture,
                                                    const std::vector<PixelSize>& offers) = 0;
   // The save dialog of "Export...": a file name, its format by the filter
-  // chosen, the page size and margin, and the colours.
-  virtual std::optional<ExportChoice> ExportDocument(QWidget* owner) = 0;
+  // chosen, the page size and margin, and the colours; a loaded file is
+  // refused as a name.
+  virtual std::optional<ExportChoice> ExportDocument(QWidget* owner, const LoadedFiles& loaded) = 0;
 };
 
 // The real dialogs, shown modally. The file dialogs start in the current
@@ -61,7 +69,7 @@ class StandardDialogs : public WindowDialogs {
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
   std::optional<PixelSize> AskScalePicture(QWidget* owner, PixelSize picture,
                                            const std::vector<PixelSize>& offers) override;
-  std::optional<ExportChoice> ExportDocument(QWidget* owner) override;
+  std::optional<ExportChoice> ExportDocument(QWidget* owner, const LoadedFiles& loaded) override;
 };
 
 }  // namespace gq

@@ -49,7 +49,7 @@ std::optional<ExportChoice> Export(const std::string& path, bool keep_unicode,
     QMetaObject::invokeMethod(dialog, "accept");
   });
   StandardDialogs dialogs;
-  return dialogs.ExportDocument(nullptr);
+  return dialogs.ExportDocument(nullptr, {});
 }
 
 TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
@@ -112,7 +112,7 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   };
   QTimer::singleShot(0, answer);
   StandardDialogs dialogs;
-  const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+  const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
   EXPECT_EQ(shown, std::size(rounds));
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->document.Path, path.toStdString());
@@ -130,11 +130,57 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });
-  const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr);
+  const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr, {});
   ASSERT_TRUE(own);
   EXPECT_FALSE(own->document.Page);
   EXPECT_FALSE(own->document.MarginPt);
   EXPECT_EQ(PageOptionsOf(own->document).margin_pt, PageOptions{}.margin_pt);
+}
+
+TEST(ExportDialog, TheLoadedPictureAndTextAreRefusedBeforeTheReplaceQuestion) {
+  test::TempDir dir;
+  WriteFile(dir / "photo.jpg", "the photo");
+  WriteFile(dir / "words.txt", "the words");
+  // The name typed, and the refusal it gets (empty: taken).
+  const std::pair<std::string, std::string> rounds[] = {
+      {dir / "photo.jpg",
+       dir / "photo.jpg" + ": is the picture; the document would be written over it."},
+      {dir / "words.txt",
+       dir / "words.txt" + ": is the text; the document would be written over it."},
+      {dir / "mosaic.pdf", ""},
+  };
+  std::size_t typed = 0;
+  std::vector<std::string> refusals;
+  std::function<void()> answer = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      // The refusal, not the file dialog's question whether to replace.
+      refusals.push_back(box->text().toStdString());
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      box->accept();
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) {
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    ASSERT_LT(typed, std::size(rounds));
+    dialog->selectFile(QString::fromStdString(rounds[typed++].first));
+    if (typed < std::size(rounds)) QTimer::singleShot(0, answer);
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, answer);
+  StandardDialogs dialogs;
+  const std::optional<ExportChoice> choice =
+      dialogs.ExportDocument(nullptr, {dir / "photo.jpg", dir / "words.txt"});
+  EXPECT_EQ(typed, std::size(rounds));
+  EXPECT_EQ(refusals, (std::vector<std::string>{rounds[0].second, rounds[1].second}));
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->document.Path, dir / "mosaic.pdf");
+  EXPECT_EQ(test::ReadFile(dir / "photo.jpg"), "the photo");
+  EXPECT_EQ(test::ReadFile(dir / "words.txt"), "the words");
 }
 
 TEST(ExportChoice, GoesIntoTheWindowsRequestAndRefusesAPageForHtml) {
@@ -248,7 +294,7 @@ TEST(ExportDialog, OrientationAndPixelsPerInchReachTheChoiceWhereTheyApply) {
       QMetaObject::invokeMethod(dialog, "accept");
     });
     StandardDialogs dialogs;
-    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->document.Turn, c.turn);
     EXPECT_EQ(choice->document.Dpi, c.chosen_dpi);
@@ -502,7 +548,7 @@ TEST(ExportDialog, ColoursOfThePictureAreOfferedUncheckedAndReachTheChoice) {
       QTest::keyClick(dialog, Qt::Key_Return);
     });
     StandardDialogs dialogs;
-    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->document.Path, path.toStdString());
     EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
@@ -538,7 +584,7 @@ TEST(ExportDialog, LightOnDarkAndJoinedLinesAreOfferedUncheckedAndReachTheChoice
       QTest::keyClick(dialog, Qt::Key_Return);
     });
     StandardDialogs dialogs;
-    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
     ASSERT_TRUE(choice);
     for (const auto& b : boxes) EXPECT_EQ((*choice).*b.member, b.member == ticked.member) << b.name;
   }

@@ -69,10 +69,14 @@ class CannedDialogs : public WindowDialogs {
     return offers[*answer];
   }
 
-  std::optional<ExportChoice> ExportDocument(QWidget*) override { return Next(exports); }
+  std::optional<ExportChoice> ExportDocument(QWidget*, const LoadedFiles& loaded) override {
+    export_requests.push_back(loaded);
+    return Next(exports);
+  }
 
   std::deque<std::optional<QString>> pictures;
   std::deque<std::optional<ExportChoice>> exports;
+  std::vector<LoadedFiles> export_requests;  // what each export was told
   // The offer chosen, by its place; none, or none left: keep every pixel.
   std::deque<std::optional<std::size_t>> scale_answers;
   struct ScaleQuestion {

@@ -438,8 +438,13 @@ TEST_F(WindowTest, ExportRefusesToWriteOverTheLoadedPictureAndTextInTheToolsWord
     dialogs.exports.push_back(choice);
     test::Widget<QPushButton>(form, "ExportButton")->click();
   };
-  // The words of glyphquilt-cli, after the document's name.
+  // The export dialog is told the loaded files, to refuse them as names;
+  // a choice of one is refused by the run as well, in the words of
+  // glyphquilt-cli after the document's name.
   export_to(Scratch("photo.bmp"), DocumentFormat::Html);
+  ASSERT_EQ(dialogs.export_requests.size(), 1u);
+  EXPECT_EQ(dialogs.export_requests[0].picture, Scratch("photo.bmp").string());
+  EXPECT_EQ(dialogs.export_requests[0].text, Scratch("words.txt").string());
   export_to(Scratch("words.txt"), DocumentFormat::Svg);
   EXPECT_EQ(reports.errors, (std::vector<std::string>{
                                 Scratch("photo.bmp").string() +
