@@ -151,15 +151,22 @@ std::string Megabytes(std::int64_t bytes) {
   return std::to_string((bytes + 500000) / 1000000) + " MB";
 }
 
-void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
-                         const TextLines& text) {
+// The cells the run will write, the picture taken as the run takes it;
+// none when the ink of the sizes cannot be measured (the run says what is
+// wrong with its settings), 0 as well for settings that do not parse.
+std::optional<std::int64_t> CountRunCells(const MosaicRequest& request,
+                                          const RequestServices& services, const TextLines& text) {
   std::unique_ptr<InkMeter> ink;
   try {
     ink = InkFor(request, text);
   } catch (const Exception&) {
-    return;  // the run says what is wrong with its settings
+    return std::nullopt;
   }
-  const std::int64_t cells = CountCells(request.Run, services.picture, ink.get());
+  return CountCells(request.Run, services.picture, ink.get());
+}
+
+void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
+                         std::int64_t cells) {
   if (cells <= kManyCells) return;
   const bool scaled = request.Width || request.Height;
   const DocumentFormat format = request.Document.Format;
@@ -307,29 +314,22 @@ std::string NoCellReason(const MosaicSettings& s) {
          std::to_string(first) + " to " + std::to_string(last) + " of 255)";
 }
 
-bool HasPixels(GrayPicture& picture) {
-  picture.TakeAsBitmap();
-  return picture.Width() > 0 && picture.Height() > 0;
-}
+// Whether the picture, as a run took it, has pixels; a picture without is
+// told of on its own.
+bool HasPixels(const GrayPicture& picture) { return picture.Width() > 0 && picture.Height() > 0; }
 
 // A strict request refuses, before anything is written, a run that would
-// write no cell; settings that do not parse, or a size rule that fails, are
-// left for the run to raise.
-void RefuseNoCell(const MosaicRequest& request, const RequestServices& services,
-                  const TextLines& text) {
+// write no cell (counted with the picture taken); settings that do not
+// parse, or a size rule that fails, are left for the run to raise.
+void RefuseNoCell(const MosaicRequest& request, const RequestServices& services) {
   MosaicSettings settings;
-  std::unique_ptr<InkMeter> ink;
   try {
     settings = ParseSettings(request.Run);
-    if (SizeTable(settings).AnyError()) return;
-    ink = InkFor(request, text);
   } catch (const Exception&) {
     return;
   }
-  if (!HasPixels(services.picture)) return;
-  if (CountCells(request.Run, services.picture, ink.get()) == 0) {
-    throw Exception(NoCellReason(settings));
-  }
+  if (SizeTable(settings).AnyError() || !HasPixels(services.picture)) return;
+  throw Exception(NoCellReason(settings));
 }
 
 // The run into the document at path; its failures name the file they
@@ -413,8 +413,11 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  if (request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, text);
-  if (request.Strict) RefuseNoCell(request, services, text);
+  if (request.WarnOfLargeDocument || request.Strict) {
+    const std::optional<std::int64_t> cells = CountRunCells(request, services, text);
+    if (cells && request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, *cells);
+    if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
+  }
   // Standard output is written as it comes.
   const bool to_stdout = target == kStandardStream;
   std::optional<ReplacingFile> replacing;
