@@ -12,9 +12,10 @@
 
 namespace gq {
 
-// FreeType sizes a font up to this many pixels per em: a larger cell would
-// be drawn at this size, too small for its place, and the cairo documents
-// refuse it.
+// FreeType sizes a font up to this many pixels per em; from 65536 on, cairo
+// draws nothing and its context fails ("error occurred in libfreetype").
+// A cell is drawn at most this size, so that a larger one would be too
+// small for its place: the cairo documents refuse such sizes instead.
 inline constexpr std::int32_t kMaxDrawnSize = 65535;
 
 // The page's colour and the letters' where a cell has none of its own.
