@@ -92,6 +92,7 @@ void CairoStream::Close(cairo_status_t status) {
 CairoPage PdfSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                            CairoStream& stream) const {
   RefuseTooLargePage(layout);
+  stream.Create();
   CairoPage page;
   page.surface.reset(cairo_pdf_surface_create_for_stream(&CairoStream::Write, &stream,
                                                          layout.width_pt, layout.height_pt));
