@@ -12,6 +12,7 @@
 #include "documents/DocumentBudget.h"
 #include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
+#include "engine/SizeRule.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
@@ -130,23 +131,6 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
   return text;
 }
 
-// The document must not take the place of the files it is made from.
-void RefuseToOverwriteInputs(const MosaicRequest& request) {
-  const std::string& target = request.Document.Path;
-  if (target == kStandardStream) return;
-  const auto refuse = [&](const char* message) {
-    Exception failure(message);
-    failure.SetFile(target);
-    throw failure;
-  };
-  if (request.PictureFile && SameFile(target, *request.PictureFile)) {
-    refuse("is the picture; the document would be written over it");
-  }
-  if (request.TextFile && SameFile(target, *request.TextFile)) {
-    refuse("is the text; the document would be written over it");
-  }
-}
-
 // The ink of each size of the document, for a tone stage that matches it;
 // none for any other.
 std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& text) {
@@ -159,17 +143,18 @@ std::string Megabytes(std::int64_t bytes) {
   return std::to_string((bytes + 500000) / 1000000) + " MB";
 }
 
-// The cells the run will write, for the checks before it; none where the
-// run's settings are wrong, which the run itself says.
-std::optional<std::int64_t> CellsOfRun(const MosaicRequest& request,
-                                       const RequestServices& services, const TextLines& text) {
+// The cells the run will write, the picture taken as the run takes it;
+// none when the ink of the sizes cannot be measured (the run says what is
+// wrong with its settings), 0 as well for settings that do not parse.
+std::optional<std::int64_t> CountRunCells(const MosaicRequest& request,
+                                          const RequestServices& services, const TextLines& text) {
   std::unique_ptr<InkMeter> ink;
   try {
     ink = InkFor(request, text);
-    return CountCells(request.Run, services.picture, ink.get());
   } catch (const Exception&) {
     return std::nullopt;
   }
+  return CountCells(request.Run, services.picture, ink.get());
 }
 
 std::string FewerCells(const MosaicRequest& request) {
@@ -286,12 +271,86 @@ class TeeSink final : public CellSink {
   CellSink& second_;
 };
 
+// Passes the cells on and counts them.
+class CountingSink final : public CellSink {
+ public:
+  explicit CountingSink(CellSink& sink) : sink_(sink) {}
+  void Begin(const MosaicSettings& settings) override { sink_.Begin(settings); }
+  void Grid(std::int32_t columns, std::int32_t rows) override { sink_.Grid(columns, rows); }
+  void PutRow(std::span<const Cell> cells) override {
+    cells_ += static_cast<std::int64_t>(cells.size());
+    sink_.PutRow(cells);
+  }
+  void End() override { sink_.End(); }
+  void Abandon() noexcept override { sink_.Abandon(); }
+  std::int64_t Cells() const { return cells_; }
+
+ private:
+  CellSink& sink_;
+  std::int64_t cells_ = 0;
+};
+
+// Why a run of these settings (parsed) wrote no cell for a picture that has
+// pixels: the sizes give none to any gray value, or none to the picture's.
+std::string NoCellReason(const MosaicSettings& s) {
+  const SizeTable sizes(s);
+  int first = -1, last = -1;
+  for (int v = 0; v < 256; ++v) {
+    if (!sizes.Emits(static_cast<std::uint8_t>(v))) continue;
+    if (first < 0) first = v;
+    last = v;
+  }
+  const std::string reason = "the document holds no cell: ";
+  if (first < 0) {
+    if (s.MinSize == s.MaxSize) {
+      return reason + "the minimum and the maximum font size are both " +
+             std::to_string(s.MinSize) +
+             ", which leaves no step between them; a --max-size above --min-size gives the "
+             "dark pixels their sizes";
+    }
+    return reason + "the sizes give no gray value a font size above 0";
+  }
+  const std::string toned = s.Tone.IsIdentity() ? "" : " after the tone stage";
+  if (first == 0) {
+    return reason + "every pixel is lighter" + toned +
+           " than the sizes allow: only gray values up to " + std::to_string(last) +
+           " of 255 get a cell";
+  }
+  if (last == 255) {
+    return reason + "every pixel is darker" + toned +
+           " than the sizes allow: only gray values from " + std::to_string(first) +
+           " of 255 up get a cell";
+  }
+  return reason + "no pixel has" + toned + " a gray value that gets a cell (" +
+         std::to_string(first) + " to " + std::to_string(last) + " of 255)";
+}
+
+// Whether the picture, as a run took it, has pixels; a picture without is
+// told of on its own.
+bool HasPixels(const GrayPicture& picture) { return picture.Width() > 0 && picture.Height() > 0; }
+
+// A strict request refuses, before anything is written, a run that would
+// write no cell (counted with the picture taken); settings that do not
+// parse, or a size rule that fails, are left for the run to raise.
+void RefuseNoCell(const MosaicRequest& request, const RequestServices& services) {
+  MosaicSettings settings;
+  try {
+    settings = ParseSettings(request.Run);
+  } catch (const Exception&) {
+    return;
+  }
+  if (SizeTable(settings).AnyError() || !HasPixels(services.picture)) return;
+  throw Exception(NoCellReason(settings));
+}
+
 // The run into the document at path; its failures name the file they
 // concern.
 RequestResult RunInto(const MosaicRequest& request, const RequestServices& services,
                       const TextLines& text, const std::string& path) {
   const std::string& target = request.Document.Path;
-  std::unique_ptr<CellSink> sink = MakeDocumentSink(request.Document, path, services.warning);
+  std::unique_ptr<CellSink> document = MakeDocumentSink(request.Document, path, services.warning);
+  CountingSink counted(*document);
+  CellSink* const sink = &counted;
   RequestResult result;
   try {
     const std::unique_ptr<InkMeter> ink = InkFor(request, text);
@@ -306,6 +365,9 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
       GenerateMosaic(request.Run, {picture, text}, run_services, both);
       result.likeness =
           render.Blocks() ? CompareLikeness(*render.Blocks(), picture.Gray()) : LikenessFigures{};
+    }
+    if (counted.Cells() == 0 && HasPixels(services.picture)) {
+      Warn(services, NoCellReason(ParseSettings(request.Run)));
     }
     const std::int64_t cut = services.feeds.clusters.CutClusters();
     if (cut > 0) {
@@ -330,6 +392,26 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
 
 }  // namespace
 
+void RefuseToOverwriteInputs(const MosaicRequest& request) {
+  const std::string& target = request.Document.Path;
+  if (target == kStandardStream) return;
+  const auto refuse = [&](const char* message) {
+    EOverwritesInput failure(message);
+    failure.SetFile(target);
+    throw failure;
+  };
+  const std::optional<std::string>& picture =
+      request.PictureFile ? request.PictureFile : request.HeldPictureFile;
+  const std::optional<std::string>& text =
+      request.TextFile ? request.TextFile : request.HeldTextFile;
+  if (picture && SameFile(target, *picture)) {
+    refuse("is the picture; the document would be written over it");
+  }
+  if (text && SameFile(target, *text)) {
+    refuse("is the text; the document would be written over it");
+  }
+}
+
 RequestResult RunRequest(const MosaicRequest& request, const RequestServices& services) {
   LoadPicture(request, services);
   std::optional<StringTextLines> loaded;
@@ -343,11 +425,11 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
   const bool pdf = request.Document.Format == DocumentFormat::Pdf;
-  if (pdf || request.WarnOfLargeDocument) {
-    if (const std::optional<std::int64_t> cells = CellsOfRun(request, services, text)) {
-      if (pdf) RefuseTooLargePdf(request, *cells);
-      if (request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, *cells);
-    }
+  if (pdf || request.WarnOfLargeDocument || request.Strict) {
+    const std::optional<std::int64_t> cells = CountRunCells(request, services, text);
+    if (cells && pdf) RefuseTooLargePdf(request, *cells);
+    if (cells && request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, *cells);
+    if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
   }
   // Standard output is written as it comes.
   const bool to_stdout = target == kStandardStream;

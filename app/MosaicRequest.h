@@ -15,6 +15,7 @@
 #include "engine/RandomGenerator.h"
 #include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
+#include "platform/Exceptions.h"
 #include "platform/ShellOpen.h"
 #include "sources/PictureSource.h"
 
@@ -33,6 +34,11 @@ struct MosaicRequest {
   // The text: a file (or standard input) read as the run's Unicode setting
   // reads it, or none for the front end's lines, or else the built-in text.
   std::optional<std::string> TextFile;
+  // The files the front end's picture and lines were loaded from, without a
+  // picture or text file of the request: the document must not replace
+  // them either.
+  std::optional<std::string> HeldPictureFile;
+  std::optional<std::string> HeldTextFile;
   MosaicSettings Run;
   DocumentDescription Document;
   // The document is written beside its path and replaces it only once
@@ -50,6 +56,19 @@ struct MosaicRequest {
   // document, and compared with the picture.
   bool Likeness = false;
 };
+
+// The refusal to write the document over the picture or the text it is
+// made from; Exception::File names the document.
+class EOverwritesInput : public Exception {
+ public:
+  using Exception::Exception;
+  // "path: is the picture; ...", as the command-line tool reports it.
+  std::string Report() const { return ReportText(File() + ": " + Message()); }
+};
+
+// Raises EOverwritesInput when the document's path is the file of the
+// request's picture or text, or of the picture or text the front end holds.
+void RefuseToOverwriteInputs(const MosaicRequest& request);
 
 // What a request found out beside its document.
 struct RequestResult {

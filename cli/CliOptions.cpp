@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "documents/PageColours.h"
+#include "pictures/Picture.h"
+#include "platform/ReplacingFile.h"
 
 namespace gq {
 
@@ -314,6 +316,24 @@ void CheckDocumentOptions(const DocumentDescription& document) {
   }
 }
 
+// A document named after a picture the tool reads but does not write
+// (photo.jpg) would be HTML under a picture's name: refused, unless
+// --format says so. A name that is the picture or the text itself is left
+// for the run to refuse in its own words.
+void RefusePictureName(const MosaicRequest& request) {
+  const std::string& path = request.Document.Path;
+  if (path == kStandardStream || FormatForPath(path) != DocumentFormat::Html) return;
+  for (const std::optional<std::string>& input : {request.PictureFile, request.TextFile}) {
+    if (input && SameFile(path, *input)) return;
+  }
+  const std::string extension = FileExtension(path);
+  if (extension.empty() || !GraphicKinds::Instance().Find(extension)) return;
+  throw UsageError{"'" + path + "' names a ." + extension +
+                   " picture, which the tool reads but does not write; it writes HTML, SVG, "
+                   "PDF and PNG (.htm or .html, .svg, .pdf, .png), and --format html writes "
+                   "HTML under this name"};
+}
+
 }  // namespace
 
 std::string CliUsage() {
@@ -371,6 +391,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   }
 
   DocumentDescription& document = p.o.Request.Document;
+  if (!p.format) RefusePictureName(p.o.Request);
   document.Format = p.format ? *p.format : FormatForPath(document.Path);
   CheckDocumentOptions(document);
   // The tool writes the document whole, and warns of one too large for a

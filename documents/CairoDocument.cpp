@@ -1,11 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "documents/CairoDocument.h"
 
+#include <algorithm>
+
 #include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
+#include "documents/DocumentErrors.h"
 #include "documents/GlyphShapes.h"
+#include "engine/SizeRule.h"
 
 namespace gq {
+
+namespace {
+
+// Refuses settings whose largest cell is larger than the drawing draws,
+// before the file is touched.
+void RefuseTooLargeSizes(const MosaicSettings& s) {
+  std::int64_t largest = 0;
+  for (int v = 0; v < 256; ++v) {
+    const CellSize cell = ComputeCellSize(v, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
+    if (cell.error == CellSize::Error::None && cell.emits) {
+      largest = std::max<std::int64_t>(largest, cell.size);
+    }
+  }
+  if (largest > 0 && s.RandomExtra > 1) largest += s.RandomExtra - 1;
+  if (largest > kMaxDrawnSize) {
+    throw EDocumentError(
+        Format(msg::kSizeTooLarge, {std::to_string(largest), std::to_string(kMaxDrawnSize)}));
+  }
+}
+
+}  // namespace
 
 CairoDocument::CairoDocument(std::string path, std::unique_ptr<const CairoSurface> surface,
                              const DocumentDescription& document, WarningHandler warning)
@@ -21,6 +46,7 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   // What is left of an earlier document goes without a write.
   stream_->Stop();
   drawing_.reset();
+  RefuseTooLargeSizes(settings);
   setup_.emplace(settings, document_, warning_);
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
   stream_->Open();

@@ -7,8 +7,6 @@ namespace gq {
 
 namespace {
 
-// FreeType sizes a font up to this many pixels per em.
-constexpr std::int32_t kMaxDrawnSize = 65535;
 // At most this many glyphs go to cairo in one call.
 constexpr std::size_t kBatch = 4096;
 

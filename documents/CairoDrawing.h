@@ -12,6 +12,12 @@
 
 namespace gq {
 
+// FreeType sizes a font up to this many pixels per em; from 65536 on, cairo
+// draws nothing and its context fails ("error occurred in libfreetype").
+// A cell is drawn at most this size, so that a larger one would be too
+// small for its place: the cairo documents refuse such sizes instead.
+inline constexpr std::int32_t kMaxDrawnSize = 65535;
+
 // The page's colour and the letters' where a cell has none of its own.
 struct DrawingColours {
   RgbValue page = 0xFFFFFF;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -47,6 +48,18 @@ std::string PdfDate() {
   return text;
 }
 
+// PDF viewers show a page of up to 200 inches a side.
+constexpr double kMaxPdfSidePt = 200 * kPtPerInch;
+
+void RefuseTooLargePage(const PageLayout& layout) {
+  if (layout.width_pt <= kMaxPdfSidePt && layout.height_pt <= kMaxPdfSidePt) return;
+  const auto inches = [](double pt) {
+    return std::to_string(static_cast<std::int64_t>(std::ceil(pt / kPtPerInch)));
+  };
+  throw EDocumentError(
+      Format(msg::kPdfPageTooLarge, {inches(layout.width_pt), inches(layout.height_pt)}));
+}
+
 }  // namespace
 
 void SetSourceColour(cairo_t* cr, RgbValue c) {
@@ -78,6 +91,8 @@ void CairoStream::Close(cairo_status_t status) {
 
 CairoPage PdfSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                            CairoStream& stream) const {
+  RefuseTooLargePage(layout);
+  stream.Create();
   CairoPage page;
   page.surface.reset(cairo_pdf_surface_create_for_stream(&CairoStream::Write, &stream,
                                                          layout.width_pt, layout.height_pt));
@@ -174,11 +189,71 @@ CairoPage PngSurface::Open(const PageLayout& layout, RgbValue page_colour, const
   return ImageSurface::Open(layout, page_colour, title, stream);
 }
 
+namespace {
+
+// The CRC of a PNG chunk, over its type and data.
+std::uint32_t ChunkCrc(const unsigned char* bytes, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(unsigned char* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// cairo writes no resolution into a PNG: this writer passes its bytes on and
+// puts a pHYs chunk of the dots per inch, in pixels per metre, right after
+// the header chunk, where viewers and print dialogs look for it.
+class ResolutionWriter {
+ public:
+  ResolutionWriter(CairoStream& stream, int dpi) : stream_(stream) {
+    const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+    PutBigEndian(chunk_, 9);
+    std::memcpy(chunk_ + 4, "pHYs", 4);
+    PutBigEndian(chunk_ + 8, per_metre);
+    PutBigEndian(chunk_ + 12, per_metre);
+    chunk_[16] = 1;  // the unit is the metre
+    PutBigEndian(chunk_ + 17, ChunkCrc(chunk_ + 4, 13));
+  }
+
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<ResolutionWriter*>(closure);
+    if (self->before_ > 0 && length > 0) {
+      const unsigned int head = std::min(length, self->before_);
+      const cairo_status_t status = CairoStream::Write(&self->stream_, data, head);
+      if (status != CAIRO_STATUS_SUCCESS) return status;
+      self->before_ -= head;
+      data += head;
+      length -= head;
+      if (self->before_ == 0) {
+        const cairo_status_t added =
+            CairoStream::Write(&self->stream_, self->chunk_, sizeof self->chunk_);
+        if (added != CAIRO_STATUS_SUCCESS) return added;
+      }
+    }
+    if (length == 0) return CAIRO_STATUS_SUCCESS;
+    return CairoStream::Write(&self->stream_, data, length);
+  }
+
+ private:
+  CairoStream& stream_;
+  // The signature (8 bytes) and the header chunk (25 bytes) come first.
+  unsigned int before_ = 8 + 25;
+  unsigned char chunk_[21] = {};
+};
+
+}  // namespace
+
 cairo_status_t PngSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
                                   CairoStream& stream) const {
   status = ImageSurface::Finish(surface, status, stream);
   if (status != CAIRO_STATUS_SUCCESS) return status;
-  return cairo_surface_write_to_png_stream(surface, &CairoStream::Write, &stream);
+  ResolutionWriter writer(stream, Dpi());
+  return cairo_surface_write_to_png_stream(surface, &ResolutionWriter::Write, &writer);
 }
 
 }  // namespace gq

@@ -89,10 +89,11 @@ class CairoSurface {
 };
 
 // A PDF of one page; its glyphs keep their text, in embedded subsets of the
-// fonts. The file is created at Begin and written as cairo goes.
+// fonts. The file is created once the page is known to be one that viewers
+// show, and written as cairo goes.
 class PdfSurface final : public CairoSurface {
  public:
-  void Begin(CairoStream& stream) const override { stream.Create(); }
+  void Begin(CairoStream&) const override {}
   CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                  CairoStream& stream) const override;
   void Show(cairo_t* cr, const GlyphBatch& batch) const override;

@@ -20,6 +20,12 @@ inline constexpr const char* kDrawError = "Fehler beim Zeichnen: %s";
 inline constexpr const char* kImageTooLarge =
     "Das Bild wäre %s × %s Pixel groß; möglich sind höchstens %s Pixel je Seite und %s Pixel "
     "insgesamt";
+inline constexpr const char* kSizeTooLarge =
+    "a font size of %s pixels is larger than a PDF or PNG document draws (%s at most); a smaller "
+    "--max-size, --base-extra or --random-extra keeps the sizes within it";
+inline constexpr const char* kPdfPageTooLarge =
+    "the PDF page would be %s × %s inches, larger than PDF viewers show (200 inches a side); "
+    "--page SIZE scales the mosaic onto a sheet";
 }  // namespace msg
 
 }  // namespace gq

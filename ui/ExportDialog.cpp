@@ -7,7 +7,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
 
+#include "ui/qt/MessageReports.h"
 #include "ui/qt/QtConvert.h"
 
 namespace gq {
@@ -37,7 +40,8 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(QWidget* parent) : QFileDialog(parent) {
+ExportDialog::ExportDialog(QWidget* parent, LoadedFiles loaded)
+    : QFileDialog(parent), loaded_(std::move(loaded)) {
   setObjectName(QStringLiteral("ExportDialog"));
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(QFileDialog::AcceptSave);
@@ -66,6 +70,15 @@ void ExportDialog::CreateOptions() {
   for (const char* name : kSheets) page_->addItem(QString::fromUtf8(name));
   margin_ = new QLineEdit(QStringLiteral("10mm"), this);
   margin_->setObjectName(QStringLiteral("ExportMargin"));
+  orientation_ = new QComboBox(this);
+  orientation_->setObjectName(QStringLiteral("ExportOrientation"));
+  // In the order of Orientation.
+  orientation_->addItems({QStringLiteral("auto (the larger mosaic)"), QStringLiteral("portrait"),
+                          QStringLiteral("landscape")});
+  dpi_ = new QSpinBox(this);
+  dpi_->setObjectName(QStringLiteral("ExportDpi"));
+  dpi_->setRange(0, kMaxDpi);
+  dpi_->setSpecialValueText(QStringLiteral("96, or 300 on a sheet"));
   colour_ = MakeBox(this, "ExportColour", "Colours of the picture");
   unicode_ = MakeBox(this, "ExportUnicode", "Keep the text in Unicode");
   light_on_dark_ = MakeBox(this, "ExportLightOnDark", "Light on dark");
@@ -79,10 +92,31 @@ void ExportDialog::PlaceOptions(QGridLayout& grid) {
   grid.addWidget(page_, row, 1);
   grid.addWidget(new QLabel(QStringLiteral("Margin:"), this), row + 1, 0);
   grid.addWidget(margin_, row + 1, 1);
-  grid.addWidget(colour_, row + 2, 1);
-  grid.addWidget(unicode_, row + 3, 1);
-  grid.addWidget(light_on_dark_, row + 4, 1);
-  grid.addWidget(join_lines_, row + 5, 1);
+  grid.addWidget(new QLabel(QStringLiteral("Orientation:"), this), row + 2, 0);
+  grid.addWidget(orientation_, row + 2, 1);
+  grid.addWidget(new QLabel(QStringLiteral("Pixels per inch (PNG):"), this), row + 3, 0);
+  grid.addWidget(dpi_, row + 3, 1);
+  grid.addWidget(colour_, row + 4, 1);
+  grid.addWidget(unicode_, row + 5, 1);
+  grid.addWidget(light_on_dark_, row + 6, 1);
+  grid.addWidget(join_lines_, row + 7, 1);
+}
+
+void ExportDialog::accept() {
+  const QStringList files = selectedFiles();
+  if (!files.isEmpty()) {
+    MosaicRequest request;
+    request.Document.Path = LocalFileName(files.first());
+    request.HeldPictureFile = loaded_.picture;
+    request.HeldTextFile = loaded_.text;
+    try {
+      RefuseToOverwriteInputs(request);
+    } catch (const EOverwritesInput& e) {
+      MakeErrorBox(this, QString::fromStdString(e.Report()))->exec();
+      return;
+    }
+  }
+  QFileDialog::accept();
 }
 
 std::optional<ExportChoice> ExportDialog::Ask() {
@@ -102,6 +136,9 @@ ExportChoice ExportDialog::ChoiceFor(const QString& path) const {
   choice.light_on_dark = light_on_dark_->isChecked();
   choice.join_lines = join_lines_->isChecked();
   choice.document.Format = FormatFor(path);
+  if (choice.document.Format == DocumentFormat::Png && dpi_->value() > 0) {
+    choice.document.Dpi = dpi_->value();
+  }
   return choice;
 }
 
@@ -124,6 +161,9 @@ bool ExportDialog::ReadPage(DocumentDescription& document) {
     return false;
   }
   document.MarginPt = *length;
+  if (orientation_->currentIndex() > 0) {
+    document.Turn = static_cast<Orientation>(orientation_->currentIndex());
+  }
   return true;
 }
 

@@ -10,22 +10,30 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QSpinBox;
 
 namespace gq {
 
 // The save dialog of "Export...": Qt's own file dialog with one filter per
-// format, and below its controls the page, the margin and the boxes for the
-// colours of the picture, Unicode, light on dark and joined lines.
+// format, and below its controls the page, the margin, the orientation, the
+// pixels per inch of a PNG and the boxes for the colours of the picture,
+// Unicode, light on dark and joined lines. The loaded picture and text
+// are refused as its file.
 class ExportDialog : public QFileDialog {
   Q_OBJECT
 
  public:
-  explicit ExportDialog(QWidget* parent = nullptr);
+  explicit ExportDialog(QWidget* parent = nullptr, LoadedFiles loaded = {});
 
   // Shows the dialog until a file is chosen with a margin that fits the
   // page; nothing when the user cancels. A margin that does not fit is
   // marked, and the dialog asked again.
   std::optional<ExportChoice> Ask();
+
+ public slots:
+  // Refuses a loaded file as the name, before the file dialog asks whether
+  // to replace it: the dialog stays, and says why.
+  void accept() override;
 
  private:
   void SetFilters();
@@ -36,12 +44,15 @@ class ExportDialog : public QFileDialog {
   // The format of the file's extension, or of the filter for a name
   // without one.
   DocumentFormat FormatFor(const QString& path) const;
-  // The page and margin chosen; false, with the margin marked, when the
-  // margin does not read as a length or does not fit the page.
+  // The page, margin and orientation chosen; false, with the margin marked,
+  // when the margin does not read as a length or does not fit the page.
   bool ReadPage(DocumentDescription& document);
 
+  LoadedFiles loaded_;
   QComboBox* page_;
   QLineEdit* margin_;
+  QComboBox* orientation_;
+  QSpinBox* dpi_;  // 0: the default
   QCheckBox* colour_;
   QCheckBox* unicode_;
   QCheckBox* light_on_dark_;

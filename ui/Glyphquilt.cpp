@@ -207,6 +207,20 @@ void TForm1::CreateSettings() {
   grid_size_edit_ = MakeEdit(this, "Edit3", "6", 250, 505, 33, 21);
   no_checking_label_ = MakeLabel(this, "Label7", "No range or type checking - be careful!!!", 24,
                                  541, 233, 13, true);
+  // What each number does, and in which unit; the captions stay as they are.
+  levels_edit_->setToolTip(
+      QStringLiteral("Number of font sizes, from the lightest pixels that get a character to the "
+                     "darkest"));
+  min_size_edit_->setToolTip(
+      QStringLiteral("Font size, in pixels, that the sizes of the lightest pixels start from"));
+  max_size_edit_->setToolTip(QStringLiteral("Font size, in pixels, of the darkest pixels"));
+  base_extra_edit_->setToolTip(QStringLiteral("Pixels added to the font size of every character"));
+  random_extra_edit_->setToolTip(
+      QStringLiteral("Up to this many pixels, drawn at random, added to the font size of each "
+                     "character"));
+  grid_size_edit_->setToolTip(
+      QStringLiteral("Distance, in pixels, from one character to the next, across and down: one "
+                     "place per pixel of the picture"));
 }
 
 void TForm1::CreateRunControls() {
@@ -467,7 +481,8 @@ DocumentDescription TForm1::ReadDocument() const {
 }
 
 void TForm1::ExportButtonClick() {
-  const std::optional<ExportChoice> choice = dialogs_.ExportDocument(this);
+  const std::optional<ExportChoice> choice =
+      dialogs_.ExportDocument(this, {picture_file_, text_file_});
   if (choice) RunExport(*choice);
 }
 
@@ -476,7 +491,14 @@ void TForm1::RunExport(const ExportChoice& choice) {
   request.Run = ReadSettings();
   request.Document = ReadDocument();
   choice.ApplyTo(request);
-  RunInto(std::move(request));
+  request.HeldPictureFile = picture_file_;
+  request.HeldTextFile = text_file_;
+  try {
+    RunInto(std::move(request));
+  } catch (const EOverwritesInput& e) {
+    // Refused in the command-line tool's words, the document named first.
+    throw Exception(e.Report());
+  }
 }
 
 void TForm1::RunMosaic() {
@@ -522,12 +544,17 @@ void TForm1::LoadPicture() {
   if (!path) return;
   const QString file = EnterFolderOf(*path);
   picture_.LoadFromFile(LocalFileName(file));
+  picture_file_ = LocalFileName(file);
   ShowPicture();
   const PixelSize size = picture_.OriginalSize();
-  if (std::int64_t{size.width} * size.height > kAskToScaleAbove &&
-      dialogs_.AskScalePicture(this, size.width, size.height, kScaledFit.width,
-                               kScaledFit.height)) {
-    picture_.ScaleTo(kScaledFit.width, kScaledFit.height);
+  if (std::int64_t{size.width} * size.height > kAskToScaleAbove) {
+    std::vector<PixelSize> offers;
+    for (const std::int32_t width : kScaleWidths) {
+      if (width < size.width) offers.push_back(FitSize(size, width, std::nullopt));
+    }
+    const std::optional<PixelSize> chosen =
+        offers.empty() ? std::nullopt : dialogs_.AskScalePicture(this, size, offers);
+    if (chosen) picture_.ScaleTo(chosen->width, chosen->height);
   }
   SchedulePreview();
 }
@@ -551,6 +578,7 @@ void TForm1::LoadText() {
     return;
   }
   text_box_->setPlainText(text);
+  text_file_ = LocalFileName(file);
 }
 
 void TForm1::ChooseFont() {

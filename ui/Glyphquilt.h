@@ -37,14 +37,15 @@ namespace gq {
 class PreviewWindow;
 
 // The caption of the main window.
-// A picture of more pixels than this is offered to be scaled to fit
-// kScaledFit: a browser shows a mosaic of some hundred thousand cells only
-// after many seconds. The built-in picture has 56,700 pixels.
+// A picture of more pixels than this is offered to be scaled to one of the
+// widths of kScaleWidths narrower than it: a browser shows a mosaic of some
+// hundred thousand cells only after many seconds. The built-in picture has
+// 56,700 pixels.
 inline constexpr std::int64_t kAskToScaleAbove = 120000;
+inline constexpr std::int32_t kScaleWidths[] = {150, 250, 400};
 // The pause after a change before the preview is drawn again, so that a
 // burst of keys asks for one drawing (a drawing under way stops anyway).
 inline constexpr int kPreviewPause = 40;  // ms
-inline constexpr PixelSize kScaledFit{400, 300};
 
 inline constexpr const char* kMainCaption =
     "Glyphquilt Generator " GLYPHQUILT_VERSION " [typographic mosaics]";
@@ -217,6 +218,10 @@ class TForm1 : public QWidget {
   QTimer preview_timer_;
 
   PictureSource picture_;
+  // The files the picture and the text box's lines were last loaded from,
+  // which "Export..." does not write over; none for the built-in ones.
+  std::optional<std::string> picture_file_;
+  std::optional<std::string> text_file_;
   TextFeeds feeds_;
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<MemoLines> memo_utf8_lines_;

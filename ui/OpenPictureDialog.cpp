@@ -16,12 +16,14 @@ namespace {
 constexpr int kPreviewSize = 160;
 }
 
-QString PictureFilter() {
+QString AllPicturesFilter() {
   QStringList patterns;
   for (const std::string& ext : GraphicKinds::Instance().ReadExtensions())
     patterns << QStringLiteral("*.") + QString::fromStdString(ext);
-  return QStringLiteral("Bitmaps (*.bmp);;Alle Bilder (%1)").arg(patterns.join(u' '));
+  return QStringLiteral("Alle Bilder (%1)").arg(patterns.join(u' '));
 }
+
+QString PictureFilter() { return QStringLiteral("Bitmaps (*.bmp);;") + AllPicturesFilter(); }
 
 void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -34,6 +36,9 @@ void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter) {
 OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent) {
   setObjectName(QStringLiteral("OpenPictureDialog1"));
   ConfigureOpenDialog(*this, PictureFilter());
+  // Opened on every picture the program reads, so that a folder of photos
+  // does not look empty.
+  selectNameFilter(AllPicturesFilter());
 
   preview_ = new QLabel(this);
   preview_->setObjectName(QStringLiteral("Preview"));

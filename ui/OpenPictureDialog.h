@@ -15,8 +15,11 @@ void ConfigureOpenDialog(QFileDialog& dialog, const QString& filter);
 // The filters of the picture-open dialog: "Bitmaps (*.bmp)" first, then
 // "Alle Bilder (...)" with every kind the registry reads.
 QString PictureFilter();
+// The second of them, on which the dialog opens.
+QString AllPicturesFilter();
 
-// The picture-open dialog with the filters above and a pane that previews
+// The picture-open dialog with the filters above, opened on every picture,
+// and a pane that previews
 // the selected file as the picture box would show it.
 class OpenPictureDialog : public QFileDialog {
   Q_OBJECT

@@ -2,6 +2,7 @@
 #include "ui/WindowDialogs.h"
 
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -40,28 +41,39 @@ std::optional<QFont> StandardDialogs::ChooseFont(QWidget* owner, const QFont& in
   return dialog.SelectedFont();
 }
 
-bool StandardDialogs::AskScalePicture(QWidget* owner, int width, int height, int fit_width,
-                                      int fit_height) {
+std::optional<PixelSize> StandardDialogs::AskScalePicture(QWidget* owner, PixelSize picture,
+                                                          const std::vector<PixelSize>& offers) {
+  const QLocale english(QLocale::English);
   QMessageBox box(owner);
   box.setObjectName(QStringLiteral("ScaleQuestion"));
   box.setIcon(QMessageBox::Question);
   box.setWindowTitle(owner ? owner->window()->windowTitle() : QString());
   box.setText(QStringLiteral("This picture has %1 × %2 pixels, and every dark pixel becomes a "
                              "character: a browser takes minutes to show a mosaic that large.")
-                  .arg(width)
-                  .arg(height));
-  box.setInformativeText(QStringLiteral("Scale it to fit %1 × %2 pixels for the mosaic?")
-                             .arg(fit_width)
-                             .arg(fit_height));
-  QPushButton* scale = box.addButton(QStringLiteral("Scale to fit"), QMessageBox::AcceptRole);
-  box.addButton(QStringLiteral("Keep every pixel"), QMessageBox::RejectRole);
-  box.setDefaultButton(scale);
+                  .arg(picture.width)
+                  .arg(picture.height));
+  box.setInformativeText(QStringLiteral("Scale it for the mosaic to one of these widths across?"));
+  std::vector<QPushButton*> buttons;
+  for (const PixelSize& offer : offers) {
+    const std::int64_t cells = std::int64_t{offer.width} * offer.height;
+    buttons.push_back(box.addButton(QStringLiteral("%1 × %2 (%3 cells)")
+                                        .arg(offer.width)
+                                        .arg(offer.height)
+                                        .arg(english.toString(static_cast<qlonglong>(cells))),
+                                    QMessageBox::AcceptRole));
+  }
+  QPushButton* keep = box.addButton(QStringLiteral("Keep every pixel"), QMessageBox::RejectRole);
+  box.setDefaultButton(buttons.empty() ? keep : buttons.back());
   box.exec();
-  return box.clickedButton() == scale;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return offers[i];
+  }
+  return std::nullopt;
 }
 
-std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner) {
-  ExportDialog dialog(owner);
+std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner,
+                                                            const LoadedFiles& loaded) {
+  ExportDialog dialog(owner, loaded);
   return dialog.Ask();
 }
 

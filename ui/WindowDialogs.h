@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "app/MosaicRequest.h"
 
@@ -28,24 +29,34 @@ struct ExportChoice {
   void ApplyTo(MosaicRequest& request) const;
 };
 
+// The files the window's picture and text box were loaded from, which an
+// export must not be written over; none for the built-in ones.
+struct LoadedFiles {
+  std::optional<std::string> picture;
+  std::optional<std::string> text;
+};
+
 // The main window's common dialogs. Each returns nothing when the user
 // cancels. Tests give the window canned answers instead.
 class WindowDialogs {
  public:
   virtual ~WindowDialogs() = default;
-  // The picture-open dialog "Bitmaps (*.bmp)" with a preview.
+  // The picture-open dialog, on every picture the program reads, with a
+  // preview.
   virtual std::optional<QString> OpenPictureFileName(QWidget* owner) = 0;
   // The file-open dialog "Text file (*.txt)".
   virtual std::optional<QString> OpenTextFileName(QWidget* owner) = 0;
   // The font dialog, starting from the given font.
   virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
-  // Asks whether a picture of width x height pixels is scaled to fit
-  // fit_width x fit_height; true to scale, false to keep every pixel.
-  virtual bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
-                               int fit_height) = 0;
+  // Asks whether a picture of the given size is scaled for the mosaic to
+  // one of the offered sizes (narrowest first), each shown with its count of
+  // cells; the size chosen, or none to keep every pixel.
+  virtual std::optional<PixelSize> AskScalePicture(QWidget* owner, PixelSize picture,
+                                                   const std::vector<PixelSize>& offers) = 0;
   // The save dialog of "Export...": a file name, its format by the filter
-  // chosen, the page size and margin, and the colours.
-  virtual std::optional<ExportChoice> ExportDocument(QWidget* owner) = 0;
+  // chosen, the page size and margin, and the colours; a loaded file is
+  // refused as a name.
+  virtual std::optional<ExportChoice> ExportDocument(QWidget* owner, const LoadedFiles& loaded) = 0;
 };
 
 // The real dialogs, shown modally. The file dialogs start in the current
@@ -56,9 +67,9 @@ class StandardDialogs : public WindowDialogs {
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
   std::optional<QString> OpenTextFileName(QWidget* owner) override;
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
-  bool AskScalePicture(QWidget* owner, int width, int height, int fit_width,
-                       int fit_height) override;
-  std::optional<ExportChoice> ExportDocument(QWidget* owner) override;
+  std::optional<PixelSize> AskScalePicture(QWidget* owner, PixelSize picture,
+                                           const std::vector<PixelSize>& offers) override;
+  std::optional<ExportChoice> ExportDocument(QWidget* owner, const LoadedFiles& loaded) override;
 };
 
 }  // namespace gq

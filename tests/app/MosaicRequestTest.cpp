@@ -93,6 +93,49 @@ TEST_F(MosaicRequestTest, AWholeDocumentReplacesTheTargetOnlyWhenTheRunSucceeds)
   EXPECT_EQ(opener.requests.size(), 1u);
 }
 
+TEST_F(MosaicRequestTest, TheFilesAFrontEndHoldsAreNotWrittenOverEither) {
+  WriteFile(dir / "held.bmp", ReadFile(kPicture));
+  WriteFile(dir / "held.txt", "Hi");
+  std::filesystem::create_hard_link(dir / "held.txt", dir / "linked.htm");
+  const struct {
+    const char* name;
+    std::string target;
+    std::string message;
+  } cases[] = {
+      {"picture", dir / "held.bmp", "is the picture; the document would be written over it"},
+      {"text", dir / "held.txt", "is the text; the document would be written over it"},
+      {"text by another name", dir / "linked.htm",
+       "is the text; the document would be written over it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicRequest request;
+    request.HeldPictureFile = dir / "held.bmp";
+    request.HeldTextFile = dir / "held.txt";
+    request.Document.Path = c.target;
+    request.Document.Format = DocumentFormat::Html;
+    try {
+      Run(request);
+      ADD_FAILURE() << "written";
+    } catch (const EOverwritesInput& e) {
+      EXPECT_EQ(e.File(), c.target);
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "held.bmp"), ReadFile(kPicture));
+  EXPECT_EQ(ReadFile(dir / "held.txt"), "Hi");
+
+  // A picture and a text of the request take the place of the held ones.
+  MosaicRequest request;
+  request.HeldPictureFile = dir / "held.bmp";
+  request.HeldTextFile = dir / "held.txt";
+  request.PictureFile = kPicture;
+  request.TextFile = dir / "held.txt";
+  request.Document.Path = dir / "held.bmp";
+  Run(request);
+  EXPECT_EQ(ReadFile(dir / "held.bmp").rfind("<!DOCTYPE", 0), 0u);
+}
+
 TEST_F(MosaicRequestTest, EveryFailureNamesTheFileItConcerns) {
   WriteFile(dir / "text.txt", "Hi");
   WriteFile(dir / "blank.txt", " \r\n");

@@ -639,6 +639,219 @@ TEST(Cli, FormatFollowsTheExtensionUnlessGiven) {
   EXPECT_EQ(ReadFile(dir / "m.txt"), ReadFile(dir / "m.htm"));
 }
 
+TEST(Cli, APictureNameForTheDocumentIsAUsageErrorUnlessTheFormatIsGiven) {
+  TempDir dir;
+  const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
+  // Every kind the tool reads and does not write, in any case.
+  for (const char* name : {"x.jpg", "x.JPEG", "x.gif", "x.webp", "x.tif", "x.Tiff", "x.bmp",
+                           "x.ico", "x.wmf", "x.emf", "sub/photo.JPG"}) {
+    SCOPED_TRACE(name);
+    const std::string ext = std::string(name).substr(std::string(name).rfind('.') + 1);
+    const Result r = RunCli(dir, {"-q", "-o", name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "glyphquilt-cli: '" + std::string(name) + "' names a ." + ext +
+                         " picture, which the tool reads but does not write; it writes HTML, "
+                         "SVG, PDF and PNG (.htm or .html, .svg, .pdf, .png), and --format html "
+                         "writes HTML under this name\n" +
+                         try_help);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // Insisted on, the document is written as asked under that name; the
+  // names the tool writes stay as they were.
+  const std::string html = "<!DOCTYPE HTML";
+  const struct {
+    Args args;
+    const char* file;
+    std::string start;
+  } written[] = {
+      {{"--format", "html", "-o", "x.jpg"}, "x.jpg", html},
+      {{"--format=png", "-o", "x.GIF"}, "x.GIF", "\x89PNG"},
+      {{"-o", "x.PNG"}, "x.PNG", "\x89PNG"},
+      {{"-o", "x.jpg.htm"}, "x.jpg.htm", html},
+      {{"-o", "photo.jpg.d"}, "photo.jpg.d", html},
+  };
+  for (const auto& w : written) {
+    const Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans", "--width", "40"}, w.args));
+    EXPECT_EQ(r.status, 0) << Shown(w.args) << ": " << r.err;
+    EXPECT_EQ(ReadFile(dir / w.file).substr(0, w.start.size()), w.start) << Shown(w.args);
+  }
+}
+
+// The chunks of a PNG file: type and data, in order.
+std::vector<std::pair<std::string, std::string>> PngChunks(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  std::size_t at = 8;
+  const auto be32 = [&](std::size_t i) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png[i + k]);
+    return v;
+  };
+  while (at + 12 <= png.size()) {
+    const std::uint32_t length = be32(at);
+    if (at + 12 + length > png.size()) break;
+    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    // Every chunk's CRC, over its type and data, checked bit by bit.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = at + 4; i < at + 8 + length; ++i) {
+      for (int bit = 0; bit < 8; ++bit) {
+        const bool one = ((crc ^ (static_cast<unsigned char>(png[i]) >> bit)) & 1u) != 0;
+        crc = (crc >> 1) ^ (one ? 0xEDB88320u : 0u);
+      }
+    }
+    EXPECT_EQ(crc ^ 0xFFFFFFFFu, be32(at + 8 + length)) << chunks.back().first;
+    at += 12 + length;
+  }
+  EXPECT_EQ(at, png.size());
+  return chunks;
+}
+
+TEST(Cli, PngRecordsItsPixelsPerInch) {
+  TempDir dir;
+  const struct {
+    Args args;
+    std::uint32_t per_metre;  // 39.37 inches to the metre, rounded
+  } cases[] = {
+      {{}, 3780},  // 96, the default without a sheet
+      {{"--dpi", "96"}, 3780},
+      {{"--dpi", "150"}, 5906},
+      {{"--dpi", "300"}, 11811},
+      {{"--page", "A5", "--margin", "0mm"}, 11811},  // 300, the default on a sheet
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    const Result r =
+        RunCli(dir, With({"-q", "--font", "DejaVu Sans", "--width", "30", "-o", "r.png"}, c.args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto chunks = PngChunks(ReadFile(dir / "r.png"));
+    ASSERT_GE(chunks.size(), 4u);
+    EXPECT_EQ(chunks[0].first, "IHDR");
+    // Right after the header, once, before the pixels.
+    EXPECT_EQ(chunks[1].first, "pHYs");
+    EXPECT_EQ(std::count_if(chunks.begin(), chunks.end(),
+                            [](const auto& chunk) { return chunk.first == "pHYs"; }),
+              1);
+    EXPECT_EQ(chunks.back().first, "IEND");
+    const std::string& phys = chunks[1].second;
+    ASSERT_EQ(phys.size(), 9u);
+    const auto be32 = [&](std::size_t i) {
+      std::uint32_t v = 0;
+      for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(phys[i + k]);
+      return v;
+    };
+    EXPECT_EQ(be32(0), c.per_metre);
+    EXPECT_EQ(be32(4), c.per_metre);
+    EXPECT_EQ(phys[8], '\1');  // the metre
+  }
+}
+
+// A bitmap of w x h pixels of one gray value.
+std::string GrayBmp(int w, int h, std::uint8_t gray) {
+  const auto bmp = gq::test::BmpFile(gq::test::Indexed8Fields(
+      std::vector<std::vector<std::uint8_t>>(h, std::vector<std::uint8_t>(w, gray))));
+  return std::string(bmp.begin(), bmp.end());
+}
+
+TEST(Cli, ARunThatWritesNoCellIsWarnedOfAndFailsWhenStrict) {
+  TempDir dir;
+  WriteFile(dir / "light.bmp", GrayBmp(20, 10, 250));
+  WriteFile(dir / "dark.bmp", GrayBmp(20, 10, 10));
+  const std::string none = "the document holds no cell: ";
+  const struct {
+    Args args;
+    std::string reason;
+  } cases[] = {
+      // With 12 sizes from 3 to 15, gray 245 and lighter get no size.
+      {{"light.bmp"},
+       none + "every pixel is lighter than the sizes allow: only gray values up to 244 of 255 "
+              "get a cell"},
+      {{"--invert", "dark.bmp"},
+       none + "every pixel is darker than the sizes allow: only gray values from 11 of 255 up "
+              "get a cell"},
+      {{"--threshold", "5", "dark.bmp"},
+       none + "every pixel is lighter after the tone stage than the sizes allow: only gray "
+              "values up to 244 of 255 get a cell"},
+      {{"--min-size", "7", "--max-size", "7", "dark.bmp"},
+       none + "the minimum and the maximum font size are both 7, which leaves no step between "
+              "them; a --max-size above --min-size gives the dark pixels their sizes"},
+      {{"--base-extra", "-20", "dark.bmp"},
+       none + "the sizes give no gray value a font size above 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    for (const char* format : {"htm", "svg", "pdf", "png"}) {
+      const std::string name = std::string("empty.") + format;
+      Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans", "-o", name}, c.args));
+      EXPECT_EQ(r.status, 0) << format;
+      EXPECT_EQ(r.err, "glyphquilt-cli: warning: " + c.reason + "\n") << format;
+      EXPECT_TRUE(std::filesystem::exists(dir / name)) << format;
+      std::filesystem::remove(dir / name);
+      r = RunCli(dir, With({"-q", "--font", "DejaVu Sans", "--strict", "-o", name}, c.args));
+      EXPECT_EQ(r.status, 1) << format;
+      EXPECT_EQ(r.err, "glyphquilt-cli: " + c.reason + ".\n") << format;
+      EXPECT_FALSE(std::filesystem::exists(dir / name)) << format;
+    }
+  }
+  // Standard output gets nothing either.
+  Result r = RunCli(dir, {"-q", "--strict", "-o", "-", "light.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  // One cell is enough, and the settings' own errors come first.
+  WriteFile(dir / "one.bmp", GrayBmp(1, 1, 0));
+  r = RunCli(dir, {"-q", "--strict", "-o", "one.htm", "one.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = RunCli(dir, {"-q", "--strict", "--levels", "0", "-o", "zero.htm", "light.bmp"});
+  EXPECT_EQ(r.err, "glyphquilt-cli: Gleitkommadivision durch Null.\n");
+}
+
+TEST(Cli, PagesAndSizesBeyondWhatTheDocumentsDrawAreRefused) {
+  TempDir dir;
+  WriteFile(dir / "wide.bmp", GrayBmp(2500, 2, 0));
+  const std::string try_page = "--page SIZE scales the mosaic onto a sheet.\n";
+  const std::string too_large =
+      " is larger than a PDF or PNG document draws (65535 at most); a "
+      "smaller --max-size, --base-extra or --random-extra keeps the "
+      "sizes within it.\n";
+  const struct {
+    Args args;
+    std::string err;  // empty: written
+  } cases[] = {
+      // 2,500 cells 6 pixels apart at 96 pixels per inch: 157 inches wide.
+      {{"wide.bmp", "-o", "p.pdf"}, ""},
+      {{"wide.bmp", "--grid-size", "8", "-o", "p.pdf"},
+       "glyphquilt-cli: the PDF page would be 209 × 1 inches, larger than PDF viewers show (200 "
+       "inches a side); " +
+           try_page},
+      {{"wide.bmp", "--grid-size", "8", "--page", "A4", "-o", "p.pdf"}, ""},
+      {{"--max-size", "2147483647", "--page", "A4", "-o", "p.pdf"},
+       "glyphquilt-cli: a font size of 2147483647 pixels" + too_large},
+      {{"--max-size", "2147483647", "--page", "A4", "-o", "p.png"},
+       "glyphquilt-cli: a font size of 2147483647 pixels" + too_large},
+      {{"--max-size", "65535", "--width", "3", "--page", "A4", "-o", "p.pdf"}, ""},
+      {{"--max-size", "65530", "--random-extra", "7", "--width", "3", "--page", "A4", "-o",
+        "p.pdf"},
+       "glyphquilt-cli: a font size of 65536 pixels" + too_large},
+      // The drawings of a browser draw what they are given.
+      {{"--max-size", "2147483647", "--width", "3", "-o", "p.svg"}, ""},
+      {{"--max-size", "2147483647", "--width", "3", "-o", "p.htm"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    const std::string file = c.args.back();
+    std::filesystem::remove(dir / file);
+    const Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans"}, c.args));
+    if (c.err.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(std::filesystem::exists(dir / file));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(std::filesystem::exists(dir / file));
+    }
+  }
+}
+
 TEST(Cli, SheetAndPictureOptions) {
   TempDir dir;
   const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";

@@ -355,6 +355,73 @@ TEST(Png, RefusesAnAbsurdSizeBeforeTouchingTheFile) {
   EXPECT_EQ(ReadFile(document.Path), "old");
 }
 
+TEST(Cairo, RefusesWhatItCannotDrawBeforeTouchingTheFile) {
+  TempDir dir;
+  // 2,600 black pixels in a row, 8 pixels apart: a page of 2600 * 8 / 96,
+  // over 216 inches wide.
+  test::RowsPicture wide({std::vector<std::uint8_t>(2600, 0)});
+  MosaicSettings grid8;
+  grid8.Texts.GridSize = "8";
+  MosaicSettings huge;
+  huge.Texts.MaxSize = "65536";
+  MosaicSettings random;
+  random.Texts.MaxSize = "65000";
+  random.Texts.RandomExtra = "600";  // 65,599 at most
+  const std::string size_refused =
+      " is larger than a PDF or PNG document draws (65535 at most); "
+      "a smaller --max-size, --base-extra or --random-extra keeps "
+      "the sizes within it";
+  struct Case {
+    const char* name;
+    DocumentFormat format;
+    const MosaicSettings& settings;
+    bool wide;
+    std::string message;  // empty: drawn
+  };
+  const Case cases[] = {
+      {"wide PDF", DocumentFormat::Pdf, grid8, true, ""},
+      {"PDF", DocumentFormat::Pdf, huge, false, "a font size of 65536 pixels" + size_refused},
+      {"PNG", DocumentFormat::Png, huge, false, "a font size of 65536 pixels" + size_refused},
+      {"random PDF", DocumentFormat::Pdf, random, false,
+       "a font size of 65599 pixels" + size_refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentDescription document = Document(c.format, dir / "out");
+    test::WriteFile(document.Path, "old");
+    try {
+      if (c.wide) {
+        RunInto(c.settings, document, wide);
+      } else {
+        test::RowsPicture one(std::vector<std::vector<std::uint8_t>>{{0}});
+        document.Page = ParsePageSize("A4");
+        RunInto(c.settings, document, one);
+      }
+      ADD_FAILURE() << "drawn";
+    } catch (const EDocumentError& e) {
+      if (c.message.empty()) {
+        // 2,600 cells: the page of the HTML document, at 96 pixels per inch.
+        EXPECT_EQ(e.Message(),
+                  "the PDF page would be 217 × 1 inches, larger than PDF viewers show (200 "
+                  "inches a side); --page SIZE scales the mosaic onto a sheet");
+      } else {
+        EXPECT_EQ(e.Message(), c.message);
+      }
+    }
+    EXPECT_EQ(ReadFile(document.Path), "old");
+  }
+  // On a sheet, the same page is drawn; the largest size drawn is.
+  DocumentDescription document = Document(DocumentFormat::Pdf, dir / "sheet.pdf");
+  document.Page = ParsePageSize("A3");
+  RunInto(grid8, document, wide);
+  EXPECT_EQ(ReadFile(document.Path).substr(0, 5), "%PDF-");
+  MosaicSettings largest;
+  largest.Texts.MaxSize = "65535";
+  test::RowsPicture one(std::vector<std::vector<std::uint8_t>>{{0}});
+  RunInto(largest, document, one);
+  EXPECT_EQ(ReadFile(document.Path).substr(0, 5), "%PDF-");
+}
+
 TEST(Documents, FailedWritesRaiseLikeTheHtmlDocument) {
   TempDir dir;
   auto code_of = [&](DocumentFormat format, const std::string& path) {

@@ -180,6 +180,33 @@ TEST_F(ControlsTest, InitialContentAndStates) {
   EXPECT_FALSE(test::Widget<QProgressBar>(form, "ProgressBar1")->isTextVisible());
 }
 
+TEST_F(ControlsTest, EachNumberBoxSaysInATooltipWhatItDoesAndInWhichUnit) {
+  const std::pair<const char*, const char*> tips[] = {
+      {"Edit2",
+       "Number of font sizes, from the lightest pixels that get a character to the darkest"},
+      {"Edit1", "Font size, in pixels, that the sizes of the lightest pixels start from"},
+      {"Edit6", "Font size, in pixels, of the darkest pixels"},
+      {"Edit7", "Pixels added to the font size of every character"},
+      {"Edit4",
+       "Up to this many pixels, drawn at random, added to the font size of each character"},
+      {"Edit3",
+       "Distance, in pixels, from one character to the next, across and down: one place per "
+       "pixel of the picture"},
+  };
+  for (const auto& [name, tip] : tips) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(test::Widget<QLineEdit>(form, name)->toolTip().toStdString(), tip);
+  }
+  // The captions beside them say no more than they did (their texts are in
+  // the table of controls); nothing else of the window has a tooltip.
+  std::set<std::string> with_tip;
+  for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->toolTip().isEmpty()) with_tip.insert(w->objectName().toStdString());
+  }
+  EXPECT_EQ(with_tip,
+            (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"}));
+}
+
 TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {
   EXPECT_EQ(form.objectName(), "Form1");
   EXPECT_EQ(form.windowTitle(), "Glyphquilt Generator 1.10 [typographic mosaics]");

@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -48,7 +49,7 @@ std::optional<ExportChoice> Export(const std::string& path, bool keep_unicode,
     QMetaObject::invokeMethod(dialog, "accept");
   });
   StandardDialogs dialogs;
-  return dialogs.ExportDocument(nullptr);
+  return dialogs.ExportDocument(nullptr, {});
 }
 
 TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
@@ -111,7 +112,7 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   };
   QTimer::singleShot(0, answer);
   StandardDialogs dialogs;
-  const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+  const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
   EXPECT_EQ(shown, std::size(rounds));
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->document.Path, path.toStdString());
@@ -129,11 +130,57 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });
-  const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr);
+  const std::optional<ExportChoice> own = dialogs.ExportDocument(nullptr, {});
   ASSERT_TRUE(own);
   EXPECT_FALSE(own->document.Page);
   EXPECT_FALSE(own->document.MarginPt);
   EXPECT_EQ(PageOptionsOf(own->document).margin_pt, PageOptions{}.margin_pt);
+}
+
+TEST(ExportDialog, TheLoadedPictureAndTextAreRefusedBeforeTheReplaceQuestion) {
+  test::TempDir dir;
+  WriteFile(dir / "photo.jpg", "the photo");
+  WriteFile(dir / "words.txt", "the words");
+  // The name typed, and the refusal it gets (empty: taken).
+  const std::pair<std::string, std::string> rounds[] = {
+      {dir / "photo.jpg",
+       dir / "photo.jpg" + ": is the picture; the document would be written over it."},
+      {dir / "words.txt",
+       dir / "words.txt" + ": is the text; the document would be written over it."},
+      {dir / "mosaic.pdf", ""},
+  };
+  std::size_t typed = 0;
+  std::vector<std::string> refusals;
+  std::function<void()> answer = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      // The refusal, not the file dialog's question whether to replace.
+      refusals.push_back(box->text().toStdString());
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      box->accept();
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) {
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    ASSERT_LT(typed, std::size(rounds));
+    dialog->selectFile(QString::fromStdString(rounds[typed++].first));
+    if (typed < std::size(rounds)) QTimer::singleShot(0, answer);
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, answer);
+  StandardDialogs dialogs;
+  const std::optional<ExportChoice> choice =
+      dialogs.ExportDocument(nullptr, {dir / "photo.jpg", dir / "words.txt"});
+  EXPECT_EQ(typed, std::size(rounds));
+  EXPECT_EQ(refusals, (std::vector<std::string>{rounds[0].second, rounds[1].second}));
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->document.Path, dir / "mosaic.pdf");
+  EXPECT_EQ(test::ReadFile(dir / "photo.jpg"), "the photo");
+  EXPECT_EQ(test::ReadFile(dir / "words.txt"), "the words");
 }
 
 TEST(ExportChoice, GoesIntoTheWindowsRequestAndRefusesAPageForHtml) {
@@ -199,6 +246,101 @@ TEST(ExportChoice, GoesIntoTheWindowsRequestAndRefusesAPageForHtml) {
   }
 }
 
+TEST(ExportDialog, OrientationAndPixelsPerInchReachTheChoiceWhereTheyApply) {
+  test::TempDir dir;
+  const struct {
+    const char* file;
+    const char* page;  // nullptr: the document's own page
+    int orientation;   // its place in the box
+    int dpi;           // 0: the default
+    std::optional<Orientation> turn;
+    std::optional<int> chosen_dpi;
+  } cases[] = {
+      {"a.png", "A4", 2, 150, Orientation::Landscape, 150},
+      {"b.png", "A4", 1, 0, Orientation::Portrait, std::nullopt},
+      {"c.png", "A4", 0, 600, std::nullopt, 600},                     // auto: the default
+      {"d.png", nullptr, 2, 72, std::nullopt, 72},                    // no sheet to turn
+      {"e.pdf", "A3", 2, 300, Orientation::Landscape, std::nullopt},  // no pixels
+      {"f.svg", nullptr, 1, 300, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = QString::fromStdString(dir / c.file);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* orientation = dialog->findChild<QComboBox*>(QStringLiteral("ExportOrientation"));
+      auto* dpi = dialog->findChild<QSpinBox*>(QStringLiteral("ExportDpi"));
+      ASSERT_NE(orientation, nullptr);
+      ASSERT_NE(dpi, nullptr);
+      // Offered as the command line has them, at their defaults.
+      EXPECT_GE(dialog->layout()->indexOf(orientation), 0);
+      EXPECT_GE(dialog->layout()->indexOf(dpi), 0);
+      EXPECT_EQ(orientation->count(), 3);
+      EXPECT_EQ(orientation->itemText(0), "auto (the larger mosaic)");
+      EXPECT_EQ(orientation->itemText(1), "portrait");
+      EXPECT_EQ(orientation->itemText(2), "landscape");
+      EXPECT_EQ(orientation->currentIndex(), 0);
+      EXPECT_EQ(dpi->value(), 0);
+      EXPECT_EQ(dpi->text(), "96, or 300 on a sheet");
+      EXPECT_EQ(dpi->maximum(), kMaxDpi);
+      if (c.page) {
+        dialog->findChild<QComboBox*>(QStringLiteral("ExportPage"))
+            ->setCurrentText(QString::fromLatin1(c.page));
+      }
+      orientation->setCurrentIndex(c.orientation);
+      dpi->setValue(c.dpi);
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    StandardDialogs dialogs;
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->document.Turn, c.turn);
+    EXPECT_EQ(choice->document.Dpi, c.chosen_dpi);
+    EXPECT_EQ(CheckDocument(choice->document), DocumentProblem::None);
+  }
+}
+
+TEST(ScaleQuestion, OffersEachWidthWithItsCellsBesideKeepingEveryPixel) {
+  const std::vector<PixelSize> offers = {{150, 90}, {250, 151}, {400, 241}};
+  const struct {
+    const char* clicked;  // nullptr: the default button, by Return
+    std::optional<PixelSize> answer;
+  } cases[] = {
+      {"150 × 90 (13,500 cells)", PixelSize{150, 90}},
+      {"250 × 151 (37,750 cells)", PixelSize{250, 151}},
+      {nullptr, PixelSize{400, 241}},
+      {"Keep every pixel", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clicked ? c.clicked : "Return");
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->objectName(), "ScaleQuestion");
+      EXPECT_EQ(box->text(),
+                "This picture has 500 × 301 pixels, and every dark pixel becomes a character: a "
+                "browser takes minutes to show a mosaic that large.");
+      QStringList captions;
+      for (QAbstractButton* b : box->buttons()) captions << b->text();
+      captions.sort();
+      EXPECT_EQ(captions, (QStringList{"150 × 90 (13,500 cells)", "250 × 151 (37,750 cells)",
+                                       "400 × 241 (96,400 cells)", "Keep every pixel"}));
+      EXPECT_EQ(box->defaultButton()->text(), "400 × 241 (96,400 cells)");
+      if (!c.clicked) {
+        QTest::keyClick(box, Qt::Key_Return);
+        return;
+      }
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QString::fromUtf8(c.clicked)) b->click();
+      }
+    });
+    StandardDialogs dialogs;
+    EXPECT_EQ(dialogs.AskScalePicture(nullptr, {500, 301}, offers), c.answer);
+  }
+}
+
 TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) {
   test::TempDir dir;
   const auto sample = SamplePictureFile();
@@ -214,7 +356,11 @@ TEST(OpenPictureDialog, OffersBitmapsThenAllPicturesAndPreviewsTheSelectedFile) 
       dialog.nameFilters(),
       (QStringList{"Bitmaps (*.bmp)",
                    "Alle Bilder (*.bmp *.ico *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)"}));
-  EXPECT_EQ(dialog.selectedNameFilter(), "Bitmaps (*.bmp)");
+  // Opened on every picture, so that a folder of photos does not look empty;
+  // the bitmaps stay on offer.
+  EXPECT_EQ(dialog.selectedNameFilter(),
+            "Alle Bilder (*.bmp *.ico *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)");
+  EXPECT_EQ(dialog.selectedNameFilter(), AllPicturesFilter());
   EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
   ASSERT_NE(dialog.Preview(), nullptr);
@@ -402,7 +548,7 @@ TEST(ExportDialog, ColoursOfThePictureAreOfferedUncheckedAndReachTheChoice) {
       QTest::keyClick(dialog, Qt::Key_Return);
     });
     StandardDialogs dialogs;
-    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->document.Path, path.toStdString());
     EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
@@ -438,7 +584,7 @@ TEST(ExportDialog, LightOnDarkAndJoinedLinesAreOfferedUncheckedAndReachTheChoice
       QTest::keyClick(dialog, Qt::Key_Return);
     });
     StandardDialogs dialogs;
-    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr);
+    const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
     ASSERT_TRUE(choice);
     for (const auto& b : boxes) EXPECT_EQ((*choice).*b.member, b.member == ticked.member) << b.name;
   }

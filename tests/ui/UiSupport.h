@@ -57,19 +57,33 @@ class CannedDialogs : public WindowDialogs {
     return Next(fonts);
   }
 
-  bool AskScalePicture(QWidget*, int width, int height, int fit_width, int fit_height) override {
-    scale_questions.push_back({width, height, fit_width, fit_height});
-    const bool yes = !scale_answers.empty() && scale_answers.front();
-    if (!scale_answers.empty()) scale_answers.pop_front();
-    return yes;
+  std::optional<PixelSize> AskScalePicture(QWidget*, PixelSize picture,
+                                           const std::vector<PixelSize>& offers) override {
+    scale_questions.push_back({picture, offers});
+    std::optional<std::size_t> answer;
+    if (!scale_answers.empty()) {
+      answer = scale_answers.front();
+      scale_answers.pop_front();
+    }
+    if (!answer || *answer >= offers.size()) return std::nullopt;
+    return offers[*answer];
   }
 
-  std::optional<ExportChoice> ExportDocument(QWidget*) override { return Next(exports); }
+  std::optional<ExportChoice> ExportDocument(QWidget*, const LoadedFiles& loaded) override {
+    export_requests.push_back(loaded);
+    return Next(exports);
+  }
 
   std::deque<std::optional<QString>> pictures;
   std::deque<std::optional<ExportChoice>> exports;
-  std::deque<bool> scale_answers;  // none left: keep every pixel
-  std::vector<std::array<int, 4>> scale_questions;
+  std::vector<LoadedFiles> export_requests;  // what each export was told
+  // The offer chosen, by its place; none, or none left: keep every pixel.
+  std::deque<std::optional<std::size_t>> scale_answers;
+  struct ScaleQuestion {
+    PixelSize picture;
+    std::vector<PixelSize> offers;
+  };
+  std::vector<ScaleQuestion> scale_questions;
   std::deque<std::optional<QString>> texts;
   std::deque<std::optional<QFont>> fonts;
   std::vector<QFont> font_requests;

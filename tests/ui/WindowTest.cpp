@@ -231,13 +231,14 @@ TEST_F(WindowTest, UnwritableFolderIsReportedAndTheNextRunWorks) {
   EXPECT_EQ(opener.requests.size(), 1u);
 }
 
-TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
+TEST_F(WindowTest, LargePictureIsScaledToAWidthOnlyWhenTheUserSaysSo) {
   // Black pictures: every pixel is a cell.
   auto black = [](int w, int h) {
     return test::BmpFile(test::Indexed8Fields(
         std::vector<std::vector<std::uint8_t>>(h, std::vector<std::uint8_t>(w, 0))));
   };
-  WriteFile(Scratch("large.bmp"), black(400, 301));
+  WriteFile(Scratch("large.bmp"), black(500, 301));
+  WriteFile(Scratch("narrow.bmp"), black(400, 301));
   WriteFile(Scratch("limit.bmp"), black(400, 300));
   // The document is written in the folder of the picture chosen last.
   auto cells = [] {
@@ -248,28 +249,45 @@ TEST_F(WindowTest, LargePictureIsScaledToFitOnlyWhenTheUserSaysSo) {
     test::Widget<QPushButton>(form, "Button2")->click();
   };
 
-  dialogs.scale_answers = {true};
+  // Three widths across, narrowest first, each keeping the proportions.
+  dialogs.scale_answers = {1};
   load("large.bmp");
   ASSERT_EQ(dialogs.scale_questions.size(), 1u);
-  EXPECT_EQ(dialogs.scale_questions[0], (std::array<int, 4>{400, 301, 400, 300}));
-  EXPECT_EQ(form.Picture().OriginalSize(), (PixelSize{400, 301}));  // shown as it is
+  const test::CannedDialogs::ScaleQuestion asked = dialogs.scale_questions[0];
+  EXPECT_EQ(asked.picture, (PixelSize{500, 301}));
+  ASSERT_EQ(asked.offers.size(), 3u);
+  const int widths[] = {150, 250, 400};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(asked.offers[i].width, widths[i]);
+    EXPECT_NEAR(asked.offers[i].height, widths[i] * 301.0 / 500.0, 1.0);
+  }
+  EXPECT_EQ(form.Picture().OriginalSize(), (PixelSize{500, 301}));  // shown as it is
   test::Widget<QPushButton>(form, "Button1")->click();
-  EXPECT_EQ(cells(), 399u * 300u);
+  EXPECT_EQ(form.Picture().RunSize(), asked.offers[1]);
+  const std::size_t scaled = cells();
+  EXPECT_LE(scaled, std::size_t(asked.offers[1].width) * asked.offers[1].height);
+  EXPECT_GE(scaled, std::size_t(asked.offers[1].width - 1) * asked.offers[1].height);
   // The answer holds for the picture: no second question, the same size.
   test::Widget<QPushButton>(form, "Button1")->click();
-  EXPECT_EQ(cells(), 399u * 300u);
+  EXPECT_EQ(cells(), scaled);
   EXPECT_EQ(dialogs.scale_questions.size(), 1u);
 
   // Loaded again, it is asked about again; keeping every pixel keeps them.
-  dialogs.scale_answers = {false};
+  dialogs.scale_answers = {std::nullopt};
   load("large.bmp");
   EXPECT_EQ(dialogs.scale_questions.size(), 2u);
   test::Widget<QPushButton>(form, "Button1")->click();
-  EXPECT_EQ(cells(), 400u * 301u);
+  EXPECT_EQ(cells(), 500u * 301u);
+
+  // Only the widths narrower than the picture are offered.
+  load("narrow.bmp");
+  ASSERT_EQ(dialogs.scale_questions.size(), 3u);
+  ASSERT_EQ(dialogs.scale_questions[2].offers.size(), 2u);
+  EXPECT_EQ(dialogs.scale_questions[2].offers[1].width, 250);
 
   // At the limit nothing is asked.
   load("limit.bmp");
-  EXPECT_EQ(dialogs.scale_questions.size(), 2u);
+  EXPECT_EQ(dialogs.scale_questions.size(), 3u);
   test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_EQ(cells(), 400u * 300u);
   EXPECT_TRUE(reports.errors.empty());
@@ -399,6 +417,51 @@ TEST_F(WindowTest, ExportReplacesItsFileOnlyOnceWholeWhileGenerateWritesInPlace)
   EXPECT_EQ(ReadFile(Scratch("mosaic-link")), "old");
   EXPECT_EQ(FileNames(scratch.path()), names);
   EXPECT_EQ(opener.requests.size(), 2u);
+}
+
+TEST_F(WindowTest, ExportRefusesToWriteOverTheLoadedPictureAndTextInTheToolsWords) {
+  const std::vector<std::vector<std::uint8_t>> rows = {{0, 128}, {64, 32}};
+  const auto bytes = test::BmpFile(test::Indexed8Fields(rows));
+  const std::string bmp(bytes.begin(), bytes.end());
+  WriteFile(Scratch("photo.bmp"), bmp);
+  WriteFile(Scratch("words.txt"), "Hi there");
+  dialogs.pictures.push_back(QString::fromStdString(Scratch("photo.bmp").string()));
+  test::Widget<QPushButton>(form, "Button2")->click();
+  dialogs.texts.push_back(QString::fromStdString(Scratch("words.txt").string()));
+  test::Widget<QPushButton>(form, "Button3")->click();
+  ASSERT_TRUE(reports.errors.empty());
+
+  auto export_to = [this](const fs::path& path, DocumentFormat format) {
+    ExportChoice choice;
+    choice.document.Path = path.string();
+    choice.document.Format = format;
+    dialogs.exports.push_back(choice);
+    test::Widget<QPushButton>(form, "ExportButton")->click();
+  };
+  // The export dialog is told the loaded files, to refuse them as names;
+  // a choice of one is refused by the run as well, in the words of
+  // glyphquilt-cli after the document's name.
+  export_to(Scratch("photo.bmp"), DocumentFormat::Html);
+  ASSERT_EQ(dialogs.export_requests.size(), 1u);
+  EXPECT_EQ(dialogs.export_requests[0].picture, Scratch("photo.bmp").string());
+  EXPECT_EQ(dialogs.export_requests[0].text, Scratch("words.txt").string());
+  export_to(Scratch("words.txt"), DocumentFormat::Svg);
+  EXPECT_EQ(reports.errors, (std::vector<std::string>{
+                                Scratch("photo.bmp").string() +
+                                    ": is the picture; the document would be written over it.",
+                                Scratch("words.txt").string() +
+                                    ": is the text; the document would be written over it."}));
+  EXPECT_EQ(ReadFile(Scratch("photo.bmp")), bmp);
+  EXPECT_EQ(ReadFile(Scratch("words.txt")), "Hi there");
+  EXPECT_EQ(FileNames(scratch.path()), (std::vector<std::string>{"photo.bmp", "words.txt"}));
+  EXPECT_TRUE(opener.requests.empty());
+
+  // Any other name is written, and the window goes on as before.
+  reports.errors.clear();
+  export_to(Scratch("mosaic.htm"), DocumentFormat::Html);
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(ReadFile(Scratch("mosaic.htm")).rfind("<!DOCTYPE", 0), 0u);
+  EXPECT_EQ(opener.requests.size(), 1u);
 }
 
 TEST_F(WindowTest, ExportRefusesAPageForAnHtmlDocumentAndWritesNothing) {
