@@ -254,7 +254,9 @@ PosterCut CutPoster(double poster_width_pt, double poster_height_pt, const PageS
 }
 
 bool OverlapFits(const PageSize& sheet, double margin_pt, double overlap_pt) {
-  return 2 * overlap_pt <= std::min(sheet.width_pt, sheet.height_pt) - 2 * margin_pt;
+  // Lengths that meet exactly in millimetres differ by rounding in points.
+  constexpr double kSlack = 1e-9;
+  return 2 * overlap_pt <= std::min(sheet.width_pt, sheet.height_pt) - 2 * margin_pt + kSlack;
 }
 
 }  // namespace gq
