@@ -4,7 +4,6 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -125,13 +124,6 @@ cairo_status_t PdfSurface::Finish(cairo_surface_t* surface, cairo_status_t statu
 
 namespace {
 
-// The clip extents of a context, corner to corner.
-std::array<double, 4> ClipExtents(cairo_t* cr) {
-  std::array<double, 4> box;
-  cairo_clip_extents(cr, &box[0], &box[1], &box[2], &box[3]);
-  return box;
-}
-
 // A box, corner to corner.
 struct Box {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -167,7 +159,6 @@ CairoPage PosterSurface::Open(const PageLayout& layout, RgbValue page_colour,
   layout_ = layout;
   cut_ = CutPoster(layout.width_pt, layout.height_pt, sheet_, margin_pt_, overlap_pt_);
   tiles_.clear();
-  clipped_ = false;
   for (int row = 0; row < cut_.rows; ++row) {
     for (int column = 0; column < cut_.columns; ++column) {
       const double left = cut_.TileLeft(column), top = cut_.TileTop(row);
@@ -189,25 +180,19 @@ CairoPage PosterSurface::Open(const PageLayout& layout, RgbValue page_colour,
   page.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &poster));
   page.cr.reset(cairo_create(page.surface.get()));
   ToOwnPage(page.cr.get(), layout);
-  unclipped_ = ClipExtents(page.cr.get());
   return page;
 }
 
+void CairoSurface::Clip(cairo_t* cr, double width, double height) const {
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
+}
+
+void PosterSurface::Clip(cairo_t*, double width, double height) const {
+  for (Tile& tile : tiles_) CairoSurface::Clip(tile.cr.get(), width, height);
+}
+
 void PosterSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
-  // A clip set on the drawing's context (the own page's) goes to every tile,
-  // once.
-  if (!clipped_ && ClipExtents(cr) != unclipped_) {
-    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-    for (Tile& tile : tiles_) {
-      for (int i = 0; i < list->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = list->rectangles[i];
-        cairo_rectangle(tile.cr.get(), r.x, r.y, r.width, r.height);
-      }
-      cairo_clip(tile.cr.get());
-    }
-    cairo_rectangle_list_destroy(list);
-    clipped_ = true;
-  }
   cairo_pattern_t* source = cairo_get_source(cr);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   // A tile takes the cells that may reach into it: those whose first glyph

@@ -4,7 +4,6 @@
 // picture.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -84,6 +83,8 @@ class CairoSurface {
   virtual CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                          CairoStream& stream) const = 0;
   virtual void Show(cairo_t* cr, const GlyphBatch& batch) const = 0;
+  // Clips what is shown from now on to the own page of the size, in pixels.
+  virtual void Clip(cairo_t* cr, double width, double height) const;
   // Once everything is drawn (status is the context's): finishes the
   // surface, and returns the first failure.
   virtual cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
@@ -115,11 +116,13 @@ class PosterSurface final : public CairoSurface {
   PosterSurface(const PageSize& sheet, double margin_pt, double overlap_pt)
       : sheet_(sheet), margin_pt_(margin_pt), overlap_pt_(overlap_pt) {}
   void Begin(CairoStream& stream) const override { stream.Create(); }
-  // The page drawn on records nothing: its context carries the font, the
-  // colour and the clip that Show passes on to every tile.
+  // The page drawn on records nothing: its context carries the font and the
+  // colour that Show passes on to the tiles.
   CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                  CairoStream& stream) const override;
   void Show(cairo_t* cr, const GlyphBatch& batch) const override;
+  // Every tile.
+  void Clip(cairo_t* cr, double width, double height) const override;
   cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
                         CairoStream& stream) const override;
 
@@ -134,14 +137,11 @@ class PosterSurface final : public CairoSurface {
   double margin_pt_;
   double overlap_pt_;
   // From Open to Finish: the poster's layout, its cut, each sheet's tile
-  // (row by row), the title, the clip extents of the page before any clip
-  // and whether the tiles have taken the clip since set.
+  // (row by row) and the title.
   mutable PageLayout layout_;
   mutable PosterCut cut_;
   mutable std::vector<Tile> tiles_;
   mutable std::string title_;
-  mutable std::array<double, 4> unclipped_{};
-  mutable bool clipped_ = false;
 };
 
 // The label of a sheet of a poster, row and column from 0: "row 2, column 3
