@@ -166,7 +166,9 @@ CairoPage PosterSurface::Open(const PageLayout& layout, RgbValue page_colour,
       // The tiles of the last column and row end with the poster.
       tile.part = {left, top, std::min(cut_.TileWidth(), layout.width_pt - left),
                    std::min(cut_.TileHeight(), layout.height_pt - top)};
-      tile.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &tile.part));
+      // With alpha: cairo fills a recording without it in black first, which
+      // shows through the anti-aliased edge of the sheet's clip.
+      tile.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &tile.part));
       tile.cr.reset(cairo_create(tile.surface.get()));
       ToOwnPage(tile.cr.get(), layout);
       SetSourceColour(tile.cr.get(), page_colour);

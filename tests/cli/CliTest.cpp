@@ -840,6 +840,17 @@ TEST(Cli, PosterOfA2OnSheetsOfA4GluesBackIntoTheA2Page) {
     EXPECT_TRUE(dark_near(x1 + mark, y1) && dark_near(x1, y1 + mark));
   }
 
+  // At 72 pixels per inch the tile's edge, 10 mm in, falls inside a pixel:
+  // the first sheet's tile starts with the poster's margin of 10 mm, blank
+  // paper up to the edge of the tile.
+  const gq::test::GrayImage first = gq::test::RenderPdfPage(dir / "poster.pdf", 1, 72, dir / "72");
+  const int edge = static_cast<int>(10 / 25.4 * 72);
+  for (const gq::test::GrayImage& strip : {first.Part(edge, edge, edge, 277 * 72 / 25.4),
+                                           first.Part(edge, edge, 190 * 72 / 25.4, edge)}) {
+    EXPECT_TRUE(std::all_of(strip.pixels.begin(), strip.pixels.end(),
+                            [](std::uint8_t v) { return v == 255; }));
+  }
+
   // The sheets glued, each over the strip it shares with the one before:
   // the A2 page again.
   const gq::test::GrayImage glued = gq::test::JoinSheets(sheets, grid, 594 * kPx, 420 * kPx);
