@@ -137,9 +137,9 @@ bool CellsWithin(const GlyphBatch& batch, const Box& box, GlyphBatch& within) {
   for (const cairo_text_cluster_t& cluster : batch.clusters) {
     const auto glyphs = static_cast<std::size_t>(cluster.num_glyphs);
     const auto bytes = static_cast<std::size_t>(cluster.num_bytes);
-    const cairo_glyph_t& first = batch.glyphs[glyph];
-    if (glyphs > 0 && first.x >= box.x1 && first.x <= box.x2 && first.y >= box.y1 &&
-        first.y <= box.y2) {
+    const cairo_glyph_t* first = glyphs > 0 ? &batch.glyphs[glyph] : nullptr;
+    if (first && first->x >= box.x1 && first->x <= box.x2 && first->y >= box.y1 &&
+        first->y <= box.y2) {
       within.glyphs.insert(within.glyphs.end(), batch.glyphs.begin() + std::ptrdiff_t(glyph),
                            batch.glyphs.begin() + std::ptrdiff_t(glyph + glyphs));
       within.clusters.push_back(cluster);
