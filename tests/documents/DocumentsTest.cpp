@@ -427,6 +427,16 @@ TEST(Documents, FailedWritesRaiseLikeTheHtmlDocument) {
     EXPECT_EQ(code_of(format, "/dev/full"), io::kDiskFull) << FormatName(format);
     EXPECT_EQ(code_of(format, dir / "none/out"), missing_folder) << FormatName(format);
   }
+  // A poster's sheets, written at the end.
+  DocumentDescription poster = Document(DocumentFormat::Pdf, "/dev/full");
+  poster.Poster = ParsePageSize("A2");
+  poster.Page = ParsePageSize("A4");
+  try {
+    RunInto(MosaicSettings{}, poster);
+    ADD_FAILURE() << "a poster written to a full disk";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), io::kDiskFull);
+  }
 }
 
 TEST(Documents, AFailedRunEndsCleanlyInEveryFormat) {
@@ -437,6 +447,10 @@ TEST(Documents, AFailedRunEndsCleanlyInEveryFormat) {
     const std::string path = dir / (std::string("out.") + FormatName(format));
     EXPECT_THROW(RunInto(settings, Document(format, path)), EZeroDivide) << FormatName(format);
   }
+  DocumentDescription poster = Document(DocumentFormat::Pdf, dir / "poster.pdf");
+  poster.Poster = ParsePageSize("A2");
+  poster.Page = ParsePageSize("A4");
+  EXPECT_THROW(RunInto(settings, poster), EZeroDivide);
 }
 
 TEST(Documents, FontSubstitutionIsReported) {
