@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Times SVG, PDF and PNG runs against the HTML run of the same picture and
-// reports the memory each adds; then times our PDF against headless
-// Chromium printing the HTML document of the same run to PDF. Every run is
+// reports the memory each adds; then a PDF poster of A0 on A4 sheets
+// against the A0 page; then times our PDF against headless Chromium printing
+// the HTML document of the same run to PDF. Every run is
 // measured in a process of its own, so that memory freed by one run does
 // not hide what the next one takes.
 //
@@ -105,7 +106,14 @@ int Child(const std::string& picture_name, const std::string& format_name, const
   FlatPicture picture = MakePicture(picture_name);
   gq::DocumentDescription document =
       Document(*gq::ParseDocumentFormat(format_name), dir + "/run." + format_name);
-  if (page != "-") document.Page = gq::ParsePageSize(page);
+  // "A0/A4": a poster of A0 on sheets of A4.
+  const std::size_t slash = page.find('/');
+  if (slash != std::string::npos) {
+    document.Poster = gq::ParsePageSize(page.substr(0, slash));
+    document.Page = gq::ParsePageSize(page.substr(slash + 1));
+  } else if (page != "-") {
+    document.Page = gq::ParsePageSize(page);
+  }
   const std::string& path = document.Path;
   gq::StringTextLines text(gq::InitialText());
   RunResult result;
@@ -164,6 +172,19 @@ void Formats(const char* label, const std::string& picture, const std::string& d
   std::fflush(stdout);
 }
 
+// The PDF of an A0 poster on A4 sheets against the PDF of one A0 page.
+void Poster(const char* label, const std::string& picture, const std::string& dir, int rounds) {
+  const RunResult page = Measure(picture, "pdf", "A0", dir, rounds);
+  const RunResult sheets = Measure(picture, "pdf", "A0/A4", dir, rounds);
+  std::printf(
+      "%s: PDF on an A0 page %.3f s, %.2f MB, memory added %ld KiB; on A4 sheets %.3f s "
+      "(%.2fx), %.2f MB (%.2fx), memory added %ld KiB\n",
+      label, page.seconds, page.bytes / 1e6, page.added_kib, sheets.seconds,
+      sheets.seconds / page.seconds, sheets.bytes / 1e6, double(sheets.bytes) / double(page.bytes),
+      sheets.added_kib);
+  std::fflush(stdout);
+}
+
 // Our PDF of the picture against headless Chromium printing the HTML
 // document of the same run.
 void AgainstChromium(const std::string& picture_name, const std::string& dir) {
@@ -212,6 +233,8 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(dir.data())) return 1;
   Formats("1-megapixel photo-like picture", "photo", dir, 3);
   Formats("12-megapixel mixed picture", "mixed", dir, 1);
+  Poster("1-megapixel photo-like picture", "photo", dir, 3);
+  Poster("12-megapixel mixed picture", "mixed", dir, 1);
   if (chromium && std::system("command -v chromium >/dev/null") == 0) {
     AgainstChromium("dark100", dir);
     AgainstChromium("dark200", dir);

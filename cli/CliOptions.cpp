@@ -153,6 +153,19 @@ const Option kOptions[] = {
        p.o.Request.Document.Page = Checked(
            n, v, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt", ParsePageSize);
      }},
+    {"--poster", "SIZE",
+     "a PDF poster of SIZE (as --page takes): the mosaic laid out on\n"
+     "it as on a --page, then cut into sheets of --page, one page\n"
+     "each, that keep --margin for cut marks and a label",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Request.Document.Poster = Checked(
+           n, v, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt", ParsePageSize);
+     }},
+    {"--overlap", "LEN", "how far the sheets of a poster overlap, for glue (default 10mm)",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Request.Document.OverlapPt =
+           Checked(n, v, "a length with mm, cm, in or pt", ParseLength);
+     }},
     {"--margin", "LEN", "margin on the sheet, with mm, cm, in or pt (default 10mm)",
      [](Parse& p, const std::string& n, const std::string& v) {
        p.o.Request.Document.MarginPt = Checked(n, v, "a length with mm, cm, in or pt", ParseLength);
@@ -293,7 +306,7 @@ std::string OptionLines(const Option& option) {
 }
 
 // The checks that need every option: the sheet's options only for a sheet,
-// the pixels per inch only for a PNG.
+// the pixels per inch only for a PNG, a poster only for a PDF.
 void CheckDocumentOptions(const DocumentDescription& document) {
   switch (CheckDocument(document)) {
     case DocumentProblem::None:
@@ -313,6 +326,17 @@ void CheckDocumentOptions(const DocumentDescription& document) {
       throw UsageError{"--dpi applies to a PNG picture only"};
     case DocumentProblem::NoRoom:
       throw UsageError{"--margin leaves no room on the page"};
+    case DocumentProblem::PosterNotPdf:
+      throw UsageError{"--poster applies to a PDF document only, one page per sheet"};
+    case DocumentProblem::PosterWithoutPage:
+      throw UsageError{"--poster needs --page, the sheet the printer takes"};
+    case DocumentProblem::OverlapWithoutPoster:
+      throw UsageError{"--overlap needs --poster"};
+    case DocumentProblem::OverlapTooLarge:
+      throw UsageError{"--overlap takes at most half of the sheet inside its margins"};
+    case DocumentProblem::TooManySheets:
+      throw UsageError{"--poster would take more than " + std::to_string(kMaxPosterSheets) +
+                       " sheets of the --page"};
   }
 }
 

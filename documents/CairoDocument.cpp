@@ -80,7 +80,15 @@ void CairoDocument::Abandon() noexcept {
 
 std::unique_ptr<CellSink> MakePdfDocument(std::string path, const DocumentDescription& document,
                                           WarningHandler warning) {
-  return std::make_unique<CairoDocument>(std::move(path), std::make_unique<PdfSurface>(), document,
+  std::unique_ptr<const CairoSurface> surface;
+  if (document.Poster && document.Page) {
+    surface = std::make_unique<PosterSurface>(*document.Page,
+                                              document.MarginPt.value_or(kDefaultMarginPt),
+                                              document.OverlapPt.value_or(kDefaultOverlapPt));
+  } else {
+    surface = std::make_unique<PdfSurface>();
+  }
+  return std::make_unique<CairoDocument>(std::move(path), std::move(surface), document,
                                          std::move(warning));
 }
 

@@ -45,7 +45,8 @@ class CairoDocument final : public CellSink {
   std::unique_ptr<CairoDrawing> drawing_;
 };
 
-// The sinks of a PDF and of a PNG at the description's pixels per inch.
+// The sinks of a PDF (of one page, or of a poster's sheets) and of a PNG at
+// the description's pixels per inch.
 std::unique_ptr<CellSink> MakePdfDocument(std::string path, const DocumentDescription& document,
                                           WarningHandler warning);
 std::unique_ptr<CellSink> MakePngDocument(std::string path, const DocumentDescription& document,

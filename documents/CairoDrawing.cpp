@@ -50,9 +50,7 @@ cairo_scaled_font_t* CairoDrawing::ScaledFont(int face, std::int32_t size) {
 // only once a cell reaches beyond the page, which few settings make.
 void CairoDrawing::ClipToOwnPage() {
   Flush();
-  cairo_rectangle(page_.cr.get(), 0, 0, static_cast<double>(own_.width),
-                  static_cast<double>(own_.height));
-  cairo_clip(page_.cr.get());
+  surface_.Clip(page_.cr.get(), static_cast<double>(own_.width), static_cast<double>(own_.height));
   clipped_ = true;
 }
 

@@ -89,19 +89,30 @@ void CairoStream::Close(cairo_status_t status) {
   out_.Close();
 }
 
+namespace {
+
+// A PDF written into the stream, with the title, the program and the date.
+CairoSurfacePtr CreatePdf(CairoStream& stream, double width_pt, double height_pt,
+                          const std::string& title) {
+  CairoSurfacePtr pdf(
+      cairo_pdf_surface_create_for_stream(&CairoStream::Write, &stream, width_pt, height_pt));
+  const std::string creator = std::string("Glyphquilt Generator ") + kProgramVersion;
+  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+  const std::string date = PdfDate();
+  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+  return pdf;
+}
+
+}  // namespace
+
 CairoPage PdfSurface::Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                            CairoStream& stream) const {
   RefuseTooLargePage(layout);
   stream.Create();
   CairoPage page;
-  page.surface.reset(cairo_pdf_surface_create_for_stream(&CairoStream::Write, &stream,
-                                                         layout.width_pt, layout.height_pt));
-  const std::string creator = std::string("Glyphquilt Generator ") + kProgramVersion;
-  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
-  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_CREATOR, creator.c_str());
-  const std::string date = PdfDate();
-  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-  cairo_pdf_surface_set_metadata(page.surface.get(), CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+  page.surface = CreatePdf(stream, layout.width_pt, layout.height_pt, title);
   page.cr.reset(cairo_create(page.surface.get()));
   ToOwnPage(page.cr.get(), layout);
   // The page's colour first: cairo's PDF surface adds the extents of every
@@ -123,6 +134,191 @@ void PdfSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
 cairo_status_t PdfSurface::Finish(cairo_surface_t* surface, cairo_status_t status,
                                   CairoStream&) const {
   cairo_surface_finish(surface);
+  return status;
+}
+
+namespace {
+
+// A box, corner to corner.
+struct Box {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The cells of the batch whose first glyph lies in the box (x1, y1) to
+// (x2, y2), with their text; false when that is none of them.
+bool CellsWithin(const GlyphBatch& batch, const Box& box, GlyphBatch& within) {
+  within.Clear();
+  std::size_t glyph = 0, byte = 0;
+  for (const cairo_text_cluster_t& cluster : batch.clusters) {
+    const auto glyphs = static_cast<std::size_t>(cluster.num_glyphs);
+    const auto bytes = static_cast<std::size_t>(cluster.num_bytes);
+    const cairo_glyph_t* first = glyphs > 0 ? &batch.glyphs[glyph] : nullptr;
+    if (first && first->x >= box.x1 && first->x <= box.x2 && first->y >= box.y1 &&
+        first->y <= box.y2) {
+      within.glyphs.insert(within.glyphs.end(), batch.glyphs.begin() + std::ptrdiff_t(glyph),
+                           batch.glyphs.begin() + std::ptrdiff_t(glyph + glyphs));
+      within.clusters.push_back(cluster);
+      within.utf8.append(batch.utf8, byte, bytes);
+    }
+    glyph += glyphs;
+    byte += bytes;
+  }
+  return !within.glyphs.empty();
+}
+
+}  // namespace
+
+CairoPage PosterSurface::Open(const PageLayout& layout, RgbValue page_colour,
+                              const std::string& title, CairoStream&) const {
+  title_ = title;
+  layout_ = layout;
+  cut_ = CutPoster(layout.width_pt, layout.height_pt, sheet_, margin_pt_, overlap_pt_);
+  tiles_.clear();
+  for (int row = 0; row < cut_.rows; ++row) {
+    for (int column = 0; column < cut_.columns; ++column) {
+      const double left = cut_.TileLeft(column), top = cut_.TileTop(row);
+      Tile& tile = tiles_.emplace_back();
+      // The tiles of the last column and row end with the poster.
+      tile.part = {left, top, std::min(cut_.TileWidth(), layout.width_pt - left),
+                   std::min(cut_.TileHeight(), layout.height_pt - top)};
+      // With alpha: cairo fills a recording without it in black first, which
+      // shows through the anti-aliased edge of the sheet's clip.
+      tile.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &tile.part));
+      tile.cr.reset(cairo_create(tile.surface.get()));
+      ToOwnPage(tile.cr.get(), layout);
+      SetSourceColour(tile.cr.get(), page_colour);
+      cairo_paint(tile.cr.get());
+    }
+  }
+  // The drawing's own context only carries the state of the glyphs shown:
+  // its surface of the poster's size records nothing.
+  CairoPage page;
+  const cairo_rectangle_t poster{0, 0, layout.width_pt, layout.height_pt};
+  page.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &poster));
+  page.cr.reset(cairo_create(page.surface.get()));
+  ToOwnPage(page.cr.get(), layout);
+  return page;
+}
+
+void CairoSurface::Clip(cairo_t* cr, double width, double height) const {
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
+}
+
+void PosterSurface::Clip(cairo_t*, double width, double height) const {
+  for (Tile& tile : tiles_) CairoSurface::Clip(tile.cr.get(), width, height);
+}
+
+void PosterSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
+  cairo_pattern_t* source = cairo_get_source(cr);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  // A tile takes the cells that may reach into it: those whose first glyph
+  // lies within two font sizes of it, wider than any glyph of the font.
+  cairo_matrix_t size;
+  cairo_scaled_font_get_font_matrix(font, &size);
+  const double reach = 2 * std::max(std::abs(size.xx), std::abs(size.yy));
+  GlyphBatch within;
+  for (Tile& tile : tiles_) {
+    // The tile in the own page's pixels, from the poster's points.
+    const Box box{(tile.part.x - layout_.left_pt) / layout_.scale - reach,
+                  (tile.part.y - layout_.top_pt) / layout_.scale - reach,
+                  (tile.part.x + tile.part.width - layout_.left_pt) / layout_.scale + reach,
+                  (tile.part.y + tile.part.height - layout_.top_pt) / layout_.scale + reach};
+    if (!CellsWithin(batch, box, within)) continue;
+    cairo_set_source(tile.cr.get(), source);
+    cairo_set_scaled_font(tile.cr.get(), font);
+    cairo_show_text_glyphs(tile.cr.get(), within.utf8.data(), static_cast<int>(within.utf8.size()),
+                           within.glyphs.data(), static_cast<int>(within.glyphs.size()),
+                           within.clusters.data(), static_cast<int>(within.clusters.size()),
+                           cairo_text_cluster_flags_t{});
+  }
+}
+
+std::string SheetLabel(const PosterCut& cut, int row, int column) {
+  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) + " of " +
+         std::to_string(cut.rows) + " \xC3\x97 " + std::to_string(cut.columns);
+}
+
+namespace {
+
+// Thin marks in the margin at the four corners of the tile, along its edges
+// and clear of it: where a sheet is cut to lie over its neighbour.
+void DrawCutMarks(cairo_t* cr, const PosterCut& cut) {
+  const double m = cut.margin_pt;
+  const double gap = std::min(0.2 * m, 2 * kPtPerMm);
+  const double length = std::min(0.6 * m, 6 * kPtPerMm);
+  const double x[] = {m, m + cut.TileWidth()};
+  const double y[] = {m, m + cut.TileHeight()};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      // Away from the tile: left of its left edge, above its top edge.
+      const double x_out = i == 0 ? -1 : 1;
+      const double y_out = j == 0 ? -1 : 1;
+      // Along the horizontal edge beyond the corner, and along the vertical one.
+      cairo_move_to(cr, x[i] + x_out * gap, y[j]);
+      cairo_rel_line_to(cr, x_out * length, 0);
+      cairo_move_to(cr, x[i], y[j] + y_out * gap);
+      cairo_rel_line_to(cr, 0, y_out * length);
+    }
+  }
+  cairo_set_line_width(cr, 0.25);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_stroke(cr);
+}
+
+// The label centred in the margin below the tile, in a size the margin takes.
+void DrawLabel(cairo_t* cr, const PosterCut& cut, const std::string& label) {
+  const double m = cut.margin_pt;
+  const double size = std::min(7.0, 0.5 * m);
+  GObjectPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
+  FontDescriptionPtr font(pango_font_description_from_string("Sans"));
+  pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
+  pango_layout_set_font_description(layout.get(), font.get());
+  pango_layout_set_text(layout.get(), label.c_str(), static_cast<int>(label.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  const double width = logical.width / double(PANGO_SCALE);
+  const double height = logical.height / double(PANGO_SCALE);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, m + (cut.TileWidth() - width) / 2, m + cut.TileHeight() + (m - height) / 2);
+  pango_cairo_show_layout(cr, layout.get());
+}
+
+}  // namespace
+
+cairo_status_t PosterSurface::Finish(cairo_surface_t*, cairo_status_t status,
+                                     CairoStream& stream) const {
+  for (Tile& tile : tiles_) {
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(tile.cr.get());
+    tile.cr.reset();
+  }
+  if (status != CAIRO_STATUS_SUCCESS) return status;
+  const CairoSurfacePtr pdf = CreatePdf(stream, cut_.sheet_width_pt, cut_.sheet_height_pt, title_);
+  const CairoPtr cr(cairo_create(pdf.get()));
+  // Marks and labels need a margin to stand in.
+  const bool marked = cut_.margin_pt >= 3;
+  for (int row = 0; row < cut_.rows; ++row) {
+    for (int column = 0; column < cut_.columns; ++column) {
+      Tile& tile = tiles_[std::size_t(row) * std::size_t(cut_.columns) + column];
+      cairo_save(cr.get());
+      cairo_rectangle(cr.get(), cut_.margin_pt, cut_.margin_pt, tile.part.width, tile.part.height);
+      cairo_clip(cr.get());
+      cairo_set_source_surface(cr.get(), tile.surface.get(), cut_.margin_pt - tile.part.x,
+                               cut_.margin_pt - tile.part.y);
+      cairo_paint(cr.get());
+      cairo_restore(cr.get());
+      if (marked) {
+        DrawCutMarks(cr.get(), cut_);
+        DrawLabel(cr.get(), cut_, SheetLabel(cut_, row, column));
+      }
+      cairo_show_page(cr.get());
+      // The page is written; its recording is no longer needed.
+      tile.surface.reset();
+    }
+  }
+  status = cairo_status(cr.get());
+  cairo_surface_finish(pdf.get());
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.get());
   return status;
 }
 

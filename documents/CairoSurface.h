@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The surfaces a cairo document is drawn on, each chosen once for its
-// format: the PDF of one page and the PNG picture.
+// format: the PDF of one page, the PDF of a poster's sheets and the PNG
+// picture.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,8 @@ class CairoSurface {
   virtual CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                          CairoStream& stream) const = 0;
   virtual void Show(cairo_t* cr, const GlyphBatch& batch) const = 0;
+  // Clips what is shown from now on to the own page of the size, in pixels.
+  virtual void Clip(cairo_t* cr, double width, double height) const;
   // Once everything is drawn (status is the context's): finishes the
   // surface, and returns the first failure.
   virtual cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
@@ -100,6 +103,51 @@ class PdfSurface final : public CairoSurface {
   cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
                         CairoStream& stream) const override;
 };
+
+// A PDF of a poster on several sheets. The glyphs are shown on one recording
+// per sheet, each bounded to the sheet's tile of the poster, so that it keeps
+// only the glyphs that reach into the tile; at Finish each recording is
+// painted on its page, clipped to the sheet's margins. (A single recording
+// painted on every page is written by cairo 1.16 with only what its first
+// page shows.) Each sheet carries thin cut marks at the corners of its tile
+// and a label in its margin saying where it goes. The file is created at
+// Begin and written at Finish.
+class PosterSurface final : public CairoSurface {
+ public:
+  PosterSurface(const PageSize& sheet, double margin_pt, double overlap_pt)
+      : sheet_(sheet), margin_pt_(margin_pt), overlap_pt_(overlap_pt) {}
+  void Begin(CairoStream& stream) const override { stream.Create(); }
+  // The page drawn on records nothing: its context carries the font and the
+  // colour that Show passes on to the tiles.
+  CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
+                 CairoStream& stream) const override;
+  void Show(cairo_t* cr, const GlyphBatch& batch) const override;
+  // Every tile.
+  void Clip(cairo_t* cr, double width, double height) const override;
+  cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
+                        CairoStream& stream) const override;
+
+ private:
+  struct Tile {
+    cairo_rectangle_t part;   // the poster's part that the sheet shows
+    CairoSurfacePtr surface;  // its recording, in the poster's points
+    CairoPtr cr;
+  };
+
+  PageSize sheet_;
+  double margin_pt_;
+  double overlap_pt_;
+  // From Open to Finish: the poster's layout, its cut, each sheet's tile
+  // (row by row) and the title.
+  mutable PageLayout layout_;
+  mutable PosterCut cut_;
+  mutable std::vector<Tile> tiles_;
+  mutable std::string title_;
+};
+
+// The label of a sheet of a poster, row and column from 0: "row 2, column 3
+// of 3 × 4" (rows × columns).
+std::string SheetLabel(const PosterCut& cut, int row, int column);
 
 // The largest picture drawn: cairo's limit per side, and 1 GiB of pixels.
 inline constexpr std::int64_t kMaxImageSide = 32767;

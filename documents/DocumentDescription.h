@@ -3,6 +3,7 @@
 // format, its font, its page and its colours.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ inline constexpr int kScreenDpi = 96;
 inline constexpr int kPrintDpi = 300;
 inline constexpr int kMaxDpi = 9600;
 inline constexpr double kDefaultMarginPt = 10 * kPtPerMm;
+inline constexpr double kDefaultOverlapPt = 10 * kPtPerMm;
+// A poster is cut into at most this many sheets.
+inline constexpr std::int64_t kMaxPosterSheets = 1000;
 
 // Strings are UTF-8; a classic HTML document writes the font name in the
 // code page of its cells.
@@ -39,6 +43,11 @@ struct DocumentDescription {
   std::optional<PageSize> Page;
   std::optional<double> MarginPt;   // none: 10 mm
   std::optional<Orientation> Turn;  // none: auto
+  // A PDF poster of this size, laid out as Page would be (with the margin and
+  // orientation) and cut into sheets of Page, one page each, that overlap by
+  // OverlapPt (none: 10 mm); each sheet keeps the margin for its marks.
+  std::optional<PageSize> Poster;
+  std::optional<double> OverlapPt;
   // Pixels per inch of a PNG; none: 96 without a sheet, 300 with one.
   std::optional<int> Dpi;
   // The colours of the page and of the letters; none keeps the document's
@@ -47,7 +56,8 @@ struct DocumentDescription {
   std::optional<RgbValue> Foreground;
 };
 
-// The sheet, margin and orientation with their defaults in place.
+// The sheet the mosaic is laid out on (a poster's own size), the margin and
+// the orientation, with their defaults in place.
 PageOptions PageOptionsOf(const DocumentDescription& document);
 // The pixels per inch of a PNG.
 int DpiOf(const DocumentDescription& document);
@@ -56,14 +66,19 @@ int DpiOf(const DocumentDescription& document);
 // found in this order.
 enum class DocumentProblem {
   None,
+  PosterNotPdf,       // a poster in any format but PDF
+  PosterWithoutPage,  // a poster, but no sheet to cut it into
+  OverlapWithoutPoster,
   PageOnHtml,  // a sheet for an HTML document
   MarginOnHtml,
   OrientationOnHtml,
   MarginWithoutPage,  // a margin, or an orientation, but no sheet
   OrientationWithoutPage,
-  DpiNotPng,      // pixels per inch for anything but a PNG
-  DpiOutOfRange,  // outside 1 to kMaxDpi
-  NoRoom,         // the margins leave nothing of the sheet
+  DpiNotPng,        // pixels per inch for anything but a PNG
+  DpiOutOfRange,    // outside 1 to kMaxDpi
+  NoRoom,           // the margins leave nothing of the sheet (or of the poster)
+  OverlapTooLarge,  // more than half of the sheet inside its margins
+  TooManySheets,    // more than kMaxPosterSheets
 };
 DocumentProblem CheckDocument(const DocumentDescription& document);
 

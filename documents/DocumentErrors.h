@@ -16,6 +16,8 @@ namespace msg {
 inline constexpr const char* kNoFont = "Keine Schrift gefunden";
 inline constexpr const char* kPageOnHtml =
     "Ein HTML-Dokument hat seine eigene Seite; eine Seitengröße gilt nur für SVG, PDF und PNG";
+inline constexpr const char* kPosterNotPdf =
+    "Ein Plakat aus mehreren Blättern gibt es nur als PDF-Dokument, eine Seite je Blatt";
 inline constexpr const char* kDrawError = "Fehler beim Zeichnen: %s";
 inline constexpr const char* kImageTooLarge =
     "Das Bild wäre %s × %s Pixel groß; möglich sind höchstens %s Pixel je Seite und %s Pixel "

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "documents/DocumentSink.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "documents/CairoDocument.h"
@@ -45,7 +46,7 @@ DocumentFormat FormatForPath(std::string_view path) {
 
 PageOptions PageOptionsOf(const DocumentDescription& d) {
   PageOptions page;
-  page.page = d.Page;
+  page.page = d.Poster ? d.Poster : d.Page;
   page.margin_pt = d.MarginPt.value_or(kDefaultMarginPt);
   page.orientation = d.Turn.value_or(Orientation::Auto);
   return page;
@@ -53,7 +54,21 @@ PageOptions PageOptionsOf(const DocumentDescription& d) {
 
 int DpiOf(const DocumentDescription& d) { return d.Dpi.value_or(d.Page ? kPrintDpi : kScreenDpi); }
 
+namespace {
+
+// The most sheets the poster takes, in either orientation of its own.
+std::int64_t MostSheets(const DocumentDescription& d, double margin, double overlap) {
+  const PageSize& poster = *d.Poster;
+  return std::max(CutPoster(poster.width_pt, poster.height_pt, *d.Page, margin, overlap).Sheets(),
+                  CutPoster(poster.height_pt, poster.width_pt, *d.Page, margin, overlap).Sheets());
+}
+
+}  // namespace
+
 DocumentProblem CheckDocument(const DocumentDescription& d) {
+  if (d.Poster && d.Format != DocumentFormat::Pdf) return DocumentProblem::PosterNotPdf;
+  if (d.Poster && !d.Page) return DocumentProblem::PosterWithoutPage;
+  if (d.OverlapPt && !d.Poster) return DocumentProblem::OverlapWithoutPoster;
   if (d.Format == DocumentFormat::Html) {
     if (d.Page) return DocumentProblem::PageOnHtml;
     if (d.MarginPt) return DocumentProblem::MarginOnHtml;
@@ -63,8 +78,13 @@ DocumentProblem CheckDocument(const DocumentDescription& d) {
   if (!d.Page && d.Turn) return DocumentProblem::OrientationWithoutPage;
   if (d.Dpi && d.Format != DocumentFormat::Png) return DocumentProblem::DpiNotPng;
   if (d.Dpi && (*d.Dpi < 1 || *d.Dpi > kMaxDpi)) return DocumentProblem::DpiOutOfRange;
-  if (d.Page && !MarginFits(*d.Page, d.MarginPt.value_or(kDefaultMarginPt))) {
-    return DocumentProblem::NoRoom;
+  const double margin = d.MarginPt.value_or(kDefaultMarginPt);
+  if (d.Page && !MarginFits(*d.Page, margin)) return DocumentProblem::NoRoom;
+  if (d.Poster) {
+    if (!MarginFits(*d.Poster, margin)) return DocumentProblem::NoRoom;
+    const double overlap = d.OverlapPt.value_or(kDefaultOverlapPt);
+    if (!OverlapFits(*d.Page, margin, overlap)) return DocumentProblem::OverlapTooLarge;
+    if (MostSheets(d, margin, overlap) > kMaxPosterSheets) return DocumentProblem::TooManySheets;
   }
   return DocumentProblem::None;
 }

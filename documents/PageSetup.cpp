@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -215,6 +216,47 @@ PageLayout LayOutPage(const PagePixels& own, const PageOptions& options) {
   layout.left_pt = (pw - w * layout.scale) / 2;
   layout.top_pt = (ph - h * layout.scale) / 2;
   return layout;
+}
+
+namespace {
+
+// The sheets along one side of the poster: the first tile, then one more for
+// each step of a tile less the overlap. Rounding of the sides in points does
+// not add a sheet for a poster that the tiles cover to within 1/1000 pt.
+int SheetsAlong(double poster, double tile, double overlap) {
+  constexpr double kSlack = 1e-3;
+  if (poster <= tile + kSlack) return 1;
+  const double more = std::ceil((poster - tile - kSlack) / (tile - overlap));
+  return 1 + static_cast<int>(std::min(more, double{std::numeric_limits<int>::max() - 1}));
+}
+
+}  // namespace
+
+PosterCut CutPoster(double poster_width_pt, double poster_height_pt, const PageSize& sheet,
+                    double margin_pt, double overlap_pt) {
+  const auto cut = [&](double width, double height) {
+    PosterCut c;
+    c.sheet_width_pt = width;
+    c.sheet_height_pt = height;
+    c.margin_pt = margin_pt;
+    c.overlap_pt = overlap_pt;
+    c.columns = SheetsAlong(poster_width_pt, c.TileWidth(), overlap_pt);
+    c.rows = SheetsAlong(poster_height_pt, c.TileHeight(), overlap_pt);
+    return c;
+  };
+  const double narrow = std::min(sheet.width_pt, sheet.height_pt);
+  const double wide = std::max(sheet.width_pt, sheet.height_pt);
+  // First the sheet turned as the poster is, which wins a tie.
+  const bool poster_wide = poster_width_pt > poster_height_pt;
+  const PosterCut like = poster_wide ? cut(wide, narrow) : cut(narrow, wide);
+  const PosterCut turned = poster_wide ? cut(narrow, wide) : cut(wide, narrow);
+  return turned.Sheets() < like.Sheets() ? turned : like;
+}
+
+bool OverlapFits(const PageSize& sheet, double margin_pt, double overlap_pt) {
+  // Lengths that meet exactly in millimetres differ by rounding in points.
+  constexpr double kSlack = 1e-9;
+  return 2 * overlap_pt <= std::min(sheet.width_pt, sheet.height_pt) - 2 * margin_pt + kSlack;
 }
 
 }  // namespace gq

@@ -69,4 +69,35 @@ struct PageLayout {
 };
 PageLayout LayOutPage(const PagePixels& own, const PageOptions& options);
 
+// A poster cut into sheets for a printer that takes smaller ones. Each sheet
+// shows a tile of the poster inside its margins; neighbouring tiles share a
+// strip of the overlap's width, where one sheet is glued over the next. The
+// tiles start at the poster's top left corner, and those of the last column
+// and row may reach beyond it.
+struct PosterCut {
+  double sheet_width_pt = 0;  // the sheet as printed, turned as the cut needs
+  double sheet_height_pt = 0;
+  double margin_pt = 0;
+  double overlap_pt = 0;
+  int columns = 1;
+  int rows = 1;
+
+  double TileWidth() const { return sheet_width_pt - 2 * margin_pt; }
+  double TileHeight() const { return sheet_height_pt - 2 * margin_pt; }
+  // Where the tile of a column (from 0) or row starts on the poster.
+  double TileLeft(int column) const { return column * (TileWidth() - overlap_pt); }
+  double TileTop(int row) const { return row * (TileHeight() - overlap_pt); }
+  std::int64_t Sheets() const { return std::int64_t{columns} * rows; }
+};
+
+// The cut of a poster of the size (as laid out) into the sheet, whichever
+// way round needs fewer sheets; on a tie, the sheet turned as the poster is.
+// The margin must fit the sheet, and the overlap must be smaller than the
+// tile (OverlapFits).
+PosterCut CutPoster(double poster_width_pt, double poster_height_pt, const PageSize& sheet,
+                    double margin_pt, double overlap_pt);
+// True when the overlap is at most half of the sheet's shorter side inside
+// the margins.
+bool OverlapFits(const PageSize& sheet, double margin_pt, double overlap_pt);
+
 }  // namespace gq

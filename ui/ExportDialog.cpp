@@ -83,6 +83,14 @@ void ExportDialog::CreateOptions() {
   unicode_ = MakeBox(this, "ExportUnicode", "Keep the text in Unicode");
   light_on_dark_ = MakeBox(this, "ExportLightOnDark", "Light on dark");
   join_lines_ = MakeBox(this, "ExportJoinLines", "Keep a space between lines");
+  // A poster of its own size, cut into sheets of the page.
+  poster_ = MakeBox(this, "ExportPoster", "Poster of several sheets");
+  poster_size_ = new QComboBox(this);
+  poster_size_->setObjectName(QStringLiteral("ExportPosterSize"));
+  for (const char* name : kSheets) poster_size_->addItem(QString::fromUtf8(name));
+  poster_size_->setCurrentText(QStringLiteral("A1"));
+  poster_size_->setEnabled(false);
+  connect(poster_, &QCheckBox::toggled, poster_size_, &QWidget::setEnabled);
 }
 
 // Below the file dialog's own controls.
@@ -100,6 +108,10 @@ void ExportDialog::PlaceOptions(QGridLayout& grid) {
   grid.addWidget(unicode_, row + 5, 1);
   grid.addWidget(light_on_dark_, row + 6, 1);
   grid.addWidget(join_lines_, row + 7, 1);
+  grid.addWidget(poster_, row + 8, 1);
+  grid.addWidget(new QLabel(QStringLiteral("Poster size (PDF, on sheets of the page):"), this),
+                 row + 9, 0);
+  grid.addWidget(poster_size_, row + 9, 1);
 }
 
 void ExportDialog::accept() {
@@ -152,10 +164,18 @@ DocumentFormat ExportDialog::FormatFor(const QString& path) const {
 }
 
 bool ExportDialog::ReadPage(DocumentDescription& document) {
-  if (page_->currentIndex() == 0) return true;  // the document's own page
+  if (page_->currentIndex() == 0) {  // the document's own page
+    if (!poster_->isChecked()) return true;
+    page_->setFocus();  // a poster needs the sheet it is cut into
+    return false;
+  }
   document.Page = ParsePageSize(page_->currentText().toStdString());
+  std::optional<PageSize> poster;
+  if (poster_->isChecked()) poster = ParsePageSize(poster_size_->currentText().toStdString());
   const std::optional<double> length = ParseLength(margin_->text().trimmed().toStdString());
-  if (!length || !MarginFits(*document.Page, *length)) {
+  if (!length || !MarginFits(*document.Page, *length) ||
+      (poster && (!MarginFits(*poster, *length) ||
+                  !OverlapFits(*document.Page, *length, kDefaultOverlapPt)))) {
     margin_->setFocus();
     margin_->selectAll();
     return false;
@@ -164,6 +184,7 @@ bool ExportDialog::ReadPage(DocumentDescription& document) {
   if (orientation_->currentIndex() > 0) {
     document.Turn = static_cast<Orientation>(orientation_->currentIndex());
   }
+  document.Poster = poster;
   return true;
 }
 

@@ -16,9 +16,10 @@ namespace gq {
 
 // The save dialog of "Export...": Qt's own file dialog with one filter per
 // format, and below its controls the page, the margin, the orientation, the
-// pixels per inch of a PNG and the boxes for the colours of the picture,
-// Unicode, light on dark and joined lines. The loaded picture and text
-// are refused as its file.
+// pixels per inch of a PNG, the boxes for the colours of the picture,
+// Unicode, light on dark and joined lines, and a poster of several sheets
+// (of the page) with its size. The loaded picture and text are refused as
+// its file.
 class ExportDialog : public QFileDialog {
   Q_OBJECT
 
@@ -26,8 +27,9 @@ class ExportDialog : public QFileDialog {
   explicit ExportDialog(QWidget* parent = nullptr, LoadedFiles loaded = {});
 
   // Shows the dialog until a file is chosen with a margin that fits the
-  // page; nothing when the user cancels. A margin that does not fit is
-  // marked, and the dialog asked again.
+  // page (and the poster, leaving room for the sheets' overlap); nothing
+  // when the user cancels. A margin that does not fit is marked, a poster
+  // without a page marks the page, and the dialog is asked again.
   std::optional<ExportChoice> Ask();
 
  public slots:
@@ -44,8 +46,9 @@ class ExportDialog : public QFileDialog {
   // The format of the file's extension, or of the filter for a name
   // without one.
   DocumentFormat FormatFor(const QString& path) const;
-  // The page, margin and orientation chosen; false, with the margin marked,
-  // when the margin does not read as a length or does not fit the page.
+  // The page, margin, orientation and poster chosen; false, with the margin
+  // marked, when the margin does not read as a length or does not fit, or
+  // with the page marked when a poster has none.
   bool ReadPage(DocumentDescription& document);
 
   LoadedFiles loaded_;
@@ -57,6 +60,8 @@ class ExportDialog : public QFileDialog {
   QCheckBox* unicode_;
   QCheckBox* light_on_dark_;
   QCheckBox* join_lines_;
+  QCheckBox* poster_;
+  QComboBox* poster_size_;
 };
 
 }  // namespace gq

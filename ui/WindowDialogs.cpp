@@ -90,8 +90,13 @@ void ExportChoice::ApplyTo(MosaicRequest& request) const {
     request.Document.Foreground = 0xFFFFFF;
   }
   // The window refuses what the command-line tool refuses.
-  if (CheckDocument(request.Document) == DocumentProblem::PageOnHtml) {
-    throw EDocumentError(msg::kPageOnHtml);
+  switch (CheckDocument(request.Document)) {
+    case DocumentProblem::PageOnHtml:
+      throw EDocumentError(msg::kPageOnHtml);
+    case DocumentProblem::PosterNotPdf:
+      throw EDocumentError(msg::kPosterNotPdf);
+    default:
+      break;
   }
 }
 

@@ -17,7 +17,7 @@ namespace gq {
 // text is kept in Unicode, light letters on a dark page, and whether the
 // lines keep a space between them.
 struct ExportChoice {
-  // The file, its format and sheet.
+  // The file, its format and sheet (or its poster, cut into sheets).
   DocumentDescription document;
   bool colour = false;
   bool unicode = false;

@@ -913,6 +913,225 @@ TEST(Cli, SheetAndPictureOptions) {
   }
 }
 
+TEST(Cli, PosterOptionsRefuseWhatNoPosterCanFollow) {
+  TempDir dir;
+  const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
+  const std::string pdf_only = "--poster applies to a PDF document only, one page per sheet";
+  const std::pair<Args, std::string> usage[] = {
+      {{"--poster", "A2", "--page", "A4"}, pdf_only},
+      {{"--poster", "A2", "--page", "A4", "-o", "x.svg"}, pdf_only},
+      {{"--poster", "A2", "--page", "A4", "-o", "x.png"}, pdf_only},
+      {{"--poster", "A2", "--page", "A4", "--format", "html", "-o", "x.pdf"}, pdf_only},
+      {{"--poster", "A2", "-o", "x.pdf"}, "--poster needs --page, the sheet the printer takes"},
+      {{"--overlap", "5mm", "--page", "A4", "-o", "x.pdf"}, "--overlap needs --poster"},
+      {{"--poster", "A6", "--page", "A4", "-o", "x.pdf"},
+       "--poster takes A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt, not 'A6'"},
+      {{"--poster", "A2", "--page", "A4", "--overlap", "5", "-o", "x.pdf"},
+       "--overlap takes a length with mm, cm, in or pt, not '5'"},
+      // An A4 holds 190 mm across inside margins of 10 mm.
+      {{"--poster", "A2", "--page", "A4", "--overlap", "95.5mm", "-o", "x.pdf"},
+       "--overlap takes at most half of the sheet inside its margins"},
+      // Tiles of 10 mm, 85 x 119 of them.
+      {{"--poster", "A0", "--page", "30x30mm", "--overlap", "0", "-o", "x.pdf"},
+       "--poster would take more than 1000 sheets of the --page"},
+      {{"--poster", "A2", "--page", "A4", "--margin", "150mm", "-o", "x.pdf"},
+       "--margin leaves no room on the page"},
+      // The margin fits the sheet, not the poster.
+      {{"--poster", "30x30mm", "--page", "A4", "--margin", "20mm", "-o", "x.pdf"},
+       "--margin leaves no room on the page"},
+  };
+  for (const auto& [args, message] : usage) {
+    Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << Shown(args);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << Shown(args);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // At the limits: half the sheet as the overlap, and sheets of 10 mm
+  // overlapping by 5 mm, 31 x 31 of them.
+  EXPECT_EQ(
+      RunCli(dir, {"-q", "--poster", "A2", "--page", "A4", "--overlap", "95mm", "-o", "x.pdf"})
+          .status,
+      0);
+  EXPECT_EQ(RunCli(dir, {"-q", "--poster", "160x160mm", "--page", "30x30mm", "--overlap", "5mm",
+                         "--margin", "10mm", "-o", "y.pdf"})
+                .status,
+            0);
+}
+
+// pdfinfo's size of each page of a PDF, in points, and the page count.
+struct PdfPages {
+  int count = 0;
+  std::vector<std::string> sizes;  // "595.276 x 841.89 pts (A4)"
+};
+
+PdfPages PagesOf(const std::string& pdf) {
+  PdfPages pages;
+  const gq::test::ProgramResult info = RunProgram({"pdfinfo", pdf});
+  std::smatch m;
+  if (std::regex_search(info.out, m, std::regex(R"(\nPages:\s+(\d+)\n)"))) {
+    pages.count = std::stoi(m[1]);
+  }
+  const gq::test::ProgramResult each =
+      RunProgram({"pdfinfo", "-f", "1", "-l", std::to_string(pages.count), pdf});
+  static const std::regex size(R"(Page\s+\d+ size:\s+(.*))");
+  for (std::sregex_iterator it(each.out.begin(), each.out.end(), size), end; it != end; ++it) {
+    pages.sizes.push_back((*it)[1]);
+  }
+  return pages;
+}
+
+// The sheets a side of the poster takes by the overlap rule: the first
+// tile, then one more per tile less the overlap, until the side is covered.
+int SheetsAlong(int poster_mm, int tile_mm, int overlap_mm) {
+  int sheets = 1;
+  while (tile_mm + (sheets - 1) * (tile_mm - overlap_mm) < poster_mm) ++sheets;
+  return sheets;
+}
+
+TEST(Cli, PosterOfA2OnSheetsOfA4GluesBackIntoTheA2Page) {
+  if (!HaveCommand("pdfinfo") || !HaveCommand("pdftoppm") || !HaveCommand("pdftotext")) {
+    GTEST_SKIP() << "no poppler-utils";
+  }
+  TempDir dir;
+  ASSERT_EQ(RunCli(dir, {"-q", "--page", "A2", "-o", "whole.pdf"}).status, 0);
+  const Result run = RunCli(dir, {"--poster", "A2", "--page", "A4", "-o", "poster.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("glyphquilt-cli: wrote " + (dir / "poster.pdf") + "\n"), std::string::npos)
+      << run.err;
+
+  // The built-in picture is wide: the A2 lies in landscape, 594 x 420 mm.
+  const PdfPages whole = PagesOf(dir / "whole.pdf");
+  ASSERT_EQ(whole.sizes, std::vector<std::string>{"1683.78 x 1190.55 pts (A2)"});
+  // Sheets with 10 mm margins overlapping by 10 mm: 190 x 277 mm of the
+  // poster on each portrait sheet, 277 x 190 on a landscape one; the fewer.
+  const int portrait = SheetsAlong(594, 190, 10) * SheetsAlong(420, 277, 10);
+  const int landscape = SheetsAlong(594, 277, 10) * SheetsAlong(420, 190, 10);
+  ASSERT_EQ(portrait, 8);
+  ASSERT_EQ(landscape, 9);
+  const int columns = SheetsAlong(594, 190, 10), rows = SheetsAlong(420, 277, 10);
+  const PdfPages poster = PagesOf(dir / "poster.pdf");
+  EXPECT_EQ(poster.count, portrait);
+  EXPECT_EQ(poster.sizes,
+            std::vector<std::string>(std::size_t(portrait), "595.276 x 841.89 pts (A4)"));
+  ASSERT_EQ(poster.count, columns * rows);
+
+  // At 50.8 pixels per inch a millimetre is two pixels.
+  constexpr double kDpi = 50.8;
+  constexpr int kPx = 2;
+  const gq::test::GrayImage one = gq::test::RenderPdfPage(dir / "whole.pdf", 1, kDpi, dir / "one");
+  ASSERT_GE(one.width, 594 * kPx);
+  ASSERT_GE(one.height, 420 * kPx);
+  const gq::test::SheetGrid grid{columns,   rows,      10 * kPx, 190 * kPx,
+                                 277 * kPx, 180 * kPx, 267 * kPx};
+  std::vector<gq::test::GrayImage> sheets;
+  for (int page = 1; page <= poster.count; ++page) {
+    const int row = (page - 1) / columns, column = (page - 1) % columns;
+    SCOPED_TRACE("sheet " + std::to_string(page));
+    sheets.push_back(gq::test::RenderPdfPage(dir / "poster.pdf", page, kDpi, dir / "sheet"));
+    const gq::test::GrayImage& sheet = sheets.back();
+    ASSERT_GE(sheet.width, 210 * kPx);
+    ASSERT_GE(sheet.height, 297 * kPx);
+    // Its part of the mosaic: the tile against the same part of the page.
+    const int left = column * grid.step_x, top = row * grid.step_y;
+    const int width = std::min(grid.tile_width, 594 * kPx - left);
+    const int height = std::min(grid.tile_height, 420 * kPx - top);
+    const gq::test::GrayImage tile = sheet.Part(grid.margin, grid.margin, width, height);
+    const std::vector<double> ink = gq::test::DarknessBlocks(tile, kPx);
+    EXPECT_GT(*std::max_element(ink.begin(), ink.end()), 0);
+    const double part_r = gq::test::Correlation(
+        ink, gq::test::DarknessBlocks(one.Part(left, top, width, height), kPx));
+    std::printf("sheet %d against its part of the A2 page: correlation %.4f\n", page, part_r);
+    EXPECT_GT(part_r, 0.9);
+    // Beyond the poster's edge, blank paper.
+    const auto blank = [](const gq::test::GrayImage& part) {
+      return std::all_of(part.pixels.begin(), part.pixels.end(),
+                         [](std::uint8_t v) { return v == 255; });
+    };
+    EXPECT_TRUE(blank(
+        sheet.Part(grid.margin + width, grid.margin, grid.tile_width - width, grid.tile_height)));
+    EXPECT_TRUE(blank(
+        sheet.Part(grid.margin, grid.margin + height, grid.tile_width, grid.tile_height - height)));
+    // The label says where it goes, in the margin.
+    const gq::test::ProgramResult text =
+        RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
+                    dir / "poster.pdf", "-"});
+    EXPECT_NE(text.out.find("row " + std::to_string(row + 1) + ", column " +
+                            std::to_string(column + 1) + " of 2 \xC3\x97 4"),
+              std::string::npos)
+        << text.out.substr(text.out.size() > 200 ? text.out.size() - 200 : 0);
+    // Cut marks at the four corners of the tile, in the margin: a dark pixel
+    // along each edge of the tile just beyond each corner.
+    const int mark = 3 * kPx;  // 3 mm out from the corner
+    const int x0 = grid.margin, y0 = grid.margin;
+    const int x1 = grid.margin + grid.tile_width, y1 = grid.margin + grid.tile_height;
+    const auto dark_near = [&](int x, int y) {
+      for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+          if (sheet.At(x + i, y + j) < 128) return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(dark_near(x0 - mark, y0) && dark_near(x0, y0 - mark));
+    EXPECT_TRUE(dark_near(x1 + mark, y0) && dark_near(x1, y0 - mark));
+    EXPECT_TRUE(dark_near(x0 - mark, y1) && dark_near(x0, y1 + mark));
+    EXPECT_TRUE(dark_near(x1 + mark, y1) && dark_near(x1, y1 + mark));
+  }
+
+  // At 72 pixels per inch the tile's edge, 10 mm in, falls inside a pixel:
+  // the first sheet's tile starts with the poster's margin of 10 mm, blank
+  // paper up to the edge of the tile.
+  const gq::test::GrayImage first = gq::test::RenderPdfPage(dir / "poster.pdf", 1, 72, dir / "72");
+  const int edge = static_cast<int>(10 / 25.4 * 72);
+  for (const gq::test::GrayImage& strip : {first.Part(edge, edge, edge, 277 * 72 / 25.4),
+                                           first.Part(edge, edge, 190 * 72 / 25.4, edge)}) {
+    EXPECT_TRUE(std::all_of(strip.pixels.begin(), strip.pixels.end(),
+                            [](std::uint8_t v) { return v == 255; }));
+  }
+
+  // The sheets glued, each over the strip it shares with the one before:
+  // the A2 page again.
+  const gq::test::GrayImage glued = gq::test::JoinSheets(sheets, grid, 594 * kPx, 420 * kPx);
+  const double glued_r =
+      gq::test::Correlation(gq::test::DarknessBlocks(glued, kPx),
+                            gq::test::DarknessBlocks(one.Part(0, 0, 594 * kPx, 420 * kPx), kPx));
+  std::printf("A2 poster glued from %d A4 sheets against the A2 page: correlation %.4f\n",
+              poster.count, glued_r);
+  EXPECT_GE(glued_r, 0.98);
+}
+
+TEST(Cli, PosterSheetsFollowTheOverlapAndTheSheetsOrientation) {
+  if (!HaveCommand("pdfinfo")) GTEST_SKIP() << "no pdfinfo";
+  TempDir dir;
+  struct Case {
+    Args args;
+    int pages;
+    const char* size;
+  };
+  const Case cases[] = {
+      // 370 mm across: two portrait tiles of 190 mm overlapping by 10 mm
+      // cover it exactly, one more millimetre of overlap takes a third.
+      {{"--poster", "370x277mm", "--orientation", "landscape"}, 2, "595.276 x 841.89 pts (A4)"},
+      {{"--poster", "370x277mm", "--orientation", "landscape", "--overlap", "11mm"},
+       3,
+       "595.276 x 841.89 pts (A4)"},
+      {{"--poster", "370x277mm", "--orientation", "landscape", "--overlap", "0.43in"},
+       3,
+       "595.276 x 841.89 pts (A4)"},
+      // A landscape sheet holds it whole.
+      {{"--poster", "277x190mm", "--orientation", "landscape"}, 1, "841.89 x 595.276 pts (A4)"},
+      // A1 on A4: 5 x 3 portrait sheets rather than 4 x 4 landscape ones.
+      {{"--poster", "A1"}, 15, "595.276 x 841.89 pts (A4)"},
+  };
+  for (const Case& c : cases) {
+    const Args args = With({"-q", "--page", "A4", "-o", "p.pdf"}, c.args);
+    ASSERT_EQ(RunCli(dir, args).status, 0) << Shown(args);
+    const PdfPages pages = PagesOf(dir / "p.pdf");
+    EXPECT_EQ(pages.count, c.pages) << Shown(args);
+    EXPECT_EQ(pages.sizes, std::vector<std::string>(std::size_t(c.pages), c.size)) << Shown(args);
+  }
+}
+
 // The environment variable set for one scope, and put back after it.
 class ScopedEnv {
  public:

@@ -298,6 +298,62 @@ TEST(Pdf, PageSizeFontsTextAndPictureThroughPoppler) {
   EXPECT_GT(r, 0.8);
 }
 
+TEST(Pdf, PosterSheetsGluedShowThePageOfThePostersSize) {
+  if (!HaveCommand("pdfinfo") || !HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
+  TempDir dir;
+  auto settings_with = [](auto change) {
+    MosaicSettings s;
+    change(s);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    MosaicSettings settings;
+    std::optional<RgbValue> background;
+  };
+  const Case cases[] = {
+      {"defaults", MosaicSettings{}, std::nullopt},
+      {"colours on navy", settings_with([](MosaicSettings& s) { s.Colour = true; }), 0x000080},
+      // Random sizes over all of 2^32 reach beyond the page, which is then
+      // clipped to its own size.
+      {"negative random", settings_with([](MosaicSettings& s) { s.Texts.RandomExtra = "-1"; }),
+       std::nullopt},
+  };
+  // A poster of 300 x 200 mm on A5 sheets turned to landscape (2 x 2 of
+  // them, where portrait ones would take 3 x 2): tiles of 190 x 128 mm, 180 x
+  // 118 mm apart; at 50.8 pixels per inch, two pixels a millimetre.
+  constexpr double kDpi = 50.8;
+  constexpr int kPx = 2;
+  const test::SheetGrid grid{2, 2, 10 * kPx, 190 * kPx, 128 * kPx, 180 * kPx, 118 * kPx};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentDescription page = Document(DocumentFormat::Pdf, dir / "page.pdf");
+    page.Page = ParsePageSize("300x200mm");
+    page.Background = c.background;
+    RunInto(c.settings, page, kAwkwardText);
+    DocumentDescription poster = page;
+    poster.Path = dir / "poster.pdf";
+    poster.Poster = page.Page;
+    poster.Page = ParsePageSize("A5");
+    RunInto(c.settings, poster, kAwkwardText);
+
+    const std::string info = Capture("pdfinfo '" + poster.Path + "'").text;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(\nPages:\s+4\n)"))) << info;
+    const test::GrayImage one = test::RenderPdfPage(page.Path, 1, kDpi, dir / "one");
+    std::vector<test::GrayImage> sheets;
+    for (int sheet = 1; sheet <= 4; ++sheet) {
+      sheets.push_back(test::RenderPdfPage(poster.Path, sheet, kDpi, dir / "sheet"));
+      ASSERT_GE(sheets.back().width, 210 * kPx);
+    }
+    const test::GrayImage glued = test::JoinSheets(sheets, grid, 300 * kPx, 200 * kPx);
+    const double r =
+        test::Correlation(test::DarknessBlocks(glued, kPx),
+                          test::DarknessBlocks(one.Part(0, 0, 300 * kPx, 200 * kPx), kPx));
+    std::printf("%s: glued sheets against the page, correlation %.4f\n", c.what, r);
+    EXPECT_GT(r, 0.98);
+  }
+}
+
 TEST(Png, PixelsFromThePageAndTheDpi) {
   TempDir dir;
   const MosaicSettings settings;
@@ -438,6 +494,16 @@ TEST(Documents, FailedWritesRaiseLikeTheHtmlDocument) {
     EXPECT_EQ(code_of(format, "/dev/full"), io::kDiskFull) << FormatName(format);
     EXPECT_EQ(code_of(format, dir / "none/out"), missing_folder) << FormatName(format);
   }
+  // A poster's sheets, written at the end.
+  DocumentDescription poster = Document(DocumentFormat::Pdf, "/dev/full");
+  poster.Poster = ParsePageSize("A2");
+  poster.Page = ParsePageSize("A4");
+  try {
+    RunInto(MosaicSettings{}, poster);
+    ADD_FAILURE() << "a poster written to a full disk";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), io::kDiskFull);
+  }
 }
 
 TEST(Documents, AFailedRunEndsCleanlyInEveryFormat) {
@@ -448,6 +514,10 @@ TEST(Documents, AFailedRunEndsCleanlyInEveryFormat) {
     const std::string path = dir / (std::string("out.") + FormatName(format));
     EXPECT_THROW(RunInto(settings, Document(format, path)), EZeroDivide) << FormatName(format);
   }
+  DocumentDescription poster = Document(DocumentFormat::Pdf, dir / "poster.pdf");
+  poster.Poster = ParsePageSize("A2");
+  poster.Page = ParsePageSize("A4");
+  EXPECT_THROW(RunInto(settings, poster), EZeroDivide);
 }
 
 TEST(Documents, FontSubstitutionIsReported) {

@@ -151,5 +151,80 @@ TEST(PageSetup, LineBoxAsTheBrowserRoundsIt) {
   EXPECT_EQ(BrowserFontSize(-3), 16);
 }
 
+TEST(PageSetup, PosterCutIntoOverlappingSheetsTurnedToNeedFewer) {
+  struct Case {
+    const char* poster;  // as laid out, wide or tall
+    const char* sheet;
+    double margin_mm, overlap_mm;
+    int columns, rows;
+    bool landscape;  // the sheets turned
+  };
+  const Case cases[] = {
+      // Portrait sheets 4 x 2; landscape ones would take 3 x 3.
+      {"594x420mm", "A4", 10, 10, 4, 2, false},
+      // 5 x 5 against 4 x 7.
+      {"A0", "A4", 10, 10, 5, 5, false},
+      // 5 x 3 against 4 x 4.
+      {"841x594mm", "A4", 10, 10, 5, 3, false},
+      // Two tiles of 190 mm less the overlap cover 370 mm exactly; a
+      // millimetre more overlap takes a third.
+      {"370x277mm", "A4", 10, 10, 2, 1, false},
+      {"370x277mm", "A4", 10, 11, 3, 1, false},
+      // A landscape sheet holds it whole; two portrait ones would be needed.
+      {"277x190mm", "A4", 10, 10, 1, 1, true},
+      // Smaller than the sheet: one.
+      {"A5", "A4", 10, 10, 1, 1, false},
+      // Two sheets either way: turned as the poster is.
+      {"300x190mm", "A4", 10, 10, 2, 1, true},
+      {"190x300mm", "A4", 10, 10, 1, 2, false},
+      // Inches: tiles of 7.5 x 10 in, 0.25 in overlap.
+      {"tabloid", "letter", 12.7, 6.35, 2, 2, false},
+      // No overlap: the tiles just meet.
+      {"594x420mm", "A4", 10, 0, 4, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.poster) + " on " + c.sheet + ", overlap " +
+                 std::to_string(c.overlap_mm));
+    const PageSize poster = *ParsePageSize(c.poster);
+    const PageSize sheet = *ParsePageSize(c.sheet);
+    const double margin = c.margin_mm * kPtPerMm, overlap = c.overlap_mm * kPtPerMm;
+    ASSERT_TRUE(OverlapFits(sheet, margin, overlap));
+    const PosterCut cut = CutPoster(poster.width_pt, poster.height_pt, sheet, margin, overlap);
+    EXPECT_EQ(cut.columns, c.columns);
+    EXPECT_EQ(cut.rows, c.rows);
+    EXPECT_EQ(cut.Sheets(), c.columns * c.rows);
+    const double narrow = std::min(sheet.width_pt, sheet.height_pt);
+    const double wide = std::max(sheet.width_pt, sheet.height_pt);
+    EXPECT_DOUBLE_EQ(cut.sheet_width_pt, c.landscape ? wide : narrow);
+    EXPECT_DOUBLE_EQ(cut.sheet_height_pt, c.landscape ? narrow : wide);
+    EXPECT_DOUBLE_EQ(cut.TileWidth(), cut.sheet_width_pt - 2 * margin);
+    EXPECT_DOUBLE_EQ(cut.TileHeight(), cut.sheet_height_pt - 2 * margin);
+    // The first tile at the corner, each next one overlapping the one before
+    // by the overlap; the last ones reach the poster's edge, the ones before
+    // them do not.
+    EXPECT_EQ(cut.TileLeft(0), 0);
+    EXPECT_EQ(cut.TileTop(0), 0);
+    for (int i = 1; i < cut.columns; ++i) {
+      EXPECT_NEAR(cut.TileLeft(i - 1) + cut.TileWidth() - cut.TileLeft(i), overlap, 1e-9);
+    }
+    for (int i = 1; i < cut.rows; ++i) {
+      EXPECT_NEAR(cut.TileTop(i - 1) + cut.TileHeight() - cut.TileTop(i), overlap, 1e-9);
+    }
+    EXPECT_GE(cut.TileLeft(cut.columns - 1) + cut.TileWidth(), poster.width_pt - 1e-6);
+    EXPECT_GE(cut.TileTop(cut.rows - 1) + cut.TileHeight(), poster.height_pt - 1e-6);
+    if (cut.columns > 1) {
+      EXPECT_LT(cut.TileLeft(cut.columns - 2) + cut.TileWidth(), poster.width_pt);
+    }
+    if (cut.rows > 1) EXPECT_LT(cut.TileTop(cut.rows - 2) + cut.TileHeight(), poster.height_pt);
+  }
+
+  // The overlap takes at most half of the sheet's shorter side inside the
+  // margins: 190 mm across an A4 with 10 mm margins.
+  const PageSize a4 = *ParsePageSize("A4");
+  EXPECT_TRUE(OverlapFits(a4, 10 * kPtPerMm, 95 * kPtPerMm));
+  EXPECT_FALSE(OverlapFits(a4, 10 * kPtPerMm, 95.1 * kPtPerMm));
+  EXPECT_FALSE(OverlapFits(a4, 20 * kPtPerMm, 90 * kPtPerMm));
+}
+
 }  // namespace
 }  // namespace gq

@@ -349,4 +349,63 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramStre
   return StartedProgram(argv, streams).Wait();
 }
 
+GrayImage GrayImage::Part(int x, int y, int part_width, int part_height) const {
+  GrayImage part{part_width, part_height,
+                 std::vector<std::uint8_t>(std::size_t(part_width) * part_height, 255)};
+  for (int j = 0; j < part_height; ++j) {
+    for (int i = 0; i < part_width; ++i) {
+      if (x + i < width && y + j < height) {
+        part.pixels[std::size_t(j) * part_width + i] = At(x + i, y + j);
+      }
+    }
+  }
+  return part;
+}
+
+GrayImage RenderPdfPage(const std::string& pdf, int page, double dpi, const std::string& scratch) {
+  const std::string number = std::to_string(page);
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%g", dpi);
+  const ProgramResult r = RunProgram({"pdftoppm", "-f", number, "-l", number, "-r", resolution,
+                                      "-gray", "-singlefile", pdf, scratch});
+  if (r.status != 0) return {};
+  const Pnm pnm = ReadPnm(scratch + ".pgm");
+  GrayImage image{pnm.width, pnm.height, {}};
+  image.pixels.assign(pnm.data.begin(), pnm.data.end());
+  return image;
+}
+
+GrayImage JoinSheets(const std::vector<GrayImage>& sheets, const SheetGrid& grid, int width,
+                     int height) {
+  GrayImage poster{width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 255)};
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int column = 0; column < grid.columns; ++column) {
+      const GrayImage tile = sheets.at(std::size_t(row) * grid.columns + column)
+                                 .Part(grid.margin, grid.margin, grid.tile_width, grid.tile_height);
+      for (int y = 0; y < tile.height; ++y) {
+        for (int x = 0; x < tile.width; ++x) {
+          const int px = column * grid.step_x + x, py = row * grid.step_y + y;
+          if (px < width && py < height)
+            poster.pixels[std::size_t(py) * width + px] = tile.At(x, y);
+        }
+      }
+    }
+  }
+  return poster;
+}
+
+std::vector<double> DarknessBlocks(const GrayImage& image, int block) {
+  std::vector<double> blocks;
+  for (int by = 0; by + block <= image.height; by += block) {
+    for (int bx = 0; bx + block <= image.width; bx += block) {
+      double dark = 0;
+      for (int y = by; y < by + block; ++y) {
+        for (int x = bx; x < bx + block; ++x) dark += 255 - image.At(x, y);
+      }
+      blocks.push_back(dark);
+    }
+  }
+  return blocks;
+}
+
 }  // namespace gq::test

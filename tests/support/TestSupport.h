@@ -166,4 +166,32 @@ class StartedProgram {
 // Starts the program and waits for it.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramStreams& streams = {});
 
+// A gray picture: 0 black, 255 white.
+struct GrayImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint8_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+  // The part from (x, y), of width x height pixels, white beyond the picture.
+  GrayImage Part(int x, int y, int part_width, int part_height) const;
+};
+
+// A page (from 1) of a PDF rendered in gray by pdftoppm at the pixels per
+// inch, through a file named by scratch; nothing when pdftoppm fails.
+GrayImage RenderPdfPage(const std::string& pdf, int page, double dpi, const std::string& scratch);
+
+// A poster put back together from its sheets, given row by row, as they are
+// glued: each sheet's tile (tile_width x tile_height pixels from the sheet's
+// margin) placed step_x, step_y pixels after the one before, over the strip
+// that the two share; cut to width x height.
+struct SheetGrid {
+  int columns = 1, rows = 1;
+  int margin = 0, tile_width = 0, tile_height = 0, step_x = 0, step_y = 0;
+};
+GrayImage JoinSheets(const std::vector<GrayImage>& sheets, const SheetGrid& grid, int width,
+                     int height);
+
+// The darkness of the picture summed over blocks of block x block pixels,
+// row by row.
+std::vector<double> DarknessBlocks(const GrayImage& image, int block);
+
 }  // namespace gq::test

@@ -183,6 +183,108 @@ TEST(ExportDialog, TheLoadedPictureAndTextAreRefusedBeforeTheReplaceQuestion) {
   EXPECT_EQ(test::ReadFile(dir / "words.txt"), "the words");
 }
 
+TEST(ExportDialog, PosterOfSeveralSheetsReachesTheChoiceWithThePageAsItsSheet) {
+  test::TempDir dir;
+  const QString path = QString::fromStdString(dir / "sheets.pdf");
+  // Each showing: what is set before saving.
+  struct Round {
+    const char* page;
+    const char* margin;
+    const char* poster;  // nullptr: the box unticked
+  };
+  const Round rounds[] = {
+      {nullptr, "10mm", "A2"},  // a poster without a sheet: asked again
+      {"A4", "100mm", "A2"},    // the margin leaves no tile on an A4
+      {"A4", "96mm", "A2"},     // a tile of 18 mm: no room for 10 mm of overlap
+      {"A4", "5mm", "tabloid"},
+  };
+  std::size_t shown = 0;
+  std::function<void()> answer = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) {  // not shown again yet
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    ASSERT_LT(shown, std::size(rounds));
+    const Round& round = rounds[shown++];
+    auto* poster = dialog->findChild<QCheckBox*>(QStringLiteral("ExportPoster"));
+    auto* size = dialog->findChild<QComboBox*>(QStringLiteral("ExportPosterSize"));
+    auto* page = dialog->findChild<QComboBox*>(QStringLiteral("ExportPage"));
+    auto* margin = dialog->findChild<QLineEdit*>(QStringLiteral("ExportMargin"));
+    ASSERT_TRUE(poster && size && page && margin);
+    if (shown == 1) {
+      // Unticked, its size A1 among the sizes of the page, offered once ticked.
+      EXPECT_EQ(poster->text(), "Poster of several sheets");
+      EXPECT_FALSE(poster->isChecked());
+      EXPECT_FALSE(size->isEnabled());
+      EXPECT_EQ(size->currentText(), "A1");
+      EXPECT_EQ(size->count(), page->count() - 1);
+      poster->setChecked(true);
+      EXPECT_TRUE(size->isEnabled());
+    } else {
+      EXPECT_TRUE(poster->isChecked());  // kept from the showing before
+    }
+    if (round.page) page->setCurrentText(QString::fromUtf8(round.page));
+    margin->setText(QString::fromUtf8(round.margin));
+    size->setCurrentText(QString::fromUtf8(round.poster));
+    dialog->selectFile(path);
+    if (shown < std::size(rounds)) QTimer::singleShot(0, answer);
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, answer);
+  StandardDialogs dialogs;
+  const std::optional<ExportChoice> choice = dialogs.ExportDocument(nullptr, {});
+  EXPECT_EQ(shown, std::size(rounds));
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->document.Format, DocumentFormat::Pdf);
+  ASSERT_TRUE(choice->document.Page && choice->document.Poster);
+  EXPECT_NEAR(choice->document.Page->width_pt, 210 * kPtPerMm, 1e-9);
+  EXPECT_NEAR(choice->document.Poster->width_pt, 11 * kPtPerInch, 1e-9);
+  EXPECT_NEAR(choice->document.Poster->height_pt, 17 * kPtPerInch, 1e-9);
+  EXPECT_NEAR(*choice->document.MarginPt, 5 * kPtPerMm, 1e-9);
+  EXPECT_FALSE(choice->document.OverlapPt);  // the tool's 10 mm
+  EXPECT_EQ(CheckDocument(choice->document), DocumentProblem::None);
+
+  // Unticked, no poster.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QComboBox*>(QStringLiteral("ExportPage"))->setCurrentText("A3");
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const std::optional<ExportChoice> page = dialogs.ExportDocument(nullptr, {});
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->document.Page);
+  EXPECT_FALSE(page->document.Poster);
+}
+
+TEST(ExportChoice, APosterGoesIntoTheRequestAsAPdfOnly) {
+  MosaicRequest window;
+  for (DocumentFormat format :
+       {DocumentFormat::Html, DocumentFormat::Svg, DocumentFormat::Pdf, DocumentFormat::Png}) {
+    SCOPED_TRACE(FormatName(format));
+    ExportChoice choice;
+    choice.document.Format = format;
+    choice.document.Page = ParsePageSize("A4");
+    choice.document.Poster = ParsePageSize("A1");
+    MosaicRequest request = window;
+    if (format != DocumentFormat::Pdf) {
+      try {
+        choice.ApplyTo(request);
+        ADD_FAILURE() << "a poster taken";
+      } catch (const EDocumentError& e) {
+        EXPECT_EQ(e.Message(), msg::kPosterNotPdf);
+      }
+    } else {
+      choice.ApplyTo(request);
+      ASSERT_TRUE(request.Document.Poster);
+      EXPECT_EQ(request.Document.Poster->height_pt, ParsePageSize("A1")->height_pt);
+      EXPECT_EQ(request.Document.Page->height_pt, ParsePageSize("A4")->height_pt);
+    }
+  }
+}
+
 TEST(ExportChoice, GoesIntoTheWindowsRequestAndRefusesAPageForHtml) {
   MosaicRequest window;
   window.Run.Texts.Levels = "8";

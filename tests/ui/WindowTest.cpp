@@ -328,6 +328,35 @@ TEST_F(WindowTest, ExportWritesTheChosenFormatAsGenerateWouldAndOpensIt) {
   EXPECT_TRUE(Document() == generated);
 }
 
+TEST_F(WindowTest, ExportOfAPosterWritesItsSheetsAndRefusesAnyFormatButPdf) {
+  ExportChoice choice;
+  choice.document.Path = Scratch("sheets.pdf").string();
+  choice.document.Format = DocumentFormat::Pdf;
+  choice.document.Page = ParsePageSize("A4");
+  choice.document.Poster = ParsePageSize("A2");
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  EXPECT_TRUE(reports.errors.empty());
+  ASSERT_EQ(opener.requests.size(), 1u);
+  if (test::HaveCommand("pdfinfo")) {
+    // The built-in picture lies wide: 4 x 2 portrait A4 sheets.
+    const test::ProgramResult info = test::RunProgram({"pdfinfo", Scratch("sheets.pdf").string()});
+    EXPECT_NE(info.out.find("\nPages:           8\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos);
+  }
+  choice.document.Path = Scratch("sheets.svg").string();
+  choice.document.Format = DocumentFormat::Svg;
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0],
+            "Ein Plakat aus mehreren Blättern gibt es nur als PDF-Dokument, "
+            "eine Seite je Blatt.");
+  EXPECT_EQ(reports.errors[0], ReportText(msg::kPosterNotPdf));
+  EXPECT_FALSE(fs::exists(Scratch("sheets.svg")));
+  EXPECT_EQ(opener.requests.size(), 1u);
+}
+
 TEST_F(WindowTest, ExportInTheColoursOfTheLoadedPicture) {
   const auto bmp = test::BmpFile(test::Rgb24Fields({{0xFF0000, 0xFFFFFF}, {0x1A2B3C, 0x00FF00}}));
   WriteFile(Scratch("rgb.bmp"), std::string(bmp.begin(), bmp.end()));
