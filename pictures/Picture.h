@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/Bitmap.h"
+#include "pictures/Resample.h"
 #include "platform/ByteSource.h"
 
 namespace gq {
@@ -23,6 +24,15 @@ class Graphic {
   // The picture as a generation run takes it, decoded once and kept, of the
   // size of Display() (a JPEG picture gives its grayscale decoding here).
   virtual std::shared_ptr<const Bitmap> AsBitmap() const = 0;
+  // The size of the picture, that of AsBitmap().
+  virtual PixelSize Size() const {
+    const std::shared_ptr<const Bitmap> bitmap = AsBitmap();
+    return {bitmap->Width(), bitmap->Height()};
+  }
+  // The picture for a run that scales it to the size given: AsBitmap(), or
+  // a decoding of it at a reduced size, never smaller than the run's, from
+  // which the run resamples (a JPEG picture is decoded at libjpeg's scales).
+  virtual std::shared_ptr<const Bitmap> AsBitmapFor(PixelSize) const { return AsBitmap(); }
   // What the reader made up for in a damaged file (rows missing, data it
   // skipped), in words for the user; empty for a sound file.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -46,8 +56,11 @@ class BitmapGraphic : public Graphic {
   std::string kind_;
 };
 
-// Reads one kind of picture from its bytes; raises the kind's messages.
-using GraphicReader = std::function<std::unique_ptr<Graphic>(ByteSource&)>;
+// Reads one kind of picture from its bytes; raises the kind's messages. The
+// wish is the scale the run is going to ask (ScaleWish{} for none): a
+// reader may refuse from the header a picture too large once scaled, with
+// the message ScaledRefusal gives, and may prepare a reduced decoding.
+using GraphicReader = std::function<std::unique_ptr<Graphic>(ByteSource&, const ScaleWish&)>;
 
 struct GraphicKind {
   std::string extension;  // lower case, without the dot
@@ -81,8 +94,8 @@ class Picture {
   Picture();
   // Chooses the kind by the file's extension; raises
   // "Unbekannte Bilddateierweiterung (.ext)" for an unknown one and the
-  // reader's message when reading fails.
-  void LoadFromFile(const std::string& path);
+  // reader's message when reading fails. The wish goes to the reader.
+  void LoadFromFile(const std::string& path, const ScaleWish& wish = {});
   void Assign(std::unique_ptr<Graphic> graphic);
   const Graphic& GetGraphic() const { return *graphic_; }
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <deque>
 
+#include "pictures/Bitmap.h"
+#include "platform/Exceptions.h"
+
 namespace gq {
 
 namespace {
@@ -77,6 +80,17 @@ PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
   if (width) size.width = std::min(size.width, *width);
   if (height) size.height = std::min(size.height, *height);
   return size;
+}
+
+PixelSize FitSize(PixelSize picture, const ScaleWish& wish) {
+  return FitSize(picture, wish.width, wish.height);
+}
+
+std::string ScaledRefusal(PixelSize picture, const ScaleWish& wish) {
+  if (!wish.Scales()) return "";
+  const PixelSize to = FitSize(picture, wish);
+  if (std::uint64_t(to.width) * std::uint64_t(to.height) <= kMaxPixels) return "";
+  return Format(msg::kScaledTooLarge, {std::to_string(to.width), std::to_string(to.height)});
 }
 
 std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gq {
@@ -19,6 +20,23 @@ struct PixelSize {
 // one pixel). Without either the size stays.
 PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
                   std::optional<std::int32_t> height);
+
+// The scale a run asks of its picture, known before the picture is read: a
+// width, a height, both (to fit inside) or neither. A reader given it can
+// refuse a picture whose scaled size is too large from its header, and
+// decode a picture smaller where the run shrinks it anyway.
+struct ScaleWish {
+  std::optional<std::int32_t> width;
+  std::optional<std::int32_t> height;
+  bool Scales() const { return width.has_value() || height.has_value(); }
+};
+
+// The size a picture of the given size takes for the wish (see FitSize).
+PixelSize FitSize(PixelSize picture, const ScaleWish& wish);
+
+// Why a picture of this size cannot be scaled as wished
+// ("Das skalierte Bild wäre zu groß ..."), or "" when it can.
+std::string ScaledRefusal(PixelSize picture, const ScaleWish& wish);
 
 // Resamples a picture of 8-bit samples (channels per pixel, interleaved) to
 // another size. Along a side that shrinks, every new pixel is the average of
