@@ -49,10 +49,8 @@ struct DecodeJob {
   // and note it here.
   bool stop_unless_colour_decodes = false;
   bool stopped = false;
-  // The reason when decoding failed, empty when it succeeded; a refusal of
-  // the scaled size is raised as it is, without the JPEG prefix.
+  // The reason when decoding failed, empty when it succeeded.
   char reason[JMSG_LENGTH_MAX + 64] = {};
-  bool scaled_refusal = false;
   // libjpeg's first warning, empty when it gave none.
   char warning[JMSG_LENGTH_MAX] = {};
 };
@@ -140,23 +138,11 @@ void SetReason(DecodeJob& job, const std::string& reason) noexcept {
   std::snprintf(job.reason, sizeof job.reason, "%s", reason.c_str());
 }
 
-// The scale for the job's wish, in a frame of its own: a long jump into
-// Decode must find no string of the check alive. False, with the reason
-// set, when the scaled picture would be too large.
-bool ChooseScale(DecodeJob& job) noexcept {
-  try {
-    const std::string refusal = ScaledRefusal(job.full, job.wish);
-    if (!refusal.empty()) {
-      SetReason(job, refusal);
-      job.scaled_refusal = true;
-      return false;
-    }
-    job.denominator = job.wish.Scales() ? JpegScaleFor(job.full, FitSize(job.full, job.wish)) : 1;
-    return true;
-  } catch (...) {
-    job.out_of_memory = true;
-    return false;
-  }
+// The scale for the job's wish: JpegScaleFor the picture's size as the run
+// scales it. A picture the run cannot scale (refused once decoded, as the
+// pixels were always decoded first) is decoded whole.
+void ChooseScale(DecodeJob& job) noexcept {
+  job.denominator = job.wish.Scales() ? JpegScaleFor(job.full, FitSize(job.full, job.wish)) : 1;
 }
 
 // Adobe's CMYK, as Photoshop writes it and viewers read it, stores every
@@ -222,10 +208,7 @@ void Decode(DecodeJob& job) {
   }
   job.full = {static_cast<std::int32_t>(cinfo.image_width),
               static_cast<std::int32_t>(cinfo.image_height)};
-  if (job.denominator == 0 && !ChooseScale(job)) {
-    jpeg_destroy_decompress(&cinfo);
-    return;
-  }
+  if (job.denominator == 0) ChooseScale(job);
 
   if (jpeg_has_multiple_scans(&cinfo)) {
     // The work of all scans, before the first pass: a file may hold at
@@ -343,7 +326,6 @@ Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, const DecodeRequest& 
   decodings.fetch_add(1, std::memory_order_relaxed);
   Decode(*job);
   if (job->out_of_memory) throw std::bad_alloc();
-  if (job->scaled_refusal) throw EInvalidGraphic(job->reason);
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kJpegError, {job->reason}));
   if (findings) {
     findings->warning = job->warning;

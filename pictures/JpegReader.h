@@ -51,8 +51,7 @@ int JpegScaleFor(PixelSize picture, PixelSize run);
 // grayscale decoding, which a run takes; shown in colour, decoded when
 // first shown. With a wish that shrinks the picture, the grayscale decoding
 // is made at JpegScaleFor the scaled size, the run's picture (AsBitmapFor),
-// and the full one only when asked for; a picture too large once scaled is
-// refused from its header with ScaledRefusal's message.
+// and the full one only when asked for.
 std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = "jpg",
                                          const ScaleWish& wish = {});
 

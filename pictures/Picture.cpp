@@ -77,6 +77,10 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot + 1);
 }
 
+std::shared_ptr<const Bitmap> RefusedGraphic::Display() const { throw EInvalidGraphic(refusal_); }
+
+std::shared_ptr<const Bitmap> RefusedGraphic::AsBitmap() const { throw EInvalidGraphic(refusal_); }
+
 Picture::Picture() : graphic_(std::make_unique<BitmapGraphic>(Bitmap())) {}
 
 void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {

@@ -56,10 +56,29 @@ class BitmapGraphic : public Graphic {
   std::string kind_;
 };
 
+// A picture known from its header only, whose pixels were refused before
+// they were decoded (a size the run cannot scale it to): its size is
+// known, and asking for its pixels raises the refusal, where asking for
+// them raised it when the picture was decoded first.
+class RefusedGraphic : public Graphic {
+ public:
+  RefusedGraphic(PixelSize size, std::string kind, std::string refusal)
+      : size_(size), kind_(std::move(kind)), refusal_(std::move(refusal)) {}
+  std::string Kind() const override { return kind_; }
+  std::shared_ptr<const Bitmap> Display() const override;
+  std::shared_ptr<const Bitmap> AsBitmap() const override;
+  PixelSize Size() const override { return size_; }
+
+ private:
+  PixelSize size_;
+  std::string kind_;
+  std::string refusal_;
+};
+
 // Reads one kind of picture from its bytes; raises the kind's messages. The
 // wish is the scale the run is going to ask (ScaleWish{} for none): a
-// reader may refuse from the header a picture too large once scaled, with
-// the message ScaledRefusal gives, and may prepare a reduced decoding.
+// reader may give a RefusedGraphic for a picture too large once scaled,
+// with the message ScaledRefusal gives, and may prepare a reduced decoding.
 using GraphicReader = std::function<std::unique_ptr<Graphic>(ByteSource&, const ScaleWish&)>;
 
 struct GraphicKind {

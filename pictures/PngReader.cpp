@@ -38,6 +38,7 @@ struct PngJob {
   // the scaled size is raised as it is, without the PNG prefix.
   char reason[256] = {};
   bool scaled_refusal = false;
+  PixelSize size;  // the header's, once read
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -84,6 +85,7 @@ bool CheckSize(PngJob& job, png_uint_32 width, png_uint_32 height) noexcept {
     if (scaled.empty()) return true;
     SetReason(job, scaled);
     job.scaled_refusal = true;
+    job.size = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
   } catch (...) {
     job.out_of_memory = true;
   }
@@ -229,13 +231,10 @@ void Decode(PngJob& job) {
   Finish(job);
 }
 
-}  // namespace
-
-Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits) {
-  return ReadPngFor(source, {}, limits);
-}
-
-Bitmap ReadPngFor(ByteSource& source, const ScaleWish& wish, const DecodeLimits& limits) {
+// Decodes a PNG file; a picture too large once scaled as wished is left
+// undecoded, and its refusal and size are set instead.
+Bitmap ReadPngFor(ByteSource& source, const DecodeLimits& limits, const ScaleWish& wish,
+                  std::string* scaled_refusal, PixelSize* size) {
   Bitmap bitmap;
   std::vector<png_byte> staging;
   std::exception_ptr source_failure;
@@ -249,13 +248,31 @@ Bitmap ReadPngFor(ByteSource& source, const ScaleWish& wish, const DecodeLimits&
   Decode(*job);
   if (source_failure) std::rethrow_exception(source_failure);
   if (job->out_of_memory) throw std::bad_alloc();
-  if (job->scaled_refusal) throw EInvalidGraphic(job->reason);
+  if (job->scaled_refusal) {
+    *scaled_refusal = job->reason;
+    *size = job->size;
+    return bitmap;
+  }
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kPngError, {job->reason}));
   return bitmap;
 }
 
+}  // namespace
+
+Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits) {
+  std::string scaled_refusal;
+  PixelSize size;
+  return ReadPngFor(source, limits, {}, &scaled_refusal, &size);
+}
+
 std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish) {
-  return std::make_unique<BitmapGraphic>(ReadPngFor(source, wish), "png");
+  std::string scaled_refusal;
+  PixelSize size;
+  Bitmap bitmap = ReadPngFor(source, {}, wish, &scaled_refusal, &size);
+  if (!scaled_refusal.empty()) {
+    return std::make_unique<RefusedGraphic>(size, "png", std::move(scaled_refusal));
+  }
+  return std::make_unique<BitmapGraphic>(std::move(bitmap), "png");
 }
 
 }  // namespace gq

@@ -47,9 +47,9 @@ void PictureSource::TakeAsBitmap() {
   }
   // A picture the run shrinks may come decoded smaller, though never
   // smaller than the run's size.
-  bitmap_ = graphic.AsBitmapFor(to);
   const std::string refusal = ScaledRefusal(size, {scale_width_, scale_height_});
   if (!refusal.empty()) throw EInvalidGraphic(refusal);
+  bitmap_ = graphic.AsBitmapFor(to);
   const PixelSize from{bitmap_->Width(), bitmap_->Height()};
   scaled_ = Resample(from, to, 1, [this](std::int32_t y) { return GrayRow(y); });
   scaled_size_ = to;
