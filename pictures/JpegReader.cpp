@@ -391,18 +391,18 @@ class JpegGraphic : public Graphic {
     if (!display_) display_ = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Rgb));
     return display_;
   }
-  std::shared_ptr<const Bitmap> AsBitmap() const override { return Gray(1); }
+  std::shared_ptr<const Bitmap> AsBitmap() const override { return Gray(1).bitmap; }
   PixelSize Size() const override { return size_; }
   // A decoding already made at a scale the run can take is used again,
   // the smallest of them: the picture is decoded once.
-  std::shared_ptr<const Bitmap> AsBitmapFor(PixelSize run) const override {
+  RunBitmap AsBitmapFor(PixelSize run) const override {
     return Gray(JpegScaleFor(size_, run), true);
   }
 
  private:
   // The gray decoding at 1/denominator, or with larger allowed, at the
   // largest scale below it already made.
-  std::shared_ptr<const Bitmap> Gray(int denominator, bool larger = false) const {
+  RunBitmap Gray(int denominator, bool larger = false) const {
     std::lock_guard<std::mutex> lock(mutex_);
     int index = ScaleIndex(denominator);
     if (larger) {
@@ -417,7 +417,7 @@ class JpegGraphic : public Graphic {
     if (!gray) {
       gray = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Gray, {}, 1 << index));
     }
-    return gray;
+    return {gray, 1 << index};
   }
 
   std::vector<std::uint8_t> bytes_;
@@ -446,9 +446,10 @@ Bitmap ReadJpegGrayScaled(ByteSource& source, int denominator, const JpegLimits&
 
 int JpegScaleFor(PixelSize picture, PixelSize run) {
   for (int denominator = 8; denominator > 1; denominator /= 2) {
-    const std::int64_t w = (std::int64_t{picture.width} + denominator - 1) / denominator;
-    const std::int64_t h = (std::int64_t{picture.height} + denominator - 1) / denominator;
-    if (w >= run.width && h >= run.height) return denominator;
+    if (picture.width >= std::int64_t{run.width} * denominator &&
+        picture.height >= std::int64_t{run.height} * denominator) {
+      return denominator;
+    }
   }
   return 1;
 }

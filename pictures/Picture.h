@@ -12,6 +12,16 @@
 
 namespace gq {
 
+// A picture as a run that scales it takes it: a bitmap, and how many of the
+// picture's pixels each of its pixels stands for along each side (1, or the
+// scale it was decoded at). At a reduced scale the bitmap's last pixels may
+// reach beyond the picture's edge: its sides are those of the picture
+// divided by the reduction, rounded up.
+struct RunBitmap {
+  std::shared_ptr<const Bitmap> bitmap;
+  int reduction = 1;
+};
+
 // One picture of some kind, as read from a file.
 class Graphic {
  public:
@@ -30,9 +40,9 @@ class Graphic {
     return {bitmap->Width(), bitmap->Height()};
   }
   // The picture for a run that scales it to the size given: AsBitmap(), or
-  // a decoding of it at a reduced size, never smaller than the run's, from
+  // a decoding of it at a reduced scale, never smaller than the run's, from
   // which the run resamples (a JPEG picture is decoded at libjpeg's scales).
-  virtual std::shared_ptr<const Bitmap> AsBitmapFor(PixelSize) const { return AsBitmap(); }
+  virtual RunBitmap AsBitmapFor(PixelSize) const { return {AsBitmap(), 1}; }
   // What the reader made up for in a damaged file (rows missing, data it
   // skipped), in words for the user; empty for a sound file.
   const std::vector<std::string>& Warnings() const { return warnings_; }

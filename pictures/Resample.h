@@ -45,7 +45,16 @@ std::string ScaledRefusal(PixelSize picture, const ScaleWish& wish);
 // the new pixels are interpolated linearly between the old ones' centres.
 // row(y) gives the samples of source row y, valid until the next call; rows
 // are asked for in ascending order. Returns the new rows, top first.
+//
+// The extent is the part of the source, from its top left corner and in
+// its pixels, that becomes the new picture: the whole of it when not given.
+// A picture decoded at a reduced scale has its last pixels padded beyond
+// the picture's edge, so its picture is a fraction of a pixel smaller.
+struct Extent {
+  double width = 0, height = 0;
+};
 std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,
-                                   const std::function<const std::uint8_t*(std::int32_t)>& row);
+                                   const std::function<const std::uint8_t*(std::int32_t)>& row,
+                                   std::optional<Extent> extent = std::nullopt);
 
 }  // namespace gq

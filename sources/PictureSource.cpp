@@ -49,9 +49,17 @@ void PictureSource::TakeAsBitmap() {
   // smaller than the run's size.
   const std::string refusal = ScaledRefusal(size, {scale_width_, scale_height_});
   if (!refusal.empty()) throw EInvalidGraphic(refusal);
-  bitmap_ = graphic.AsBitmapFor(to);
+  const RunBitmap taken = graphic.AsBitmapFor(to);
+  bitmap_ = taken.bitmap;
   const PixelSize from{bitmap_->Width(), bitmap_->Height()};
-  scaled_ = Resample(from, to, 1, [this](std::int32_t y) { return GrayRow(y); });
+  // A reduced bitmap is resampled from the part that is the picture, so
+  // that every new pixel covers the picture's area it covers at full size.
+  std::optional<Extent> extent;
+  if (taken.reduction > 1) {
+    extent = Extent{double(size.width) / taken.reduction, double(size.height) / taken.reduction};
+  }
+  scaled_ = Resample(
+      from, to, 1, [this](std::int32_t y) { return GrayRow(y); }, extent);
   scaled_size_ = to;
 }
 
