@@ -445,9 +445,16 @@ Bitmap ReadJpegGrayScaled(ByteSource& source, int denominator, const JpegLimits&
 }
 
 int JpegScaleFor(PixelSize picture, PixelSize run) {
+  // Three times the run's size: a new pixel is then the mean of nine or
+  // more reduced ones, which keeps it within a gray value or so of the
+  // mean of the full picture's pixels it covers (a reduced pixel is about
+  // the mean of its block, and the blocks rarely line up with the run's
+  // pixels). At twice the size, or at the size itself, several times more
+  // of a photograph's cells change their size.
+  constexpr std::int64_t kMargin = 3;
   for (int denominator = 8; denominator > 1; denominator /= 2) {
-    if (picture.width >= std::int64_t{run.width} * denominator &&
-        picture.height >= std::int64_t{run.height} * denominator) {
+    if (picture.width >= kMargin * run.width * denominator &&
+        picture.height >= kMargin * run.height * denominator) {
       return denominator;
     }
   }

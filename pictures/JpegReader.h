@@ -44,8 +44,8 @@ Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits = {});
 Bitmap ReadJpegGrayScaled(ByteSource& source, int denominator, const JpegLimits& limits = {});
 
 // The denominator (8, 4, 2 or 1) of libjpeg's smallest scale at which a
-// picture of the given size is at least the run's size on both sides (its
-// own pixels, not counting those that pad its last blocks).
+// picture of the given size is at least three times the run's size on both
+// sides (its own pixels, not counting those that pad its last blocks).
 int JpegScaleFor(PixelSize picture, PixelSize run);
 
 // The graphic of the kinds "jpg" and "jpeg": keeps the file's bytes and its

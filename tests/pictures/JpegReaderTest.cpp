@@ -356,21 +356,21 @@ TEST(JpegReader, ReducedDecodingsAreDjpegsAtTheirScales) {
   }
 }
 
-// The smallest of libjpeg's scales whose picture is nowhere smaller than
-// the run's, the pixels that pad the last blocks not counted.
+// The smallest of libjpeg's scales whose picture is three times the run's
+// size or more on both sides, the pixels that pad the last blocks not
+// counted.
 TEST(JpegReader, TheScaleIsTheSmallestNotBelowTheRunsSize) {
   struct Case {
     PixelSize picture, run;
     int denominator;
   } cases[] = {
-      {{5184, 3456}, {200, 133}, 8},   {{1600, 1200}, {200, 150}, 8},
-      {{1600, 1200}, {201, 150}, 4},   {{1600, 1200}, {200, 151}, 4},
-      {{1607, 1200}, {201, 150}, 4},   {{1608, 1200}, {201, 150}, 8},
-      {{1600, 1200}, {400, 300}, 4},   {{1600, 1200}, {401, 300}, 2},
-      {{1600, 1200}, {800, 600}, 2},   {{1600, 1200}, {801, 601}, 1},
+      {{5184, 3456}, {200, 133}, 8},   {{4800, 3600}, {200, 150}, 8},
+      {{4799, 3600}, {200, 150}, 4},   {{2400, 1800}, {200, 150}, 4},
+      {{2400, 1800}, {200, 151}, 2},   {{1600, 1200}, {200, 150}, 2},
+      {{1600, 1200}, {266, 200}, 2},   {{1600, 1200}, {267, 200}, 1},
       {{1600, 1200}, {1600, 1200}, 1}, {{1600, 1200}, {3200, 2400}, 1},
-      {{227, 149}, {56, 37}, 4},       {{227, 149}, {57, 37}, 2},
-      {{8, 1 << 16}, {1, 8192}, 8},    {{1, 1 << 16}, {1, 8192}, 1},
+      {{227, 149}, {37, 24}, 2},       {{227, 149}, {38, 25}, 1},
+      {{24, 1 << 16}, {1, 2730}, 8},   {{23, 1 << 16}, {1, 2730}, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JpegScaleFor(c.picture, c.run), c.denominator)
@@ -387,37 +387,37 @@ TEST(JpegReader, AGraphicLoadedForAShrinkingRunIsDecodedAtItsScale) {
   MemorySource source(bytes);
   const std::uint64_t before = JpegDecodings();
   auto decodings = [&] { return JpegDecodings() - before; };
-  auto graphic = ReadJpegGraphic(source, "jpg", {56, std::nullopt});
+  auto graphic = ReadJpegGraphic(source, "jpg", {18, std::nullopt});
   EXPECT_EQ(decodings(), 1u) << "loaded";
   EXPECT_EQ(graphic->Size(), (PixelSize{227, 149}));
-  const RunBitmap quarter = graphic->AsBitmapFor({56, 37});
+  const RunBitmap quarter = graphic->AsBitmapFor({18, 12});
   EXPECT_EQ(quarter.reduction, 4);
   ExpectSame(*quarter.bitmap, ReadPnm("testorig.gray-4.pgm", false), "at a quarter");
-  EXPECT_EQ(graphic->AsBitmapFor({56, 37}).bitmap, quarter.bitmap);
-  EXPECT_EQ(graphic->AsBitmapFor({20, 13}).bitmap, quarter.bitmap) << "a smaller run";
-  EXPECT_EQ(graphic->AsBitmapFor({20, 13}).reduction, 4);
+  EXPECT_EQ(graphic->AsBitmapFor({18, 12}).bitmap, quarter.bitmap);
+  EXPECT_EQ(graphic->AsBitmapFor({9, 6}).bitmap, quarter.bitmap) << "a smaller run";
+  EXPECT_EQ(graphic->AsBitmapFor({9, 6}).reduction, 4);
   EXPECT_EQ(decodings(), 1u) << "the runs of that size or smaller";
 
-  const RunBitmap half = graphic->AsBitmapFor({100, 66});
+  const RunBitmap half = graphic->AsBitmapFor({37, 24});
   EXPECT_EQ(half.reduction, 2);
   ExpectSame(*half.bitmap, ReadPnm("testorig.gray-2.pgm", false), "at a half");
   EXPECT_EQ(decodings(), 2u) << "a larger run";
   const auto whole = graphic->AsBitmap();
   ExpectSame(*whole, ReadPnm("testorig.gray.pgm", false), "whole");
   EXPECT_EQ(decodings(), 3u) << "the whole picture";
-  EXPECT_EQ(graphic->AsBitmapFor({56, 37}).bitmap, quarter.bitmap);
-  EXPECT_EQ(graphic->AsBitmapFor({200, 131}).bitmap, whole);
-  EXPECT_EQ(graphic->AsBitmapFor({200, 131}).reduction, 1);
+  EXPECT_EQ(graphic->AsBitmapFor({18, 12}).bitmap, quarter.bitmap);
+  EXPECT_EQ(graphic->AsBitmapFor({76, 50}).bitmap, whole);
+  EXPECT_EQ(graphic->AsBitmapFor({76, 50}).reduction, 1);
   ExpectSame(*graphic->Display(), ReadPnm("testorig.color.pnm", true), "display");
   EXPECT_EQ(decodings(), 4u) << "shown";
 
   // Without a wish, or one that does not shrink it, the picture is decoded
   // whole, as before.
-  for (const ScaleWish& wish : {ScaleWish{}, ScaleWish{400, std::nullopt}}) {
+  for (const ScaleWish& wish : {ScaleWish{}, ScaleWish{76, std::nullopt}}) {
     MemorySource again(bytes);
     const std::uint64_t start = JpegDecodings();
     auto plain = ReadJpegGraphic(again, "jpg", wish);
-    EXPECT_EQ(plain->AsBitmap(), plain->AsBitmapFor({56, 37}).bitmap);
+    EXPECT_EQ(plain->AsBitmap(), plain->AsBitmapFor({18, 12}).bitmap);
     EXPECT_EQ(JpegDecodings() - start, 1u);
     ExpectSame(*plain->AsBitmap(), ReadPnm("testorig.gray.pgm", false), "unscaled");
   }

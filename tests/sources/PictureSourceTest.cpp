@@ -245,7 +245,7 @@ TEST(PictureSource, AJpegLoadedForAShrinkingRunKeepsItsSizeAndColours) {
   test::WriteFile(dir / "photo.jpg", test::ReadFile(kJpegDir + "testorig.jpg"));
   struct Case {
     std::optional<std::int32_t> width, height;
-  } cases[] = {{57, std::nullopt}, {std::nullopt, 20}, {30, 30}, {113, std::nullopt}};
+  } cases[] = {{18, std::nullopt}, {std::nullopt, 12}, {9, 9}, {37, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width.value_or(0)) + " x " +
                  std::to_string(c.height.value_or(0)));
@@ -263,6 +263,7 @@ TEST(PictureSource, AJpegLoadedForAShrinkingRunKeepsItsSizeAndColours) {
     ASSERT_EQ(wished.Width(), whole.Width());
     ASSERT_EQ(wished.Height(), whole.Height());
     EXPECT_EQ(JpegDecodings() - before, 1u) << "taken";
+    EXPECT_GT(JpegScaleFor(wished.OriginalSize(), wished.RunSize()), 1);
     const std::vector<std::uint8_t> near = GrayOf(wished), far = GrayOf(whole);
     int largest = 0;
     double total = 0;
@@ -273,10 +274,10 @@ TEST(PictureSource, AJpegLoadedForAShrinkingRunKeepsItsSizeAndColours) {
     for (std::size_t i = 0; i < near.size(); ++i)
       if (std::abs(near[i] - far[i]) > 20)
         printf("at %zu,%zu: %d %d\n", i % wished.Width(), i / wished.Width(), near[i], far[i]);
-    // Resampled from the whole padded bitmap instead of the part that is
-    // the picture, the rows and columns drift apart: by 55 to 106 values
-    // at the edges, 2.9 to 4.4 on average.
-    EXPECT_LE(largest, 32);
+    // At most 4 values apart, 0.4 to 0.9 on average. Resampled from the
+    // whole padded bitmap instead of the part that is the picture, the rows
+    // and columns drift apart: by 16 to 31 values, 2 to 3.8 on average.
+    EXPECT_LE(largest, 8);
     EXPECT_LT(total / near.size(), 1.5);
     EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
     EXPECT_FALSE(ColoursOf(wished).empty());
