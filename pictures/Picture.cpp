@@ -42,7 +42,9 @@ GraphicKinds::GraphicKinds() {
                         return ReadJpegGraphic(src, ext, wish);
                       }});
   }
-  kinds_.push_back({"png", "PNG-Grafikdatei", ReadPngGraphic});
+  kinds_.push_back({"png", "PNG-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadPngGraphic(src, wish);
+                    }});
   kinds_.push_back({"webp", "WebP-Grafikdatei", plain(ReadWebpGraphic)});
   for (const char* ext : {"tif", "tiff"}) {
     kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish&) {

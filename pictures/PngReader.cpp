@@ -265,10 +265,11 @@ Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits) {
   return ReadPngFor(source, limits, {}, &scaled_refusal, &size);
 }
 
-std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish) {
+std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish,
+                                        const DecodeLimits& limits) {
   std::string scaled_refusal;
   PixelSize size;
-  Bitmap bitmap = ReadPngFor(source, {}, wish, &scaled_refusal, &size);
+  Bitmap bitmap = ReadPngFor(source, limits, wish, &scaled_refusal, &size);
   if (!scaled_refusal.empty()) {
     return std::make_unique<RefusedGraphic>(size, "png", std::move(scaled_refusal));
   }

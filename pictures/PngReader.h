@@ -26,6 +26,7 @@ inline constexpr const char* kPngError = "PNG-Fehler: %s";
 Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits = {});
 // The graphic of the kind "png". A picture too large once scaled as wished
 // is found so from its header, before a row is decoded: a RefusedGraphic.
-std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish = {});
+std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish = {},
+                                        const DecodeLimits& limits = {});
 
 }  // namespace gq
