@@ -37,7 +37,7 @@ struct DecodeJob {
   Output output = Output::Rgb;
   JpegLimits limits;
   // libjpeg's scale 1/denominator; 0 chooses it from the wish (JpegScaleFor
-  // the picture's size scaled as wished), which may also refuse the file.
+  // the picture's size scaled as wished) once the header is read.
   int denominator = 1;
   ScaleWish wish;
   // The picture's size in the file, once its header is read.
@@ -139,8 +139,8 @@ void SetReason(DecodeJob& job, const std::string& reason) noexcept {
 }
 
 // The scale for the job's wish: JpegScaleFor the picture's size as the run
-// scales it. A picture the run cannot scale (refused once decoded, as the
-// pixels were always decoded first) is decoded whole.
+// scales it. A picture the run grows, or cannot scale at all (refused when
+// the run takes it, as before), is decoded whole.
 void ChooseScale(DecodeJob& job) noexcept {
   job.denominator = job.wish.Scales() ? JpegScaleFor(job.full, FitSize(job.full, job.wish)) : 1;
 }

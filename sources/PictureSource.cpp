@@ -45,10 +45,16 @@ void PictureSource::TakeAsBitmap() {
     bitmap_ = graphic.AsBitmap();
     return;
   }
+  const std::string refusal = ScaledRefusal(size, {scale_width_, scale_height_});
+  if (!refusal.empty()) {
+    // The picture as it is stays taken; one known by its header only
+    // raises the same refusal here.
+    bitmap_.reset();
+    bitmap_ = graphic.AsBitmap();
+    throw EInvalidGraphic(refusal);
+  }
   // A picture the run shrinks may come decoded smaller, though never
   // smaller than the run's size.
-  const std::string refusal = ScaledRefusal(size, {scale_width_, scale_height_});
-  if (!refusal.empty()) throw EInvalidGraphic(refusal);
   const RunBitmap taken = graphic.AsBitmapFor(to);
   bitmap_ = taken.bitmap;
   const PixelSize from{bitmap_->Width(), bitmap_->Height()};
