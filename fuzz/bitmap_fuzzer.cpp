@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kOwnTargets.count(kind.extension)) continue;
     try {
       gq::MemorySource source(bytes);
-      std::unique_ptr<gq::Graphic> graphic = kind.reader(source);
+      std::unique_ptr<gq::Graphic> graphic = kind.reader(source, {});
       FUZZ_CHECK(graphic != nullptr);
       ReadEveryRow(*graphic->Display());
       ReadEveryRow(*graphic->AsBitmap());

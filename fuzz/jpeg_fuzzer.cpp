@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// JPEG files through both decodings: each refuses the bytes with a
-// "JPEG-Fehler" or gives a picture of the file's size.
+// JPEG files through both decodings and a reduced gray one: each refuses
+// the bytes with a "JPEG-Fehler" or gives a picture of the file's size (a
+// reduced one of the size of its scale).
 #include <string>
 
 #include "FuzzTarget.h"
@@ -15,22 +16,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.max_scans = 200;
   std::span<const std::uint8_t> bytes(data, size);
   std::int32_t width = -1, height = -1;
-  for (int pass = 0; pass < 2; ++pass) {
+  // The scale of the reduced decoding, from the first byte past the
+  // start marker.
+  const int denominator = size > 2 ? 1 << (data[2] % 4) : 2;
+  for (int pass = 0; pass < 3; ++pass) {
     try {
       gq::MemorySource source(bytes);
-      gq::Bitmap bmp =
-          pass == 0 ? gq::ReadJpegGray(source, limits) : gq::ReadJpegRgb(source, limits);
+      gq::Bitmap bmp = pass == 0   ? gq::ReadJpegGray(source, limits)
+                       : pass == 1 ? gq::ReadJpegRgb(source, limits)
+                                   : gq::ReadJpegGrayScaled(source, denominator, limits);
       FUZZ_CHECK(!bmp.Empty());
       FUZZ_CHECK(std::uint64_t(bmp.Width()) * std::uint64_t(bmp.Height()) <= limits.max_pixels);
       FUZZ_CHECK(bmp.PixelFormat() ==
-                 (pass == 0 ? gq::Bitmap::Format::Indexed8 : gq::Bitmap::Format::Rgb24));
+                 (pass == 1 ? gq::Bitmap::Format::Rgb24 : gq::Bitmap::Format::Indexed8));
       if (pass == 0) {
         FUZZ_CHECK(bmp.IsGray());
         width = bmp.Width();
         height = bmp.Height();
-      } else {
+      } else if (pass == 1) {
         // Both decodings of one file agree on whether it reads, and its size.
         FUZZ_CHECK(bmp.Width() == width && bmp.Height() == height);
+      } else {
+        // The reduced decoding reads what the gray one reads, at its scale.
+        FUZZ_CHECK(bmp.IsGray());
+        FUZZ_CHECK(width != -1);
+        FUZZ_CHECK(bmp.Width() == (width + denominator - 1) / denominator);
+        FUZZ_CHECK(bmp.Height() == (height + denominator - 1) / denominator);
       }
       // Touch the last byte, so a short buffer shows under the sanitizer.
       volatile std::uint8_t last = bmp.ScanLine(bmp.Height() - 1)[bmp.Stride() - 1];

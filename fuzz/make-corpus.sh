@@ -3,13 +3,16 @@
 # Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/:
 # tiny files of each kind, drawn here, and for PNG, WebP, TIFF and GIF a few
 # of the test files (tools/make-picture-fixtures.sh), one of each layout the
-# readers tell apart. Needs python3, cjpeg and a C compiler with libjpeg (for
-# the CMYK seed, which cjpeg cannot write).
+# readers tell apart; beside them a few small inputs that fuzzing runs found
+# to reach code the seeds do not (found-*). Needs python3, cjpeg and a C
+# compiler with libjpeg (for the CMYK seed, which cjpeg cannot write).
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-rm -rf corpus
+# The inputs a fuzzing run found (found-*) are kept; the seeds drawn here
+# are written anew.
+find corpus -type f ! -name 'found-*' -delete 2>/dev/null || true
 mkdir -p corpus/bitmap corpus/jpeg corpus/text corpus/int_convert
 mkdir -p corpus/png corpus/webp corpus/tiff corpus/gif
 

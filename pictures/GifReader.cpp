@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -125,42 +126,56 @@ class Reader {
         rgb = true;
       }
     }
+    // The frame's rows, in the order of the four passes when interlaced,
+    // each put in its place on the screen as it is read.
+    std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
+    auto read_rows = [&](const std::function<void(std::uint64_t)>& put) {
+      auto read_row = [&](std::uint64_t row) {
+        if (fw > 0 && DGifGetLine(gif_.get(), line.data(), frame.Width) == GIF_ERROR) Fail();
+        put(row);
+      };
+      if (frame.Interlace) {
+        static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+          for (std::uint64_t row = kStart[pass]; row < fh; row += kStep[pass]) read_row(row);
+        }
+      } else {
+        for (std::uint64_t row = 0; row < fh; ++row) read_row(row);
+      }
+    };
+
+    if (rgb) {
+      // Every entry in use: the screen is white outside the frame, and the
+      // frame's entries are looked up as its rows come, so that nothing
+      // but the picture and one row is held.
+      Bitmap out = Bitmap::Rgb24(w, h);
+      for (std::int32_t y = 0; y < h; ++y) {
+        std::fill_n(out.ScanLine(y), std::size_t{3} * static_cast<std::size_t>(w),
+                    std::uint8_t{255});
+      }
+      read_rows([&](std::uint64_t row) {
+        std::uint8_t* px = out.ScanLine(static_cast<std::int32_t>(top + row)) + 3 * left;
+        for (const GifPixelType index : line) {
+          const Rgb& c = palette[index];
+          *px++ = c.r;
+          *px++ = c.g;
+          *px++ = c.b;
+        }
+      });
+      return out;
+    }
+
     Bitmap indexed = Bitmap::Indexed(w, h, palette);
     if (fill != 0) {
       for (std::int32_t y = 0; y < h; ++y) {
         std::fill_n(indexed.ScanLine(y), static_cast<std::size_t>(w), std::uint8_t(fill));
       }
     }
-
-    // The frame's rows, in the order of the four passes when interlaced.
-    std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
-    auto read_row = [&](std::uint64_t row) {
-      if (fw > 0 && DGifGetLine(gif_.get(), line.data(), frame.Width) == GIF_ERROR) Fail();
+    read_rows([&](std::uint64_t row) {
       std::copy(line.begin(), line.end(),
                 indexed.ScanLine(static_cast<std::int32_t>(top + row)) + left);
-    };
-    if (frame.Interlace) {
-      static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; ++pass) {
-        for (std::uint64_t row = kStart[pass]; row < fh; row += kStep[pass]) read_row(row);
-      }
-    } else {
-      for (std::uint64_t row = 0; row < fh; ++row) read_row(row);
-    }
-    if (!rgb) return indexed;
-
-    // Every entry in use: the uncovered screen is white outside the frame.
-    Bitmap out = Bitmap::Rgb24(w, h);
-    for (std::int32_t y = 0; y < h; ++y) {
-      std::uint8_t* row = out.ScanLine(y);
-      indexed.RgbRow(y, row);
-      for (std::int32_t x = 0; x < w; ++x) {
-        const bool inside = std::uint64_t(x) >= left && std::uint64_t(x) < left + fw &&
-                            std::uint64_t(y) >= top && std::uint64_t(y) < top + fh;
-        if (!inside) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
-      }
-    }
-    return out;
+    });
+    return indexed;
   }
 
  private:

@@ -36,6 +36,12 @@ struct DecodeJob {
   unsigned long size = 0;
   Output output = Output::Rgb;
   JpegLimits limits;
+  // libjpeg's scale 1/denominator; 0 chooses it from the wish (JpegScaleFor
+  // the picture's size scaled as wished) once the header is read.
+  int denominator = 1;
+  ScaleWish wish;
+  // The picture's size in the file, once its header is read.
+  PixelSize full;
   Bitmap* out = nullptr;
   bool out_of_memory = false;
   // Stop before decoding, leaving *out empty, when the colour decoding of
@@ -132,6 +138,13 @@ void SetReason(DecodeJob& job, const std::string& reason) noexcept {
   std::snprintf(job.reason, sizeof job.reason, "%s", reason.c_str());
 }
 
+// The scale for the job's wish: JpegScaleFor the picture's size as the run
+// scales it. A picture the run grows, or cannot scale at all (refused when
+// the run takes it, as before), is decoded whole.
+void ChooseScale(DecodeJob& job) noexcept {
+  job.denominator = job.wish.Scales() ? JpegScaleFor(job.full, FitSize(job.full, job.wish)) : 1;
+}
+
 // Adobe's CMYK, as Photoshop writes it and viewers read it, stores every
 // channel inverted (255 = no ink), so each colour channel times K is the
 // visible value.
@@ -193,6 +206,9 @@ void Decode(DecodeJob& job) {
     jpeg_destroy_decompress(&cinfo);
     return;
   }
+  job.full = {static_cast<std::int32_t>(cinfo.image_width),
+              static_cast<std::int32_t>(cinfo.image_height)};
+  if (job.denominator == 0) ChooseScale(job);
 
   if (jpeg_has_multiple_scans(&cinfo)) {
     // The work of all scans, before the first pass: a file may hold at
@@ -231,6 +247,10 @@ void Decode(DecodeJob& job) {
   } else {
     cinfo.out_color_space = job.output == Output::Gray ? JCS_GRAYSCALE : JCS_RGB;
   }
+  // The reduced sizes come from libjpeg's scaled inverse DCT, which reads
+  // the same coefficients and does less work on each block.
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned int>(job.denominator);
   jpeg_start_decompress(&cinfo);
 
   if (!Allocate(job, cinfo.output_width, cinfo.output_height)) {
@@ -272,26 +292,62 @@ void RefuseIfNotJpeg(ByteSource& source) {
   }
 }
 
-// Decodes the bytes of a JPEG file. With stopped given, a decoding that
-// might succeed where the colour decoding fails stops before decoding,
-// setting *stopped and returning an empty bitmap.
-Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, Output output, const JpegLimits& limits,
-                   std::string* warning = nullptr, bool* stopped = nullptr) {
+// How one decoding of the bytes is made, and what it found beside the
+// bitmap.
+struct DecodeRequest {
+  Output output = Output::Gray;
+  JpegLimits limits;
+  int denominator = 1;  // 0 chooses it from the wish
+  ScaleWish wish;
+  // A decoding that might succeed where the colour decoding fails stops
+  // before decoding, setting stopped and returning an empty bitmap.
+  bool stop_unless_colour_decodes = false;
+};
+struct DecodeFindings {
+  std::string warning;
+  bool stopped = false;
+  PixelSize full;
+  int denominator = 1;
+};
+
+// Decodes the bytes of a JPEG file.
+Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, const DecodeRequest& request,
+                   DecodeFindings* findings = nullptr) {
   Bitmap bitmap;
   auto job = std::make_unique<DecodeJob>();
   job->data = bytes.data();
   job->size = static_cast<unsigned long>(bytes.size());
-  job->output = output;
-  job->limits = limits;
+  job->output = request.output;
+  job->limits = request.limits;
+  job->denominator = request.denominator;
+  job->wish = request.wish;
   job->out = &bitmap;
-  job->stop_unless_colour_decodes = stopped != nullptr;
+  job->stop_unless_colour_decodes = request.stop_unless_colour_decodes;
   decodings.fetch_add(1, std::memory_order_relaxed);
   Decode(*job);
   if (job->out_of_memory) throw std::bad_alloc();
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kJpegError, {job->reason}));
-  if (warning) *warning = job->warning;
-  if (stopped) *stopped = job->stopped;
+  if (findings) {
+    findings->warning = job->warning;
+    findings->stopped = job->stopped;
+    findings->full = job->full;
+    findings->denominator = job->denominator;
+  }
   return bitmap;
+}
+
+Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, Output output,
+                   const JpegLimits& limits = {}, int denominator = 1) {
+  DecodeRequest request;
+  request.output = output;
+  request.limits = limits;
+  request.denominator = denominator;
+  return DecodeBytes(bytes, request);
+}
+
+// The index of a denominator 1, 2, 4 or 8 among them.
+int ScaleIndex(int denominator) {
+  return denominator >= 8 ? 3 : denominator >= 4 ? 2 : denominator >= 2 ? 1 : 0;
 }
 
 Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
@@ -304,34 +360,72 @@ Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
 // and gives the same warning, both coming from reading the file. The
 // colours are decoded when first shown or asked for by a run. A file that
 // only the gray decoding could read (see SamplingUpsamples) is decoded in
-// colour first, so that it is refused when loaded, as it is shown.
+// colour first, so that it is refused when loaded, as it is shown. Loaded
+// for a run that shrinks it, the gray decoding is made at the run's scale;
+// each other scale is decoded when first asked for, and kept.
 class JpegGraphic : public Graphic {
  public:
-  JpegGraphic(std::vector<std::uint8_t> bytes, std::string kind)
+  JpegGraphic(std::vector<std::uint8_t> bytes, std::string kind, const ScaleWish& wish)
       : bytes_(std::move(bytes)), kind_(std::move(kind)) {
-    std::string warning;
-    bool colour_first = false;
-    Bitmap gray = DecodeBytes(bytes_, Output::Gray, {}, &warning, &colour_first);
-    if (colour_first) {
-      display_ = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Rgb, {}, &warning));
-      gray = DecodeBytes(bytes_, Output::Gray, {});
+    DecodeRequest request;
+    request.denominator = 0;
+    request.wish = wish;
+    request.stop_unless_colour_decodes = true;
+    DecodeFindings findings;
+    Bitmap gray = DecodeBytes(bytes_, request, &findings);
+    if (findings.stopped) {
+      DecodeFindings colour;
+      display_ = std::make_shared<const Bitmap>(
+          DecodeBytes(bytes_, {Output::Rgb, {}, 1, {}, false}, &colour));
+      request.stop_unless_colour_decodes = false;
+      gray = DecodeBytes(bytes_, request, &findings);
+      findings.warning = colour.warning;
     }
-    gray_ = std::make_shared<const Bitmap>(std::move(gray));
-    if (!warning.empty()) AddWarning("JPEG: " + warning);
+    size_ = findings.full;
+    gray_[ScaleIndex(findings.denominator)] = std::make_shared<const Bitmap>(std::move(gray));
+    if (!findings.warning.empty()) AddWarning("JPEG: " + findings.warning);
   }
   std::string Kind() const override { return kind_; }
   std::shared_ptr<const Bitmap> Display() const override {
-    std::lock_guard<std::mutex> lock(display_mutex_);
-    if (!display_) display_ = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Rgb, {}));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!display_) display_ = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Rgb));
     return display_;
   }
-  std::shared_ptr<const Bitmap> AsBitmap() const override { return gray_; }
+  std::shared_ptr<const Bitmap> AsBitmap() const override { return Gray(1).bitmap; }
+  PixelSize Size() const override { return size_; }
+  // A decoding already made at a scale the run can take is used again,
+  // the smallest of them: the picture is decoded once.
+  RunBitmap AsBitmapFor(PixelSize run) const override {
+    return Gray(JpegScaleFor(size_, run), true);
+  }
 
  private:
+  // The gray decoding at 1/denominator, or with larger allowed, at the
+  // largest scale below it already made.
+  RunBitmap Gray(int denominator, bool larger = false) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int index = ScaleIndex(denominator);
+    if (larger) {
+      for (int i = index; i >= 0; --i) {
+        if (gray_[i]) {
+          index = i;
+          break;
+        }
+      }
+    }
+    std::shared_ptr<const Bitmap>& gray = gray_[index];
+    if (!gray) {
+      gray = std::make_shared<const Bitmap>(DecodeBytes(bytes_, Output::Gray, {}, 1 << index));
+    }
+    return {gray, 1 << index};
+  }
+
   std::vector<std::uint8_t> bytes_;
   std::string kind_;
-  std::shared_ptr<const Bitmap> gray_;
-  mutable std::mutex display_mutex_;
+  PixelSize size_;
+  mutable std::mutex mutex_;
+  // The gray decodings at the scales 1, 1/2, 1/4 and 1/8, as made.
+  mutable std::shared_ptr<const Bitmap> gray_[4];
   mutable std::shared_ptr<const Bitmap> display_;
 };
 
@@ -345,11 +439,34 @@ Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits) {
   return ReadJpeg(source, Output::Gray, limits);
 }
 
+Bitmap ReadJpegGrayScaled(ByteSource& source, int denominator, const JpegLimits& limits) {
+  RefuseIfNotJpeg(source);
+  return DecodeBytes(source.ReadAll(), Output::Gray, limits, 1 << ScaleIndex(denominator));
+}
+
+int JpegScaleFor(PixelSize picture, PixelSize run) {
+  // Three times the run's size: a new pixel is then the mean of nine or
+  // more reduced ones, which keeps it within a gray value or so of the
+  // mean of the full picture's pixels it covers (a reduced pixel is about
+  // the mean of its block, and the blocks rarely line up with the run's
+  // pixels). At twice the size, or at the size itself, several times more
+  // of a photograph's cells change their size.
+  constexpr std::int64_t kMargin = 3;
+  for (int denominator = 8; denominator > 1; denominator /= 2) {
+    if (picture.width >= kMargin * run.width * denominator &&
+        picture.height >= kMargin * run.height * denominator) {
+      return denominator;
+    }
+  }
+  return 1;
+}
+
 std::uint64_t JpegDecodings() { return decodings.load(std::memory_order_relaxed); }
 
-std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind) {
+std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind,
+                                         const ScaleWish& wish) {
   RefuseIfNotJpeg(source);
-  return std::make_unique<JpegGraphic>(source.ReadAll(), std::move(kind));
+  return std::make_unique<JpegGraphic>(source.ReadAll(), std::move(kind), wish);
 }
 
 }  // namespace gq

@@ -38,11 +38,23 @@ struct JpegLimits {
 // values are those of the converted colours.
 Bitmap ReadJpegRgb(ByteSource& source, const JpegLimits& limits = {});
 Bitmap ReadJpegGray(ByteSource& source, const JpegLimits& limits = {});
+// The grayscale decoding at libjpeg's scale 1/denominator (1, 2, 4 or 8):
+// ceil(width / denominator) x ceil(height / denominator) pixels, each made
+// of the block's coefficients at that size.
+Bitmap ReadJpegGrayScaled(ByteSource& source, int denominator, const JpegLimits& limits = {});
+
+// The denominator (8, 4, 2 or 1) of libjpeg's smallest scale at which a
+// picture of the given size is at least three times the run's size on both
+// sides (its own pixels, not counting those that pad its last blocks).
+int JpegScaleFor(PixelSize picture, PixelSize run);
 
 // The graphic of the kinds "jpg" and "jpeg": keeps the file's bytes and its
 // grayscale decoding, which a run takes; shown in colour, decoded when
-// first shown.
-std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = "jpg");
+// first shown. With a wish that shrinks the picture, the grayscale decoding
+// is made at JpegScaleFor the scaled size, the run's picture (AsBitmapFor),
+// and the full one only when asked for.
+std::unique_ptr<Graphic> ReadJpegGraphic(ByteSource& source, std::string kind = "jpg",
+                                         const ScaleWish& wish = {});
 
 // How many decodings of JPEG data this process has started, gray or in
 // colour; for the tests and benchmarks that check a picture is decoded once.

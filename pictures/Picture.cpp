@@ -31,21 +31,29 @@ GraphicKinds& GraphicKinds::Instance() {
 }
 
 GraphicKinds::GraphicKinds() {
-  kinds_.push_back({"bmp", "Bitmaps", ReadBitmapGraphic});
-  kinds_.push_back({"ico", "Symbole", ReadIconGraphic});
+  // Kinds whose readers have no use for the run's scale.
+  auto plain = [](std::unique_ptr<Graphic> (*read)(ByteSource&)) {
+    return [read](ByteSource& src, const ScaleWish&) { return read(src); };
+  };
+  kinds_.push_back({"bmp", "Bitmaps", plain(ReadBitmapGraphic)});
+  kinds_.push_back({"ico", "Symbole", plain(ReadIconGraphic)});
   for (const char* ext : {"jpg", "jpeg"}) {
-    kinds_.push_back(
-        {ext, "JPEG-Grafikdatei", [ext](ByteSource& src) { return ReadJpegGraphic(src, ext); }});
+    kinds_.push_back({ext, "JPEG-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {
+                        return ReadJpegGraphic(src, ext, wish);
+                      }});
   }
-  kinds_.push_back({"png", "PNG-Grafikdatei", ReadPngGraphic});
-  kinds_.push_back({"webp", "WebP-Grafikdatei", ReadWebpGraphic});
+  kinds_.push_back({"png", "PNG-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadPngGraphic(src, wish);
+                    }});
+  kinds_.push_back({"webp", "WebP-Grafikdatei", plain(ReadWebpGraphic)});
   for (const char* ext : {"tif", "tiff"}) {
-    kinds_.push_back(
-        {ext, "TIFF-Grafikdatei", [ext](ByteSource& src) { return ReadTiffGraphic(src, ext); }});
+    kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish&) {
+                        return ReadTiffGraphic(src, ext);
+                      }});
   }
-  kinds_.push_back({"gif", "GIF-Grafikdatei", ReadGifGraphic});
-  kinds_.push_back({"wmf", "Metadateien", ReadMetafile, false});
-  kinds_.push_back({"emf", "Erweiterte Metadateien", ReadMetafile, false});
+  kinds_.push_back({"gif", "GIF-Grafikdatei", plain(ReadGifGraphic)});
+  kinds_.push_back({"wmf", "Metadateien", plain(ReadMetafile), false});
+  kinds_.push_back({"emf", "Erweiterte Metadateien", plain(ReadMetafile), false});
 }
 
 std::vector<std::string> GraphicKinds::ReadExtensions() const {
@@ -71,14 +79,18 @@ std::string FileExtension(const std::string& path) {
   return path.substr(dot + 1);
 }
 
+std::shared_ptr<const Bitmap> RefusedGraphic::Display() const { throw EInvalidGraphic(refusal_); }
+
+std::shared_ptr<const Bitmap> RefusedGraphic::AsBitmap() const { throw EInvalidGraphic(refusal_); }
+
 Picture::Picture() : graphic_(std::make_unique<BitmapGraphic>(Bitmap())) {}
 
-void Picture::LoadFromFile(const std::string& path) {
+void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {
   std::string ext = FileExtension(path);
   const GraphicKind* kind = GraphicKinds::Instance().Find(ext);
   if (!kind) throw EInvalidGraphic(Format(msg::kUnknownExtension, {ext}));
   FileSource source(path);
-  graphic_ = kind->reader(source);
+  graphic_ = kind->reader(source, wish);
 }
 
 void Picture::Assign(std::unique_ptr<Graphic> graphic) { graphic_ = std::move(graphic); }

@@ -7,9 +7,20 @@
 #include <vector>
 
 #include "pictures/Bitmap.h"
+#include "pictures/Resample.h"
 #include "platform/ByteSource.h"
 
 namespace gq {
+
+// A picture as a run that scales it takes it: a bitmap, and how many of the
+// picture's pixels each of its pixels stands for along each side (1, or the
+// scale it was decoded at). At a reduced scale the bitmap's last pixels may
+// reach beyond the picture's edge: its sides are those of the picture
+// divided by the reduction, rounded up.
+struct RunBitmap {
+  std::shared_ptr<const Bitmap> bitmap;
+  int reduction = 1;
+};
 
 // One picture of some kind, as read from a file.
 class Graphic {
@@ -23,6 +34,15 @@ class Graphic {
   // The picture as a generation run takes it, decoded once and kept, of the
   // size of Display() (a JPEG picture gives its grayscale decoding here).
   virtual std::shared_ptr<const Bitmap> AsBitmap() const = 0;
+  // The size of the picture, that of AsBitmap().
+  virtual PixelSize Size() const {
+    const std::shared_ptr<const Bitmap> bitmap = AsBitmap();
+    return {bitmap->Width(), bitmap->Height()};
+  }
+  // The picture for a run that scales it to the size given: AsBitmap(), or
+  // a decoding of it at a reduced scale, never smaller than the run's, from
+  // which the run resamples (a JPEG picture is decoded at libjpeg's scales).
+  virtual RunBitmap AsBitmapFor(PixelSize) const { return {AsBitmap(), 1}; }
   // What the reader made up for in a damaged file (rows missing, data it
   // skipped), in words for the user; empty for a sound file.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -46,8 +66,30 @@ class BitmapGraphic : public Graphic {
   std::string kind_;
 };
 
-// Reads one kind of picture from its bytes; raises the kind's messages.
-using GraphicReader = std::function<std::unique_ptr<Graphic>(ByteSource&)>;
+// A picture known from its header only, whose pixels were refused before
+// they were decoded (a size the run cannot scale it to): its size is
+// known, and asking for its pixels raises the refusal, where asking for
+// them raised it when the picture was decoded first.
+class RefusedGraphic : public Graphic {
+ public:
+  RefusedGraphic(PixelSize size, std::string kind, std::string refusal)
+      : size_(size), kind_(std::move(kind)), refusal_(std::move(refusal)) {}
+  std::string Kind() const override { return kind_; }
+  std::shared_ptr<const Bitmap> Display() const override;
+  std::shared_ptr<const Bitmap> AsBitmap() const override;
+  PixelSize Size() const override { return size_; }
+
+ private:
+  PixelSize size_;
+  std::string kind_;
+  std::string refusal_;
+};
+
+// Reads one kind of picture from its bytes; raises the kind's messages. The
+// wish is the scale the run is going to ask (ScaleWish{} for none): a
+// reader may give a RefusedGraphic for a picture too large once scaled,
+// with the message ScaledRefusal gives, and may prepare a reduced decoding.
+using GraphicReader = std::function<std::unique_ptr<Graphic>(ByteSource&, const ScaleWish&)>;
 
 struct GraphicKind {
   std::string extension;  // lower case, without the dot
@@ -81,8 +123,8 @@ class Picture {
   Picture();
   // Chooses the kind by the file's extension; raises
   // "Unbekannte Bilddateierweiterung (.ext)" for an unknown one and the
-  // reader's message when reading fails.
-  void LoadFromFile(const std::string& path);
+  // reader's message when reading fails. The wish goes to the reader.
+  void LoadFromFile(const std::string& path, const ScaleWish& wish = {});
   void Assign(std::unique_ptr<Graphic> graphic);
   const Graphic& GetGraphic() const { return *graphic_; }
 

@@ -26,6 +26,7 @@ struct PngJob {
   ByteSource* source = nullptr;
   std::uint64_t position = 0;
   DecodeLimits limits;
+  ScaleWish wish;
   Bitmap* out = nullptr;
   // Decoded rows in libpng's layout when they need converting: one row, or
   // every row of an interlaced picture.
@@ -33,8 +34,11 @@ struct PngJob {
   // An exception the source raised inside libpng, raised again afterwards.
   std::exception_ptr* source_failure = nullptr;
   bool out_of_memory = false;
-  // The reason when decoding failed, empty when it succeeded.
+  // The reason when decoding failed, empty when it succeeded; a refusal of
+  // the scaled size is raised as it is, without the PNG prefix.
   char reason[256] = {};
+  bool scaled_refusal = false;
+  PixelSize size;  // the header's, once read
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -65,13 +69,23 @@ void SetReason(PngJob& job, const std::string& reason) noexcept {
   std::snprintf(job.reason, sizeof job.reason, "%s", reason.c_str());
 }
 
-// The pixel cap, checked in a frame of its own: a long jump into Decode
-// must find no string of the check alive.
+// The pixel cap and the scaled size, checked in a frame of its own: a long
+// jump into Decode must find no string of the check alive. A picture of
+// many rows costs far more to decode than its pixels suggest, so the scaled
+// size is not left to the run.
 bool CheckSize(PngJob& job, png_uint_32 width, png_uint_32 height) noexcept {
   try {
     const std::string refusal = SizeRefusal(width, height, job.limits);
-    if (refusal.empty()) return true;
-    SetReason(job, refusal);
+    if (!refusal.empty()) {
+      SetReason(job, refusal);
+      return false;
+    }
+    const std::string scaled = ScaledRefusal(
+        {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}, job.wish);
+    if (scaled.empty()) return true;
+    SetReason(job, scaled);
+    job.scaled_refusal = true;
+    job.size = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
   } catch (...) {
     job.out_of_memory = true;
   }
@@ -217,27 +231,49 @@ void Decode(PngJob& job) {
   Finish(job);
 }
 
-}  // namespace
-
-Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits) {
+// Decodes a PNG file; a picture too large once scaled as wished is left
+// undecoded, and its refusal and size are set instead.
+Bitmap ReadPngFor(ByteSource& source, const DecodeLimits& limits, const ScaleWish& wish,
+                  std::string* scaled_refusal, PixelSize* size) {
   Bitmap bitmap;
   std::vector<png_byte> staging;
   std::exception_ptr source_failure;
   auto job = std::make_unique<PngJob>();
   job->source = &source;
   job->limits = limits;
+  job->wish = wish;
   job->out = &bitmap;
   job->staging = &staging;
   job->source_failure = &source_failure;
   Decode(*job);
   if (source_failure) std::rethrow_exception(source_failure);
   if (job->out_of_memory) throw std::bad_alloc();
+  if (job->scaled_refusal) {
+    *scaled_refusal = job->reason;
+    *size = job->size;
+    return bitmap;
+  }
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kPngError, {job->reason}));
   return bitmap;
 }
 
-std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source) {
-  return std::make_unique<BitmapGraphic>(ReadPng(source), "png");
+}  // namespace
+
+Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits) {
+  std::string scaled_refusal;
+  PixelSize size;
+  return ReadPngFor(source, limits, {}, &scaled_refusal, &size);
+}
+
+std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish,
+                                        const DecodeLimits& limits) {
+  std::string scaled_refusal;
+  PixelSize size;
+  Bitmap bitmap = ReadPngFor(source, limits, wish, &scaled_refusal, &size);
+  if (!scaled_refusal.empty()) {
+    return std::make_unique<RefusedGraphic>(size, "png", std::move(scaled_refusal));
+  }
+  return std::make_unique<BitmapGraphic>(std::move(bitmap), "png");
 }
 
 }  // namespace gq

@@ -24,8 +24,9 @@ inline constexpr const char* kPngError = "PNG-Fehler: %s";
 // refuses, a truncated one included, raises EInvalidGraphic
 // "PNG-Fehler: <reason>" with libpng's reason; libpng prints nothing.
 Bitmap ReadPng(ByteSource& source, const DecodeLimits& limits = {});
-
-// The graphic of the kind "png".
-std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source);
+// The graphic of the kind "png". A picture too large once scaled as wished
+// is found so from its header, before a row is decoded: a RefusedGraphic.
+std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wish = {},
+                                        const DecodeLimits& limits = {});
 
 }  // namespace gq

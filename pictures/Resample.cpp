@@ -5,6 +5,9 @@
 #include <cmath>
 #include <deque>
 
+#include "pictures/Bitmap.h"
+#include "platform/Exceptions.h"
+
 namespace gq {
 
 namespace {
@@ -15,16 +18,18 @@ struct Taps {
   std::vector<float> weights;
 };
 
-std::vector<Taps> AxisTaps(std::int32_t from, std::int32_t to) {
+// The taps along one side of from pixels, of which the first extent (the
+// whole side, or less) become the to new ones.
+std::vector<Taps> AxisTaps(std::int32_t from, double extent, std::int32_t to) {
   std::vector<Taps> taps(static_cast<std::size_t>(to));
-  if (from == to) {
+  if (from == to && extent == from) {
     for (std::int32_t i = 0; i < to; ++i) taps[i] = {i, {1.0f}};
     return taps;
   }
-  const double scale = static_cast<double>(from) / to;
+  const double scale = extent / to;
   for (std::int32_t i = 0; i < to; ++i) {
     Taps& t = taps[i];
-    if (to < from) {
+    if (to < extent) {
       // The new pixel covers [i, i + 1) * scale of the old ones.
       const double begin = i * scale, end = (i + 1) * scale;
       t.first = static_cast<std::int32_t>(std::floor(begin));
@@ -79,13 +84,26 @@ PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
   return size;
 }
 
+PixelSize FitSize(PixelSize picture, const ScaleWish& wish) {
+  return FitSize(picture, wish.width, wish.height);
+}
+
+std::string ScaledRefusal(PixelSize picture, const ScaleWish& wish) {
+  if (!wish.Scales()) return "";
+  const PixelSize to = FitSize(picture, wish);
+  if (std::uint64_t(to.width) * std::uint64_t(to.height) <= kMaxPixels) return "";
+  return Format(msg::kScaledTooLarge, {std::to_string(to.width), std::to_string(to.height)});
+}
+
 std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,
-                                   const std::function<const std::uint8_t*(std::int32_t)>& row) {
+                                   const std::function<const std::uint8_t*(std::int32_t)>& row,
+                                   std::optional<Extent> extent) {
   const auto out_row = static_cast<std::size_t>(to.width) * channels;
   std::vector<std::uint8_t> out(out_row * static_cast<std::size_t>(to.height));
   if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return out;
-  const std::vector<Taps> across = AxisTaps(from.width, to.width);
-  const std::vector<Taps> down = AxisTaps(from.height, to.height);
+  const Extent part = extent.value_or(Extent{double(from.width), double(from.height)});
+  const std::vector<Taps> across = AxisTaps(from.width, part.width, to.width);
+  const std::vector<Taps> down = AxisTaps(from.height, part.height, to.height);
 
   // Source rows resampled across, kept while new rows still need them.
   std::deque<std::pair<std::int32_t, std::vector<float>>> rows;

@@ -166,9 +166,10 @@ class Reader {
         Format(msg::kTiffError, {file_.reason[0] != '\0' ? std::string(file_.reason) : fallback}));
   }
 
-  // The rows the file's fields claim, against the budget, before a strip is
-  // inflated: a file of many wide samples would otherwise inflate far more
-  // than it holds, every strip whole, however few of its samples are used.
+  // The rows and tiles the file's fields claim, against the budget, before
+  // a strip or tile is inflated: a file of many wide samples would
+  // otherwise inflate far more than it holds, every strip whole, however
+  // few of its samples are used.
   void CheckInflatedBytes(std::uint16_t planar) {
     const std::uint64_t row_bits = CheckedMul(width_, samples_, bits_).value_or(UINT64_MAX);
     const std::uint64_t row_bytes = row_bits == UINT64_MAX ? row_bits : (row_bits + 7) / 8;
@@ -177,8 +178,16 @@ class Reader {
     const std::uint64_t inflated =
         std::max(CheckedMul(row_bytes, height_).value_or(UINT64_MAX),
                  CheckedMul(scanline, planes, height_).value_or(UINT64_MAX));
+    // Tiles are inflated whole, those past the edges too; a file of a
+    // million tiny tiles also holds two tables of a million entries.
+    std::uint64_t tile_bytes = 0, tiled = 0;
+    if (TIFFIsTiled(tif_)) {
+      tile_bytes = static_cast<std::uint64_t>(TIFFTileSize64(tif_));
+      tiled = CheckedMul(tile_bytes, TIFFNumberOfTiles(tif_)).value_or(UINT64_MAX);
+    }
     if (row_bytes > limits_.max_decoded_bytes || scanline > limits_.max_decoded_bytes ||
-        inflated > limits_.max_inflated_bytes) {
+        tile_bytes > limits_.max_decoded_bytes || inflated > limits_.max_inflated_bytes ||
+        tiled > limits_.max_inflated_bytes) {
       Fail(Format(msg::kPictureTooCostly, {std::to_string(width_), std::to_string(height_)}));
     }
   }

@@ -14,8 +14,8 @@ std::unique_ptr<Graphic> SampleGraphic() {
 
 PictureSource::PictureSource() { picture_.Assign(SampleGraphic()); }
 
-void PictureSource::LoadFromFile(const std::string& path) {
-  picture_.LoadFromFile(path);
+void PictureSource::LoadFromFile(const std::string& path, const ScaleWish& wish) {
+  picture_.LoadFromFile(path, wish);
   scale_width_.reset();
   scale_height_.reset();
 }
@@ -25,32 +25,47 @@ void PictureSource::ScaleTo(std::optional<std::int32_t> width, std::optional<std
   scale_height_ = height;
 }
 
-PixelSize PictureSource::OriginalSize() const {
-  // The run's bitmap has the size shown and needs no colour decoding.
-  const Bitmap& taken = *picture_.GetGraphic().AsBitmap();
-  return {taken.Width(), taken.Height()};
-}
+PixelSize PictureSource::OriginalSize() const { return picture_.GetGraphic().Size(); }
 
 PixelSize PictureSource::RunSize() const {
   return FitSize(OriginalSize(), scale_width_, scale_height_);
 }
 
 void PictureSource::TakeAsBitmap() {
-  bitmap_ = picture_.GetGraphic().AsBitmap();
+  const Graphic& graphic = picture_.GetGraphic();
   scaled_size_.reset();
   scaled_.clear();
   scaled_colours_ = {};
   rgb_row_ = {};
   colours_.reset();
   colours_taken_ = false;
-  const PixelSize from{bitmap_->Width(), bitmap_->Height()};
-  const PixelSize to = FitSize(from, scale_width_, scale_height_);
-  if (to == from) return;
-  if (std::uint64_t(to.width) * std::uint64_t(to.height) > kMaxPixels) {
-    throw EInvalidGraphic(
-        Format(msg::kScaledTooLarge, {std::to_string(to.width), std::to_string(to.height)}));
+  const PixelSize size = graphic.Size();
+  const PixelSize to = FitSize(size, scale_width_, scale_height_);
+  if (to == size) {
+    bitmap_ = graphic.AsBitmap();
+    return;
   }
-  scaled_ = Resample(from, to, 1, [this](std::int32_t y) { return GrayRow(y); });
+  const std::string refusal = ScaledRefusal(size, {scale_width_, scale_height_});
+  if (!refusal.empty()) {
+    // The picture as it is stays taken; one known by its header only
+    // raises the same refusal here.
+    bitmap_.reset();
+    bitmap_ = graphic.AsBitmap();
+    throw EInvalidGraphic(refusal);
+  }
+  // A picture the run shrinks may come decoded smaller, though never
+  // smaller than the run's size.
+  const RunBitmap taken = graphic.AsBitmapFor(to);
+  bitmap_ = taken.bitmap;
+  const PixelSize from{bitmap_->Width(), bitmap_->Height()};
+  // A reduced bitmap is resampled from the part that is the picture, so
+  // that every new pixel covers the picture's area it covers at full size.
+  std::optional<Extent> extent;
+  if (taken.reduction > 1) {
+    extent = Extent{double(size.width) / taken.reduction, double(size.height) / taken.reduction};
+  }
+  scaled_ = Resample(
+      from, to, 1, [this](std::int32_t y) { return GrayRow(y); }, extent);
   scaled_size_ = to;
 }
 
@@ -74,8 +89,7 @@ void PictureSource::TakeColours() {
   // The colours are those shown (a JPEG picture is taken as its gray
   // decoding but shown in colour); a gray picture's are its gray values.
   colours_ = picture_.GetGraphic().Display();
-  if (colours_->IsGray() || colours_->Width() != bitmap_->Width() ||
-      colours_->Height() != bitmap_->Height()) {
+  if (colours_->IsGray() || PixelSize{colours_->Width(), colours_->Height()} != OriginalSize()) {
     colours_.reset();
   }
 }

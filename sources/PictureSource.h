@@ -21,8 +21,10 @@ class PictureSource : public GrayPicture {
   PictureSource();  // holds the built-in picture
 
   // Loads a file, keeping the held picture when loading fails. A new
-  // picture is taken as it is, whatever the last one was scaled to.
-  void LoadFromFile(const std::string& path);
+  // picture is taken as it is, whatever the last one was scaled to. The
+  // wish tells the reader the scale the run is going to ask with ScaleTo,
+  // so that it can refuse or shrink the picture before decoding it whole.
+  void LoadFromFile(const std::string& path, const ScaleWish& wish = {});
   // Scales the held picture for runs: to a width, a height, or to fit
   // inside both (see FitSize); neither takes it as it is.
   void ScaleTo(std::optional<std::int32_t> width, std::optional<std::int32_t> height);

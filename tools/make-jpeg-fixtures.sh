@@ -6,6 +6,8 @@
 # For every file, djpeg (libjpeg-turbo-progs) writes the references:
 #   NAME.gray.pgm   djpeg -grayscale -pnm
 #   NAME.color.pnm  djpeg -pnm
+#   NAME.gray-N.pgm djpeg -grayscale -scale 1/N -pnm (N = 2, 4, 8), for a few
+#                   files, the decodings at a reduced scale
 #   NAME.err        djpeg's message, for a file it refuses
 # Needs cjpeg, djpeg and python3.
 set -euo pipefail
@@ -107,5 +109,11 @@ for f in "$out"/*.jpg; do
     continue
   fi
   djpeg -pnm -outfile "$n.color.pnm" "$f" 2>/dev/null || [[ $? -eq 2 ]]
+done
+for name in testorig own-444 own-gray own-progressive own-truncated-progressive; do
+  for n in 2 4 8; do
+    djpeg -grayscale -scale 1/$n -pnm -outfile "$out/$name.gray-$n.pgm" "$out/$name.jpg" \
+      2>/dev/null || [[ $? -eq 2 ]]
+  done
 done
 ls -l "$out"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/BitmapFixtures.h"
+#include "support/CostlyPictures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -370,6 +371,28 @@ TEST(Cli, APdfBeyondItsMemoryIsRefusedBeforeTheRun) {
                          "; a smaller --width or --height gives fewer cells.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
   }
+}
+
+// A picture too large once scaled is refused in the same words whether
+// its reader decodes it first (a bitmap) or refuses it from its header (a
+// PNG, whose rows can take minutes to decode).
+TEST(Cli, APictureTooLargeOnceScaledIsRefusedAlikeInEveryKind) {
+  TempDir dir;
+  const auto bmp = gq::test::BmpFile(gq::test::Indexed8Fields(
+      std::vector<std::vector<std::uint8_t>>(300000, std::vector<std::uint8_t>(1, 0))));
+  WriteFile(dir / "tall.bmp", std::string(bmp.begin(), bmp.end()));
+  const auto png = gq::test::BlackPng(1, 300000);
+  WriteFile(dir / "tall.png", std::string(png.begin(), png.end()));
+  for (const char* picture : {"tall.bmp", "tall.png"}) {
+    for (const Args& more : {Args{}, Args{"-q", "-o", "x.pdf"}}) {
+      SCOPED_TRACE(picture + (" " + Shown(more)));
+      const Result r = RunCli(dir, With({picture, "--width", "1000"}, more));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "glyphquilt-cli: Das skalierte Bild wäre zu groß (1000 × 300000000 Pixel)\n");
+    }
+  }
+  EXPECT_EQ(RunCli(dir, {"-q", "tall.png", "--width", "1", "-o", "x.htm"}).status, 0);
 }
 
 TEST(Cli, ProgressOnlyOnATerminal) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,6 +336,90 @@ TEST(JpegReader, TheGraphicDecodesEachFormOnceAndOnlyWhenNeeded) {
     EXPECT_EQ(graphic->AsBitmap(), gray);
     EXPECT_EQ(JpegDecodings() - before, 2u) << "shown twice";
     ExpectSame(*shown, ReadPnm(std::string(name) + ".color.pnm", true), "display");
+  }
+}
+
+// The decodings at libjpeg's reduced scales are those djpeg writes with
+// -grayscale -scale 1/N, a truncated file's too; at 1 the usual one.
+TEST(JpegReader, ReducedDecodingsAreDjpegsAtTheirScales) {
+  for (const char* name :
+       {"testorig", "own-444", "own-gray", "own-progressive", "own-truncated-progressive"}) {
+    const auto bytes = Fixture(std::string(name) + ".jpg");
+    for (int n : {1, 2, 4, 8}) {
+      SCOPED_TRACE(std::string(name) + " at 1/" + std::to_string(n));
+      MemorySource source(bytes);
+      const Bitmap bmp = ReadJpegGrayScaled(source, n);
+      EXPECT_TRUE(bmp.IsGray());
+      const std::string ref = n == 1 ? ".gray.pgm" : ".gray-" + std::to_string(n) + ".pgm";
+      ExpectSame(bmp, ReadPnm(name + ref, false), "reduced");
+    }
+  }
+}
+
+// The smallest of libjpeg's scales whose picture is three times the run's
+// size or more on both sides, the pixels that pad the last blocks not
+// counted.
+TEST(JpegReader, TheScaleIsTheSmallestNotBelowTheRunsSize) {
+  struct Case {
+    PixelSize picture, run;
+    int denominator;
+  } cases[] = {
+      {{5184, 3456}, {200, 133}, 8},   {{4800, 3600}, {200, 150}, 8},
+      {{4799, 3600}, {200, 150}, 4},   {{2400, 1800}, {200, 150}, 4},
+      {{2400, 1800}, {200, 151}, 2},   {{1600, 1200}, {200, 150}, 2},
+      {{1600, 1200}, {266, 200}, 2},   {{1600, 1200}, {267, 200}, 1},
+      {{1600, 1200}, {1600, 1200}, 1}, {{1600, 1200}, {3200, 2400}, 1},
+      {{227, 149}, {37, 24}, 2},       {{227, 149}, {38, 25}, 1},
+      {{24, 1 << 16}, {1, 2730}, 8},   {{23, 1 << 16}, {1, 2730}, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JpegScaleFor(c.picture, c.run), c.denominator)
+        << c.picture.width << " x " << c.picture.height << " for " << c.run.width << " x "
+        << c.run.height;
+  }
+}
+
+// Loaded for a run that shrinks it, a picture is decoded once, in gray at
+// the run's scale, and keeps its own size. A decoding made is used again
+// for any run it is large enough for; a larger one is made when asked.
+TEST(JpegReader, AGraphicLoadedForAShrinkingRunIsDecodedAtItsScale) {
+  const auto bytes = Fixture("testorig.jpg");
+  MemorySource source(bytes);
+  const std::uint64_t before = JpegDecodings();
+  auto decodings = [&] { return JpegDecodings() - before; };
+  auto graphic = ReadJpegGraphic(source, "jpg", {18, std::nullopt});
+  EXPECT_EQ(decodings(), 1u) << "loaded";
+  EXPECT_EQ(graphic->Size(), (PixelSize{227, 149}));
+  const RunBitmap quarter = graphic->AsBitmapFor({18, 12});
+  EXPECT_EQ(quarter.reduction, 4);
+  ExpectSame(*quarter.bitmap, ReadPnm("testorig.gray-4.pgm", false), "at a quarter");
+  EXPECT_EQ(graphic->AsBitmapFor({18, 12}).bitmap, quarter.bitmap);
+  EXPECT_EQ(graphic->AsBitmapFor({9, 6}).bitmap, quarter.bitmap) << "a smaller run";
+  EXPECT_EQ(graphic->AsBitmapFor({9, 6}).reduction, 4);
+  EXPECT_EQ(decodings(), 1u) << "the runs of that size or smaller";
+
+  const RunBitmap half = graphic->AsBitmapFor({37, 24});
+  EXPECT_EQ(half.reduction, 2);
+  ExpectSame(*half.bitmap, ReadPnm("testorig.gray-2.pgm", false), "at a half");
+  EXPECT_EQ(decodings(), 2u) << "a larger run";
+  const auto whole = graphic->AsBitmap();
+  ExpectSame(*whole, ReadPnm("testorig.gray.pgm", false), "whole");
+  EXPECT_EQ(decodings(), 3u) << "the whole picture";
+  EXPECT_EQ(graphic->AsBitmapFor({18, 12}).bitmap, quarter.bitmap);
+  EXPECT_EQ(graphic->AsBitmapFor({76, 50}).bitmap, whole);
+  EXPECT_EQ(graphic->AsBitmapFor({76, 50}).reduction, 1);
+  ExpectSame(*graphic->Display(), ReadPnm("testorig.color.pnm", true), "display");
+  EXPECT_EQ(decodings(), 4u) << "shown";
+
+  // Without a wish, or one that does not shrink it, the picture is decoded
+  // whole, as before.
+  for (const ScaleWish& wish : {ScaleWish{}, ScaleWish{76, std::nullopt}}) {
+    MemorySource again(bytes);
+    const std::uint64_t start = JpegDecodings();
+    auto plain = ReadJpegGraphic(again, "jpg", wish);
+    EXPECT_EQ(plain->AsBitmap(), plain->AsBitmapFor({18, 12}).bitmap);
+    EXPECT_EQ(JpegDecodings() - start, 1u);
+    ExpectSame(*plain->AsBitmap(), ReadPnm("testorig.gray.pgm", false), "unscaled");
   }
 }
 

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,15 @@
 #include "pictures/PngReader.h"
 #include "pictures/TiffReader.h"
 #include "pictures/WebpReader.h"
+#include "support/CostlyPictures.h"
 #include "support/PictureTestSupport.h"
 #include "support/ProcessStats.h"
 
 namespace gq {
 namespace {
+
+using test::TiffSharingOneStrip;
+using test::WebpCanvas;
 
 const std::string kData = std::string(GQ_TEST_DATA) + "/";
 const std::string kFixtures = kData + "pictures/";
@@ -163,15 +170,6 @@ std::vector<std::uint8_t> PngSized(std::vector<std::uint8_t> b, std::uint32_t w,
   PutBe32(b, 16, w);
   PutBe32(b, 20, h);
   PutBe32(b, 29, Crc32(b.data() + 12, 17));  // "IHDR" and its 13 bytes
-  return b;
-}
-
-// An animated WebP whose VP8X canvas claims width x height.
-std::vector<std::uint8_t> WebpCanvas(std::vector<std::uint8_t> b, std::uint32_t w,
-                                     std::uint32_t h) {
-  EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "VP8X");
-  PutLe(b, 24, w - 1, 3);
-  PutLe(b, 27, h - 1, 3);
   return b;
 }
 
@@ -325,60 +323,6 @@ TEST(PictureKinds, DamagedFilesAreRefusedWithTheirMessages) {
   EXPECT_EQ(Decode("gif", Fixture("pictures/gif/palette.gif"), {29 * 19}).Width(), 29);
 }
 
-// A little-endian gray TIFF of width x height with samples of 16 bits a
-// pixel in one-row deflate strips that all point at the same blob: the
-// inflated rows of a row of zeros. The file stays small however many
-// samples and rows it claims.
-std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t height,
-                                              std::uint16_t samples) {
-  const std::vector<std::uint8_t> row(std::size_t{2} * samples * width, 0);
-  uLongf packed_size = compressBound(static_cast<uLong>(row.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  EXPECT_EQ(compress2(packed.data(), &packed_size, row.data(), static_cast<uLong>(row.size()), 9),
-            Z_OK);
-  packed.resize(packed_size);
-  std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
-  auto put = [&b](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  const std::uint32_t blob = static_cast<std::uint32_t>(b.size());
-  b.insert(b.end(), packed.begin(), packed.end());
-  const std::uint32_t bits_at = static_cast<std::uint32_t>(b.size());
-  for (int i = 0; i < samples; ++i) put(16, 2);
-  const std::uint32_t offsets_at = static_cast<std::uint32_t>(b.size());
-  for (std::uint32_t i = 0; i < height; ++i) put(blob, 4);
-  const std::uint32_t counts_at = static_cast<std::uint32_t>(b.size());
-  for (std::uint32_t i = 0; i < height; ++i) put(static_cast<std::uint32_t>(packed.size()), 4);
-  const std::uint32_t ifd = static_cast<std::uint32_t>(b.size());
-  PutLe(b, 4, ifd, 4);
-  struct Entry {
-    std::uint16_t tag, type;
-    std::uint32_t count, value;
-  };
-  const bool one_sample = samples == 1;
-  const Entry entries[] = {
-      {256, 4, 1, width},
-      {257, 4, 1, height},
-      {258, 3, samples, one_sample ? 16u : bits_at},
-      {259, 3, 1, 8},  // deflate
-      {262, 3, 1, 1},  // black is zero
-      {273, 4, height, height == 1 ? blob : offsets_at},
-      {277, 3, 1, samples},
-      {278, 4, 1, 1},
-      {279, 4, height, height == 1 ? static_cast<std::uint32_t>(packed.size()) : counts_at},
-      {284, 3, 1, 1},
-  };
-  put(sizeof entries / sizeof entries[0], 2);
-  for (const Entry& e : entries) {
-    put(e.tag, 2);
-    put(e.type, 2);
-    put(e.count, 4);
-    put(e.value, 4);
-  }
-  put(0, 4);
-  return b;
-}
-
 TEST(PictureKinds, ATiffOfManySamplesIsRefusedBeforeItsStripsAreInflated) {
   // The layout itself reads: sixteen rows sharing one strip, all black.
   const Bitmap small = Decode("tiff", TiffSharingOneStrip(16, 16, 1));
@@ -452,6 +396,112 @@ TEST(PictureKinds, AnAnimatedWebpOnAHugeCanvasHoldsOnlyItsBitmapAndFrame) {
     EXPECT_EQ(row[0], 255);
     EXPECT_EQ(row[3 * 16383 + 2], 255);
   }
+}
+
+double SecondsOf(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A PNG of a single column of 2^28 rows scaled to 200 pixels wide would be
+// 200 x 2^30: decoding its rows took 42 s before the scaled size was found
+// too large. Loaded for such a run, it is known by its header only, and
+// refused as the decoded picture was when the run asks for its pixels.
+TEST(PictureKinds, APngTooLargeOnceScaledIsRefusedFromItsHeader) {
+  const std::vector<std::uint8_t> tall = test::BlackPng(1, 1u << 28);
+  EXPECT_LT(tall.size(), 1u << 20);
+  const ScaleWish width200{200, std::nullopt};
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  std::unique_ptr<Graphic> graphic;
+  const double seconds = SecondsOf([&] {
+    MemorySource source(tall);
+    graphic = ReadPngGraphic(source, width200);
+  });
+  EXPECT_LT(seconds, 4.2);
+  EXPECT_LT(test::PeakKiB() - before, 64 * 1024);
+  ASSERT_NE(graphic, nullptr);
+  EXPECT_EQ(graphic->Kind(), "png");
+  EXPECT_EQ(graphic->Size(), (PixelSize{1, 1 << 28}));
+  const std::string refusal = "Das skalierte Bild wäre zu groß (200 × 1073741824 Pixel)";
+  EXPECT_EQ(ScaledRefusal(graphic->Size(), width200), refusal);
+  EXPECT_EQ(test::Refusal([&] { graphic->AsBitmap(); }), refusal);
+  EXPECT_EQ(test::Refusal([&] { graphic->Display(); }), refusal);
+
+  // A wish the picture can take, or none, decodes it as before.
+  struct Case {
+    const char* file;
+    ScaleWish wish;
+  } cases[] = {{"pngsuite/png/basn3p08.png", {200, std::nullopt}},
+               {"pngsuite/png/basi2c16.png", {std::nullopt, 5}},
+               {"pngsuite/png/basn0g01.png", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::uint8_t> bytes = Fixture(c.file);
+    MemorySource source(bytes);
+    const std::unique_ptr<Graphic> read = ReadPngGraphic(source, c.wish);
+    const Bitmap plain = Decode("png", bytes);
+    EXPECT_EQ(test::RgbOfBitmap(*read->AsBitmap()), test::RgbOfBitmap(plain));
+    EXPECT_EQ(read->Size(), (PixelSize{plain.Width(), plain.Height()}));
+  }
+}
+
+// A GIF screen of 16384 x 16384 around a frame of one pixel, with every
+// entry of its table in use, is drawn in colour: before, the indexed screen
+// (256 MiB) was held beside the colour bitmap (768 MiB).
+TEST(PictureKinds, AGifOnAHugeScreenHoldsOnlyItsBitmap) {
+  const Bitmap small = Decode("gif", test::GifOnLargeScreen(5, 4, 2));
+  ASSERT_EQ(small.PixelFormat(), Bitmap::Format::Rgb24);
+  for (std::int32_t y = 0; y < 4; ++y) {
+    for (std::int32_t x = 0; x < 5; ++x) {
+      const std::uint8_t want = x < 2 && y < 2 ? 1 : 255;
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(small.ScanLine(y)[3 * x + c], want) << x << ", " << y;
+    }
+  }
+  const std::vector<std::uint8_t> huge = test::GifOnLargeScreen(16384, 16384, 1);
+  EXPECT_LT(huge.size(), 4096u);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  Bitmap bmp;
+  EXPECT_EQ(test::Refusal([&] { bmp = Decode("gif", huge); }), "");
+  EXPECT_LT(test::PeakKiB() - before, (768 + 64) * 1024);
+  ASSERT_EQ(bmp.Width(), 16384);
+  EXPECT_EQ(bmp.ScanLine(0)[0], 1);
+  EXPECT_EQ(bmp.ScanLine(0)[3], 255);
+  EXPECT_EQ(bmp.ScanLine(16383)[3 * 16383 + 2], 255);
+}
+
+// A million tiles of 16 x 16 pixels, all pointing at one blob: the tiles
+// are counted against the inflated budget before one is inflated, and a
+// file within it is read in bands beside its bitmap.
+TEST(PictureKinds, ATiffOfAMillionTilesIsBoundedByItsBitmap) {
+  const std::vector<std::uint8_t> small = test::TiledTiff(40, 24, 16);
+  const Bitmap read = Decode("tiff", small);
+  ASSERT_EQ(read.Width(), 40);
+  EXPECT_EQ(test::GrayOfBitmap(read), std::vector<std::uint8_t>(40 * 24, 0));
+  // Six tiles of 256 bytes: the padded tiles count, not the picture's
+  // 960 pixels.
+  EXPECT_EQ(test::Refusal([&] { Decode("tiff", small, {kMaxPixels, 1 << 20, 6 * 256}); }), "");
+  EXPECT_EQ(test::Refusal([&] {
+              Decode("tiff", small, {kMaxPixels, 1 << 20, 6 * 256 - 1});
+            }),
+            "TIFF-Fehler: Das Bild braucht zu viel Speicher (40 × 24 Pixel)");
+  EXPECT_EQ(test::Refusal([&] {
+              Decode("tiff", small, {kMaxPixels, 255, 1 << 20});
+            }),
+            "TIFF-Fehler: Das Bild braucht zu viel Speicher (40 × 24 Pixel)");
+
+  const std::vector<std::uint8_t> tiles = test::TiledTiff(16384, 16384, 16);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  Bitmap bmp;
+  EXPECT_EQ(test::Refusal([&] { bmp = Decode("tiff", tiles); }), "");
+  // The bitmap (768 MiB in colour, as libtiff's RGBA gives it), the tables
+  // of the tiles and a band.
+  EXPECT_LT(test::PeakKiB() - before, (768 + 96) * 1024);
+  ASSERT_EQ(bmp.Height(), 16384);
+  EXPECT_EQ(bmp.ScanLine(16383)[3 * 16383], 0);
 }
 
 TEST(PictureKinds, ADamagedFileLeavesTheHeldPictureAsItWas) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace gq {
@@ -73,6 +74,25 @@ TEST(Resample, GrowingInterpolatesBetweenCentres) {
   EXPECT_EQ(Scale({{0, 255}}, {4, 1}), (std::vector<std::uint8_t>{0, 64, 191, 255}));
   // The same size is the same picture.
   EXPECT_EQ(Scale({{1, 2, 3}, {4, 5, 6}}, {3, 2}), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+// Only the extent becomes the new picture: the pixels past it (a reduced
+// decoding's padding) count by the share of them inside it; the whole
+// picture as its extent is the same as none.
+TEST(Resample, OnlyTheExtentIsResampled) {
+  const std::vector<std::vector<std::uint8_t>> rows = {{0, 35, 70, 210}, {70, 70, 70, 70}};
+  auto scaled = [&](PixelSize to, std::optional<Extent> extent) {
+    return Resample(
+        {4, 2}, to, 1, [&](std::int32_t y) { return rows[y].data(); }, extent);
+  };
+  // (0 + 35 + 70 + 210 / 2) / 3.5 = 60 above, 70 below; halved, 60 / 2 + 70 / 2.
+  EXPECT_EQ(scaled({1, 2}, Extent{3.5, 2}), (std::vector<std::uint8_t>{60, 70}));
+  EXPECT_EQ(scaled({1, 1}, Extent{3.5, 2}), (std::vector<std::uint8_t>{65}));
+  // Half a row: the first row alone.
+  EXPECT_EQ(scaled({1, 1}, Extent{3.5, 1}), (std::vector<std::uint8_t>{60}));
+  for (PixelSize to : {PixelSize{4, 2}, PixelSize{3, 1}, PixelSize{7, 3}}) {
+    EXPECT_EQ(scaled(to, Extent{4, 2}), scaled(to, std::nullopt));
+  }
 }
 
 TEST(Resample, ChannelsAreKeptApart) {

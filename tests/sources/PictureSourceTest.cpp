@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
 #include "engine/GenerateMosaic.h"
 #include "pictures/BitmapReader.h"
 #include "pictures/JpegReader.h"
@@ -220,6 +224,63 @@ TEST(PictureSource, ColoursAreThoseOfThePictureBeforeGrayAndScaledLikeTheGray) {
     source.ScaleTo(c.width, std::nullopt);
     source.TakeAsBitmap();
     EXPECT_EQ(ColoursOf(source), c.colours);
+  }
+}
+
+// The gray values of a run, row after row.
+std::vector<std::uint8_t> GrayOf(PictureSource& source) {
+  std::vector<std::uint8_t> gray;
+  for (std::int32_t y = 0; y < source.Height(); ++y) {
+    const std::uint8_t* row = source.Row(y);
+    gray.insert(gray.end(), row, row + source.Width());
+  }
+  return gray;
+}
+
+// A JPEG loaded for a run that shrinks it is decoded at a reduced scale and
+// resampled from there: the run's size and colours are those of the picture
+// decoded whole, its gray values close to them.
+TEST(PictureSource, AJpegLoadedForAShrinkingRunKeepsItsSizeAndColours) {
+  test::TempDir dir;
+  test::WriteFile(dir / "photo.jpg", test::ReadFile(kJpegDir + "testorig.jpg"));
+  struct Case {
+    std::optional<std::int32_t> width, height;
+  } cases[] = {{18, std::nullopt}, {std::nullopt, 12}, {9, 9}, {37, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width.value_or(0)) + " x " +
+                 std::to_string(c.height.value_or(0)));
+    PictureSource whole, wished;
+    whole.LoadFromFile(dir / "photo.jpg");
+    const std::uint64_t before = JpegDecodings();
+    wished.LoadFromFile(dir / "photo.jpg", {c.width, c.height});
+    EXPECT_EQ(JpegDecodings() - before, 1u);
+    EXPECT_EQ(wished.OriginalSize(), whole.OriginalSize());
+    for (PictureSource* source : {&whole, &wished}) {
+      source->ScaleTo(c.width, c.height);
+      source->TakeAsBitmap();
+    }
+    EXPECT_EQ(wished.RunSize(), whole.RunSize());
+    ASSERT_EQ(wished.Width(), whole.Width());
+    ASSERT_EQ(wished.Height(), whole.Height());
+    EXPECT_EQ(JpegDecodings() - before, 1u) << "taken";
+    EXPECT_GT(JpegScaleFor(wished.OriginalSize(), wished.RunSize()), 1);
+    const std::vector<std::uint8_t> near = GrayOf(wished), far = GrayOf(whole);
+    int largest = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      largest = std::max(largest, std::abs(near[i] - far[i]));
+      total += std::abs(near[i] - far[i]);
+    }
+    for (std::size_t i = 0; i < near.size(); ++i)
+      if (std::abs(near[i] - far[i]) > 20)
+        printf("at %zu,%zu: %d %d\n", i % wished.Width(), i / wished.Width(), near[i], far[i]);
+    // At most 4 values apart, 0.4 to 0.9 on average. Resampled from the
+    // whole padded bitmap instead of the part that is the picture, the rows
+    // and columns drift apart: by 16 to 31 values, 2 to 3.8 on average.
+    EXPECT_LE(largest, 8);
+    EXPECT_LT(total / near.size(), 1.5);
+    EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+    EXPECT_FALSE(ColoursOf(wished).empty());
   }
 }
 

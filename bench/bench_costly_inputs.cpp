@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// What files that claim far more than they hold cost the tool: each is made
+// here, then "glyphquilt-cli --width 200 FILE -o OUT.htm" runs on it as a
+// process of its own, and its peak resident memory, its time and how it
+// ended are reported. Then an 18-megapixel photo-like JPEG with --width 200
+// against "djpeg -grayscale -scale 1/8" of the same file, the least a run
+// that scales it to 200 pixels has to decode.
+//
+//   bench_costly_inputs [CLI]   (default: the glyphquilt-cli of this build;
+//                                another one, such as an older build, gives
+//                                its figures to compare)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "PhotoBench.h"
+#include "support/CostlyPictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Cost {
+  double seconds = 0;
+  long peak_kib = 0;
+  int status = -1;      // the exit status, or 128 + the signal
+  std::string message;  // the first line it wrote on standard error
+};
+
+// Runs a program without a shell, its standard error to a file.
+Cost Spawn(const std::vector<std::string>& args, const fs::path& errors) {
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen(errors.c_str(), "w", stderr);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Cost cost;
+  cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cost.peak_kib = usage.ru_maxrss;
+  cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(errors);
+  std::getline(in, cost.message);
+  return cost;
+}
+
+void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A baseline JPEG as a camera writes it: YCbCr, chroma halved both ways.
+void WriteJpeg(const fs::path& path, const std::vector<std::uint8_t>& rgb, std::int32_t w,
+               std::int32_t h) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(cinfo.next_scanline) * w * 3]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+void Report(const char* what, std::uintmax_t bytes, const Cost& c) {
+  std::printf("%-44s %9.1f KB  %8.1f MiB  %7.2f s  exit %d  %s\n", what, bytes / 1024.0,
+              c.peak_kib / 1024.0, c.seconds, c.status, c.message.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cli = argc > 1 ? argv[1] : GQ_CLI;
+  const fs::path dir =
+      fs::temp_directory_path() / ("bench_costly_inputs." + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path out = dir / "out.htm", errors = dir / "errors.txt";
+
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> make;
+  };
+  const Case cases[] = {
+      {"animated WebP, 16384^2 canvas", "canvas.webp",
+       [] {
+         return gq::test::WebpCanvas(Read(fs::path(GQ_DATA) / "pictures/webp/animated.webp"), 16384,
+                                     16384);
+       }},
+      {"TIFF 16384^2, 1000 samples, strips share a blob", "samples.tif",
+       [] { return gq::test::TiffSharingOneStrip(16384, 16384, 1000); }},
+      {"progressive JPEG 16000^2, last scan 985 more", "scans.jpg",
+       [] {
+         return gq::test::JpegWithRepeatedLastScan(gq::test::ProgressiveJpeg(64, 64), 16000, 16000,
+                                                   985);
+       }},
+      {"PNG 1 x 2^28", "tall.png", [] { return gq::test::BlackPng(1, 1u << 28); }},
+      {"GIF 16384^2 screen, 1-pixel frame, 256 entries", "screen.gif",
+       [] { return gq::test::GifOnLargeScreen(16384, 16384, 1); }},
+      {"TIFF 16384^2 in 16^2 tiles (a million)", "tiles.tif",
+       [] { return gq::test::TiledTiff(16384, 16384, 16); }},
+  };
+  std::printf("%s --width 200 FILE -o out.htm\n", cli.c_str());
+  std::printf("%-44s %12s  %12s  %9s\n", "file", "size", "peak", "time");
+  for (const Case& c : cases) {
+    const fs::path file = dir / c.name;
+    Write(file, c.make());
+    Report(c.what, fs::file_size(file),
+           Spawn({cli, "--width", "200", file.string(), "-o", out.string()}, errors));
+    fs::remove(file);
+  }
+
+  // An 18-megapixel photograph scaled to 200 pixels, against djpeg's
+  // decoding at an eighth; the best of five runs each.
+  const std::int32_t w = 5184, h = 3456;
+  const fs::path photo = dir / "photo.jpg";
+  WriteJpeg(photo, gq::bench::PhotoLike(w, h, true), w, h);
+  auto best = [&](const std::vector<std::string>& args) {
+    Cost best;
+    for (int i = 0; i < 5; ++i) {
+      const Cost c = Spawn(args, errors);
+      if (i == 0 || c.seconds < best.seconds) best = c;
+    }
+    return best;
+  };
+  const Cost ours = best({cli, "-q", "--width", "200", photo.string(), "-o", out.string()});
+  Report("JPEG 5184 x 3456, glyphquilt-cli --width 200", fs::file_size(photo), ours);
+  const Cost theirs =
+      best({"djpeg", "-grayscale", "-scale", "1/8", "-outfile", "/dev/null", photo.string()});
+  // The run itself: the same request on a photo already 200 pixels wide,
+  // whose decoding costs next to nothing.
+  const fs::path small = dir / "small.jpg";
+  WriteJpeg(small, gq::bench::PhotoLike(200, 133, true), 200, 133);
+  const Cost run = best({cli, "-q", "--width", "200", small.string(), "-o", out.string()});
+  Report("JPEG 200 x 133, the run alone", fs::file_size(small), run);
+  if (theirs.status == 0) {
+    Report("JPEG 5184 x 3456, djpeg -grayscale -scale 1/8", fs::file_size(photo), theirs);
+    std::printf("ours %.3f s against 1.2 x djpeg + the run = %.3f s: ratio %.2f\n", ours.seconds,
+                1.2 * theirs.seconds + run.seconds, (ours.seconds - run.seconds) / theirs.seconds);
+  } else {
+    std::printf("djpeg is missing (libjpeg-turbo-progs): no baseline\n");
+  }
+  fs::remove_all(dir);
+  return 0;
+}

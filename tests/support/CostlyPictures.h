@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Small files that claim far more than they hold, made in code for the
+// tests of the readers' budget and for the benchmark of what they cost.
+// Without gtest: a file that cannot be made aborts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gq::test {
+
+// An 8-bit gray PNG of width x height pixels, all black, its rows deflated
+// in one stream: a million rows of one pixel take about 2 KB.
+std::vector<std::uint8_t> BlackPng(std::uint32_t width, std::uint32_t height);
+
+// A little-endian gray TIFF of width x height with samples of 16 bits a
+// pixel in one-row deflate strips that all point at the same blob: the
+// inflated rows of a row of zeros. The file stays small however many
+// samples and rows it claims.
+std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t height,
+                                              std::uint16_t samples);
+
+// A little-endian 8-bit gray TIFF of width x height in tiles of tile x tile
+// pixels, every tile pointing at the same deflated blob of zeros: 16384
+// squared in tiles of 16 is a million tiles in a file of 8 MB, the tables
+// of offsets and byte counts.
+std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, std::uint32_t tile);
+
+// A GIF of a screen of width x height pixels with one frame of frame x
+// frame pixels at its top left, all of entry 1, and a global table of all
+// 256 entries (entry i is gray i): the screen outside the frame has no
+// free entry for its white.
+std::vector<std::uint8_t> GifOnLargeScreen(std::uint16_t width, std::uint16_t height,
+                                           std::uint16_t frame);
+
+// A progressive JPEG of width x height, photo-like gray, written by libjpeg
+// with its simple progression.
+std::vector<std::uint8_t> ProgressiveJpeg(std::uint32_t width, std::uint32_t height);
+
+// The JPEG with its frame header claiming width x height and its last scan
+// repeated copies times: libjpeg only warns about such a progression and
+// would decode every copy.
+std::vector<std::uint8_t> JpegWithRepeatedLastScan(const std::vector<std::uint8_t>& jpeg,
+                                                   std::uint16_t width, std::uint16_t height,
+                                                   int copies);
+
+// An animated WebP whose VP8X canvas claims width x height.
+std::vector<std::uint8_t> WebpCanvas(std::vector<std::uint8_t> webp, std::uint32_t width,
+                                     std::uint32_t height);
+
+}  // namespace gq::test
