@@ -25,6 +25,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "CameraJpeg.h"
 #include "PhotoBench.h"
 #include "support/CostlyPictures.h"
 
@@ -74,32 +75,6 @@ void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 std::vector<std::uint8_t> Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A baseline JPEG as a camera writes it: YCbCr, chroma halved both ways.
-void WriteJpeg(const fs::path& path, const std::vector<std::uint8_t>& rgb, std::int32_t w,
-               std::int32_t h) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(cinfo.next_scanline) * w * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(f);
 }
 
 void Report(const char* what, std::uintmax_t bytes, const Cost& c) {
@@ -155,7 +130,7 @@ int main(int argc, char** argv) {
   // decoding at an eighth; the best of five runs each.
   const std::int32_t w = 5184, h = 3456;
   const fs::path photo = dir / "photo.jpg";
-  WriteJpeg(photo, gq::bench::PhotoLike(w, h, true), w, h);
+  gq::bench::WriteCameraJpeg(photo, gq::bench::PhotoLike(w, h, true), w, h);
   auto best = [&](const std::vector<std::string>& args) {
     Cost best;
     for (int i = 0; i < 5; ++i) {
@@ -171,7 +146,7 @@ int main(int argc, char** argv) {
   // The run itself: the same request on a photo already 200 pixels wide,
   // whose decoding costs next to nothing.
   const fs::path small = dir / "small.jpg";
-  WriteJpeg(small, gq::bench::PhotoLike(200, 133, true), 200, 133);
+  gq::bench::WriteCameraJpeg(small, gq::bench::PhotoLike(200, 133, true), 200, 133);
   const Cost run = best({cli, "-q", "--width", "200", small.string(), "-o", out.string()});
   Report("JPEG 200 x 133, the run alone", fs::file_size(small), run);
   if (theirs.status == 0) {

@@ -26,6 +26,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "CameraJpeg.h"
 #include "PhotoBench.h"
 #include "app/MosaicRequest.h"
 #include "engine/GenerateMosaic.h"
@@ -36,32 +37,6 @@ using gq::bench::Measure;
 using gq::bench::PhotoLike;
 using gq::bench::Run;
 using gq::bench::Times;
-
-// A baseline JPEG as a camera writes it: YCbCr, chroma halved both ways.
-void WriteJpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, std::int32_t w,
-               std::int32_t h, int quality) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(cinfo.next_scanline) * w * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(f);
-}
 
 // What the tool does for "glyphquilt-cli [--colour] --base-extra -100
 // PICTURE -o OUT": the same request (load, warnings and size, the cell count
@@ -95,7 +70,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const std::string jpeg = (dir / "photo.jpg").string();
   const std::string out = (dir / "out.htm").string();
-  WriteJpeg(jpeg, PhotoLike(w, h, true), w, h, 90);
+  gq::bench::WriteCameraJpeg(jpeg, PhotoLike(w, h, true), w, h, 90);
   std::printf("picture %d x %d (%.1f megapixels), JPEG quality 90, 4:2:0: %.1f MiB\n", w, h,
               w * double(h) / 1e6, std::filesystem::file_size(jpeg) / 1048576.0);
 
