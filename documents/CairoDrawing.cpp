@@ -92,6 +92,26 @@ void CairoDrawing::Put(const Cell& cell) {
   }
 }
 
+void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, FlowShaper& shaper) {
+  if (run.empty()) return;
+  Flush();
+  cairo_t* cr = page_.cr.get();
+  if (!flow_layout_) {
+    flow_layout_.reset(pango_cairo_create_layout(cr));
+    shaper.Prepare(pango_layout_get_context(flow_layout_.get()), flow_layout_.get());
+  }
+  const double origin = shaper.Lay(flow_layout_.get(), run, true);
+  // A cluster without a colour of its own is drawn in the letters' colour.
+  if (source_colour_ != kOwnColour) {
+    SetSourceColour(cr, letters_);
+    source_colour_ = kOwnColour;
+  }
+  cairo_move_to(cr, origin, baseline);
+  pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(flow_layout_.get(), 0));
+  // Pango leaves the context's font as it drew last.
+  batch_font_ = nullptr;
+}
+
 void CairoDrawing::Flush() {
   if (batch_.glyphs.empty()) return;
   if (batch_colour_ != source_colour_) {

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "documents/CellFormat.h"
+#include "documents/CellText.h"
 #include "documents/DocumentDescription.h"
+#include "documents/FlowShaper.h"
 #include "engine/CellSink.h"
 #include "engine/MosaicSettings.h"
 #include "platform/TextFile.h"
@@ -115,6 +118,11 @@ class HtmlDocument final : public CellSink {
       for (const Cell& cell : cells) PutCp1252<false>(cell);
     }
   }
+  // A flowing run: one cell line per cluster, at the left edge and the top
+  // of the block that puts its baseline on the line's, with fractions of a
+  // pixel, as the document's font (fontconfig's choice) shapes the run.
+  TextMeasure* Measure() override { return shaper_.get(); }
+  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
@@ -137,7 +145,15 @@ class HtmlDocument final : public CellSink {
   bool unicode_ = false;
   bool colour_ = false;
   std::string escaped_;
+  // For a flowing run.
+  std::unique_ptr<CellText> flow_text_;
+  std::unique_ptr<FlowShaper> shaper_;
+  std::string line_;
 };
+
+// A position of a flowing run's cell line: up to three decimals, without
+// trailing zeros.
+std::string FlowNumber(double value);
 
 // The first header line: document type and the start of the title; for a
 // Unicode run with the character set between <head> and <title>.

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "documents/DocumentSetup.h"
 #include "documents/DocumentSink.h"
+#include "documents/FlowShaper.h"
 #include "documents/PageSetup.h"
 #include "engine/CellSink.h"
 #include "platform/TextFile.h"
@@ -28,10 +30,16 @@ class SvgDocument final : public CellSink {
   void PutRow(std::span<const Cell> cells) override {
     for (const Cell& cell : cells) Put(cell);
   }
+  // A flowing run: one <text> per cluster, at its left edge on the line's
+  // baseline, as the document's font shapes the run.
+  TextMeasure* Measure() override { return shaper_.get(); }
+  void Frame(std::int64_t width, std::int64_t height) override;
+  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
+  void Head(const PagePixels& own);
   void Put(const Cell& cell);
   void PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves, std::string_view text);
 
@@ -42,6 +50,8 @@ class SvgDocument final : public CellSink {
   std::optional<DocumentSetup> setup_;
   bool grid_ = false;
   TextFileWriter out_;
+  std::unique_ptr<FlowShaper> shaper_;
+  std::string line_;
 };
 
 // The text of a cell for XML: & < > as references, and the control
