@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "documents/CellText.h"
+#include "documents/FlowShaper.h"
 #include "documents/FontChoice.h"
 #include "platform/CodePage.h"
 
@@ -125,6 +127,13 @@ std::string FlowNumber(double value) {
   if (text == "-0") text = "0";
   return text;
 }
+
+HtmlDocument::HtmlDocument(std::string path, const DocumentDescription& document)
+    : path_(std::move(path)), document_(document), writer_(out_) {}
+
+HtmlDocument::~HtmlDocument() = default;
+
+TextMeasure* HtmlDocument::Measure() { return shaper_.get(); }
 
 void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
   for (const FlowCluster& c : run) {

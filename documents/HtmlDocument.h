@@ -8,9 +8,7 @@
 #include <string_view>
 
 #include "documents/CellFormat.h"
-#include "documents/CellText.h"
 #include "documents/DocumentDescription.h"
-#include "documents/FlowShaper.h"
 #include "engine/CellSink.h"
 #include "engine/MosaicSettings.h"
 #include "platform/TextFile.h"
@@ -104,10 +102,13 @@ class DocumentWriter {
 // Unicode run are UTF-8 with & < > as character references; the classic
 // document keeps every byte of its cells as it is, and writes its font name
 // in their code page.
+class CellText;
+class FlowShaper;
+
 class HtmlDocument final : public CellSink {
  public:
-  HtmlDocument(std::string path, const DocumentDescription& document)
-      : path_(std::move(path)), document_(document), writer_(out_) {}
+  HtmlDocument(std::string path, const DocumentDescription& document);
+  ~HtmlDocument() override;
   void Begin(const MosaicSettings& settings) override;
   void PutRow(std::span<const Cell> cells) override {
     if (unicode_) {
@@ -121,7 +122,7 @@ class HtmlDocument final : public CellSink {
   // A flowing run: one cell line per cluster, at the left edge and the top
   // of the block that puts its baseline on the line's, with fractions of a
   // pixel, as the document's font (fontconfig's choice) shapes the run.
-  TextMeasure* Measure() override { return shaper_.get(); }
+  TextMeasure* Measure() override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }

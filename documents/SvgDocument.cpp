@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "documents/CellFormat.h"
+#include "documents/FlowShaper.h"
 #include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
 
@@ -120,6 +121,17 @@ void SvgDocument::Begin(const MosaicSettings& settings) {
 void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
   Head(setup_->OwnPage(columns, rows));
 }
+
+SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
+                         WarningHandler warning)
+    : path_(std::move(path)),
+      document_(document),
+      page_(PageOptionsOf(document)),
+      warning_(std::move(warning)) {}
+
+SvgDocument::~SvgDocument() = default;
+
+TextMeasure* SvgDocument::Measure() { return shaper_.get(); }
 
 void SvgDocument::Frame(std::int64_t width, std::int64_t height) {
   Head(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});

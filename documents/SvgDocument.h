@@ -7,7 +7,6 @@
 
 #include "documents/DocumentSetup.h"
 #include "documents/DocumentSink.h"
-#include "documents/FlowShaper.h"
 #include "documents/PageSetup.h"
 #include "engine/CellSink.h"
 #include "platform/TextFile.h"
@@ -18,13 +17,12 @@ namespace gq {
 // cell at the cell's left edge and at the baseline a browser gives its
 // block, in a group that carries the HTML document's font list and, on a
 // sheet, the scale and offset of the page layout.
+class FlowShaper;
+
 class SvgDocument final : public CellSink {
  public:
-  SvgDocument(std::string path, const DocumentDescription& document, WarningHandler warning)
-      : path_(std::move(path)),
-        document_(document),
-        page_(PageOptionsOf(document)),
-        warning_(std::move(warning)) {}
+  SvgDocument(std::string path, const DocumentDescription& document, WarningHandler warning);
+  ~SvgDocument() override;
   void Begin(const MosaicSettings& settings) override;
   void Grid(std::int32_t columns, std::int32_t rows) override;
   void PutRow(std::span<const Cell> cells) override {
@@ -32,7 +30,7 @@ class SvgDocument final : public CellSink {
   }
   // A flowing run: one <text> per cluster, at its left edge on the line's
   // baseline, as the document's font shapes the run.
-  TextMeasure* Measure() override { return shaper_.get(); }
+  TextMeasure* Measure() override;
   void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;

@@ -196,9 +196,22 @@ class FlowSetter {
   }
 
   // The cluster i of the text set with its left edge at x: its size is that
-  // of the mean gray value under its advance.
+  // of the mean gray value under its advance; a space takes the size of the
+  // character before it, so that the space after a word is in the word's
+  // proportion.
   FlowCluster Place(std::size_t i, double x) {
     const std::string& glyph = text_[i];
+    if (text_.IsSpace(i)) {
+      FlowCluster space;
+      space.glyph = glyph;
+      space.x = x;
+      space.font_size = previous_size_;
+      space.advance = measure_.Advance(glyph, previous_size_);
+      if (s_.Colour) {
+        space.colour = colours_[static_cast<std::size_t>(Column(x + space.advance / 2))];
+      }
+      return space;
+    }
     const double guess = measure_.Advance(glyph, previous_size_);
     const std::int32_t column = Column(x + guess / 2);
     const std::int32_t from = Column(x);
