@@ -56,7 +56,7 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 struct Reading {
-  int read = 0;  // words of 3 letters or more
+  int read = 0;   // words of 3 letters or more
   int known = 0;  // of them, words of the text
 };
 
@@ -105,8 +105,8 @@ std::string InkBox(const fs::path& png) {
 double Likeness(const fs::path& photo, const fs::path& png, const fs::path& dir) {
   const fs::path out = dir / "likeness.txt";
   if (!gq::bench::Run("/usr/bin/python3 '" GQ_SHARED_DIR "/tools/likeness' '" + photo.string() +
-                      "' '" + png.string() + "' 6 --width " + std::to_string(kCells) +
-                      " --box " + InkBox(png) + " > '" + out.string() + "' 2>/dev/null")) {
+                      "' '" + png.string() + "' 6 --width " + std::to_string(kCells) + " --box " +
+                      InkBox(png) + " > '" + out.string() + "' 2>/dev/null")) {
     return -1;
   }
   const std::string text = ReadAll(out);
@@ -160,10 +160,12 @@ int main(int argc, char** argv) {
     const char* name;
     const char* options;
   };
-  const Layout layouts[] = {{"grid", ""}, {"flow", "--layout flow"}, {"flow, auto", "--layout flow --tone auto"}};
-  std::printf("A4 at 300 dpi, %d cells across; Tesseract: words of 3+ letters read, of them words "
-              "of the text (share); likeness: r after a one-cell blur on the ink's box\n",
-              kCells);
+  const Layout layouts[] = {
+      {"grid", ""}, {"flow", "--layout flow"}, {"flow, auto", "--layout flow --tone auto"}};
+  std::printf(
+      "A4 at 300 dpi, %d cells across; Tesseract: words of 3+ letters read, of them words "
+      "of the text (share); likeness: r after a one-cell blur on the ink's box\n",
+      kCells);
   std::printf("%-24s", "photo");
   for (const Layout& l : layouts) std::printf(" | %-28s", l.name);
   std::printf("\n");
@@ -175,8 +177,7 @@ int main(int argc, char** argv) {
       const fs::path png = dir / "page.png";
       const std::string command = "'" GQ_CLI "' -q '" + photo.string() + "' -t '" + text_file +
                                   "' --font 'DejaVu Sans' --width " + std::to_string(kCells) +
-                                  " --page A4 " + layouts[i].options + " -o '" + png.string() +
-                                  "'";
+                                  " --page A4 " + layouts[i].options + " -o '" + png.string() + "'";
       if (!gq::bench::Run(command)) {
         std::printf(" | %-28s", "failed");
         continue;
@@ -220,10 +221,11 @@ int main(int argc, char** argv) {
     gq::GenerateMosaic(settings, {picture, lines}, {feeds, random}, counting);
     characters = counting.characters;
   });
-  std::printf("flow into a PDF, %s at 480 pixels across: %lld characters, best %.3f s, median "
-              "%.3f s\n",
-              photos.front().filename().string().c_str(), static_cast<long long>(characters),
-              times.best, times.median);
+  std::printf(
+      "flow into a PDF, %s at 480 pixels across: %lld characters, best %.3f s, median "
+      "%.3f s\n",
+      photos.front().filename().string().c_str(), static_cast<long long>(characters), times.best,
+      times.median);
   fs::remove_all(dir);
   return 0;
 }

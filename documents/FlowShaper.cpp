@@ -65,6 +65,19 @@ FlowBox FlowShaper::Box(std::int32_t size) {
   return {static_cast<double>(box.height), box.baseline_halves / 2.0};
 }
 
+FlowBox FlowShaper::Ink(std::string_view glyph, std::int32_t size) {
+  utf8_.clear();
+  AppendShown(utf8_, text_.Utf8(glyph));
+  pango_layout_set_attributes(layout_.get(), nullptr);
+  pango_layout_set_text(layout_.get(), utf8_.data(), static_cast<int>(utf8_.size()));
+  PangoRectangle ink;
+  pango_layout_get_extents(layout_.get(), &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return {};
+  const double per_px = double(size) / PANGO_SCALE / kMeasureSize;
+  const int baseline = pango_layout_get_baseline(layout_.get());
+  return {ink.height * per_px, (baseline - ink.y) * per_px};
+}
+
 double FlowShaper::Lay(PangoLayout* layout, std::span<const FlowCluster> run, bool colours) {
   utf8_.clear();
   starts_.clear();

@@ -25,6 +25,7 @@ class FlowShaper final : public TextMeasure {
   FlowShaper(const std::string& family, const FontMetrics& metrics, CellText& text);
   double Advance(std::string_view glyph, std::int32_t size) override;
   FlowBox Box(std::int32_t size) override;
+  FlowBox Ink(std::string_view glyph, std::int32_t size) override;
   void Shape(std::span<FlowCluster> run) override;
 
   // Puts the run's text in the layout, each cluster in its size and, with

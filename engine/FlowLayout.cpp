@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,36 @@ class FlowSetter {
   std::vector<FlowCluster> trial_;
 };
 
+// The units of the text a flowing run reads to find the extent of its ink.
+constexpr int kInkSample = 20000;
+
+// The lines of a run: as high as the ink of the text's glyphs at the
+// largest size reaches above and below the baseline, so that no glyph of
+// one line reaches into the next, in whole pixels; the baseline where the
+// tallest glyph touches the top. The text is read on a feed of its own, its
+// first kInkSample units (the whole of most texts, and round again).
+FlowBox LineOf(const MosaicSettings& s, const TextLines& text, TextMeasure& measure,
+               std::int32_t largest) {
+  TextFeeds feeds;
+  std::set<std::string> glyphs;
+  for (int i = 0; i < kInkSample; ++i) {
+    if (s.Unicode) {
+      glyphs.emplace(feeds.clusters.Next(text, s.Case, s.SkipSpaces));
+    } else {
+      glyphs.emplace(1, feeds.bytes.NextChar(text, s.Case, s.SkipSpaces));
+    }
+  }
+  double above = 0, below = 0;
+  for (const std::string& glyph : glyphs) {
+    const FlowBox ink = measure.Ink(glyph, largest);
+    if (ink.height <= 0) continue;
+    above = std::max(above, ink.baseline);
+    below = std::max(below, ink.height - ink.baseline);
+  }
+  if (above + below <= 0) return measure.Box(largest);
+  return {std::ceil(above + below), std::ceil(above)};
+}
+
 }  // namespace
 
 FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
@@ -337,7 +368,7 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   const std::int32_t height = picture.Height();
   sink.Frame(width * grid + 2 * margin, height * grid + 2 * margin);
   if (flow.largest <= 0 || grid <= 0 || width <= 0 || height <= 0) return;
-  const FlowBox box = measure->Box(flow.largest);
+  const FlowBox box = LineOf(s, text, *measure, flow.largest);
   const double pitch = std::max(1.0, box.height);
   const auto lines = static_cast<std::int32_t>(std::floor(double(height * grid) / pitch));
   FlowText flow_text(s, text, feeds);

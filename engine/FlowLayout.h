@@ -18,9 +18,9 @@
 namespace gq {
 
 // The sizes a flowing run sets its characters in, from the six numbers:
-// every line is as high as the line block of largest, and no character is
-// smaller than smallest, so that the text stays readable where the picture
-// is light.
+// every line is as high as the ink of the text's glyphs reaches at largest,
+// and no character is smaller than smallest, so that the text stays
+// readable where the picture is light.
 struct FlowSizes {
   // The largest size the size rule gives any gray value (MaxSize plus
   // BaseExtra for the initial rule), plus the largest random part; 0 when
@@ -30,7 +30,7 @@ struct FlowSizes {
   // its largest (without the random part), rounded.
   std::int32_t smallest = 0;
 };
-inline constexpr double kSmallestShare = 1.0 / 3;
+inline constexpr double kSmallestShare = 0.25;
 // The sizes of a run's settings, their numbers parsed.
 FlowSizes FlowSizesOf(const MosaicSettings& parsed);
 
@@ -42,7 +42,9 @@ inline std::int64_t FlowMargin(const MosaicSettings& parsed) {
 
 // A flowing run into the sink, its settings parsed and its feeds reset, the
 // sink begun: Frame, then PutRun for the runs of every line, from the top.
-// Lines follow each other at the height of the largest size's line block.
+// Lines follow each other as high as the ink of the text's glyphs at the
+// largest size reaches above and below the baseline (its first units, read
+// on a feed of the run's own), in whole pixels.
 // Each character takes the gray value under its centre on the line's middle
 // row (after the tone stage) through the size rule, at least the smallest
 // size. A line breaks where Unicode's rules allow (after a space for a

@@ -37,6 +37,13 @@ class TextMeasure {
   virtual double Advance(std::string_view glyph, std::int32_t size) = 0;
   // The line block of a font size.
   virtual FlowBox Box(std::int32_t size) = 0;
+  // How far the ink of a glyph at a font size reaches above its baseline
+  // (baseline) and in all (height); nothing for a glyph without ink. As the
+  // line block when not overridden.
+  virtual FlowBox Ink(std::string_view glyph, std::int32_t size) {
+    (void)glyph;
+    return Box(size);
+  }
   // Sets the x of every cluster of a run after the first as the run is
   // shaped as one piece of text, each cluster at its own size (kerning,
   // ligatures, joined letters), and each cluster's advance; the first keeps

@@ -17,11 +17,20 @@ namespace {
 using test::RowsPicture;
 
 // A font whose every character advances by half its size, with a line
-// block 1.25 times the size, the baseline at the size.
+// block 1.25 times the size, the baseline at the size. Its letters reach
+// half the size above the baseline, b d h l t three quarters, and g p y a
+// quarter below it; a space has no ink.
 class HalfEmMeasure : public TextMeasure {
  public:
   double Advance(std::string_view, std::int32_t size) override { return 0.5 * size; }
   FlowBox Box(std::int32_t size) override { return {1.25 * size, double(size)}; }
+  FlowBox Ink(std::string_view glyph, std::int32_t size) override {
+    if (glyph == " ") return {};
+    const bool tall = std::string_view("bdhlt").find(glyph) != std::string_view::npos;
+    const bool deep = std::string_view("gpy").find(glyph) != std::string_view::npos;
+    const double above = (tall ? 0.75 : 0.5) * size;
+    return {above + (deep ? 0.25 * size : 0.0), above};
+  }
 };
 
 struct Placed {
@@ -120,9 +129,10 @@ TEST(FlowSizes, FromTheSizeRule) {
     std::int32_t largest, smallest;
   };
   const Case cases[] = {
-      {"3", "15", "12", "0", "0", 15, 5},   // the initial numbers: a third of 15
-      {"3", "15", "12", "2", "0", 17, 6},   // the base size counts in both
-      {"3", "15", "12", "0", "4", 18, 5},   // the random part's largest value, in the pitch only
+      {"3", "15", "12", "0", "0", 15, 4},   // the initial numbers: the rule's own smallest
+      {"0", "24", "24", "0", "0", 24, 6},   // a quarter of the largest size
+      {"3", "15", "12", "6", "0", 21, 6},   // the base size: white gives it too
+      {"3", "15", "12", "0", "4", 18, 4},   // the random part's largest value, in the pitch only
       {"10", "16", "3", "0", "0", 16, 12},  // the rule's own smallest size is larger
       {"3", "3", "12", "0", "0", 0, 0},     // no size at all
   };
@@ -142,28 +152,32 @@ TEST(FlowSizes, FromTheSizeRule) {
 
 // The rules every line keeps, on pictures and texts of several kinds.
 TEST(FlowLayout, LinesKeepTheirRules) {
+  // The lines are as high as the ink of the text's glyphs at the largest
+  // size, 15, reaches above and below the baseline, in whole pixels.
   struct Case {
     const char* name;
     std::uint8_t (*gray)(std::int32_t, std::int32_t);
     std::string text;
+    double pitch, baseline;
   };
   const Case cases[] = {
-      {"ramp", Ramp, "the quick brown fox jumps over the lazy dog"},
-      {"black", Black, "a bb ccc dddd eeeee"},
-      {"white", White, "one two three"},
+      {"ramp", Ramp, "the quick brown fox jumps over the lazy dog", 15, 12},  // 11.25 + 3.75
+      {"black", Black, "a bb ccc dddd eeeee", 12, 12},
+      {"white", White, "on a way", 12, 8},  // 7.5 + 3.75
+      {"low", Ramp, "ace", 8, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const MosaicSettings s = FlowSettings();
     const FlowRecorder out = RunFlow(s, Columns(40, 30, c.gray), c.text);
-    const double pitch = 1.25 * 15;  // the line block of the largest size
+    const double pitch = c.pitch;
     EXPECT_EQ(out.width, 40 * 6 + 2 * 6);
     EXPECT_EQ(out.height, 30 * 6 + 2 * 6);
     ASSERT_EQ(out.runs.size(), static_cast<std::size_t>(std::floor(30 * 6 / pitch)));
     for (std::size_t i = 0; i < out.runs.size(); ++i) {
       const SetRun& run = out.runs[i];
-      // One line after the other at the pitch, the baseline at the largest size's.
-      EXPECT_DOUBLE_EQ(run.baseline, 6 + i * pitch + 15);
+      // One line after the other at the pitch.
+      EXPECT_DOUBLE_EQ(run.baseline, 6 + i * pitch + c.baseline);
       ASSERT_FALSE(run.clusters.empty());
       EXPECT_NE(run.clusters.front().glyph, " ");
       EXPECT_NE(run.clusters.back().glyph, " ");
@@ -172,7 +186,7 @@ TEST(FlowLayout, LinesKeepTheirRules) {
       EXPECT_LE(last.x + last.advance, 6.0 + 40 * 6 + 1e-9);
       for (std::size_t k = 0; k < run.clusters.size(); ++k) {
         const Placed& p = run.clusters[k];
-        EXPECT_GE(p.size, 5);
+        EXPECT_GE(p.size, 4);
         EXPECT_LE(p.size, 15);
         EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
         // No overlap: each starts where the one before ends.
@@ -193,7 +207,7 @@ TEST(FlowLayout, SizesFollowTheGrayValues) {
     for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
   }
   for (const SetRun& r : white.runs) {
-    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 5);
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
   }
   const FlowRecorder ramp = RunFlow(FlowSettings(), Columns(60, 10, Ramp), "abcdefgh ijk");
   ASSERT_FALSE(ramp.runs.empty());
