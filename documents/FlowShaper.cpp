@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "documents/FlowShaper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gq {
 
@@ -112,13 +114,42 @@ double FlowShaper::Lay(PangoLayout* layout, std::span<const FlowCluster> run, bo
 }
 
 void FlowShaper::Positions(PangoLayout* layout, std::size_t count) {
-  lefts_.assign(count, 0.0);
-  widths_.assign(count, 0.0);
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  lefts_.assign(count, kNone);
+  rights_.assign(count, -kNone);
+  // The cluster of every byte of the text.
+  clusters_.assign(utf8_.size() + 1, 0);
   for (std::size_t i = 0; i < count; ++i) {
-    PangoRectangle r;
-    pango_layout_index_to_pos(layout, starts_[i], &r);
-    lefts_[i] = std::min(r.x, r.x + r.width) / double(PANGO_SCALE);
-    widths_[i] = std::abs(r.width) / double(PANGO_SCALE);
+    const std::size_t end = i + 1 < count ? static_cast<std::size_t>(starts_[i + 1]) : utf8_.size();
+    for (auto b = static_cast<std::size_t>(starts_[i]); b < end; ++b) clusters_[b] = i;
+  }
+  // One pass over the glyphs of the line, in visual order.
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  double x = 0;
+  for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+    const PangoGlyphString* glyphs = run->glyphs;
+    for (int k = 0; k < glyphs->num_glyphs; ++k) {
+      const auto byte = static_cast<std::size_t>(run->item->offset + glyphs->log_clusters[k]);
+      const std::size_t c = clusters_[std::min(byte, utf8_.size())];
+      const double width = glyphs->glyphs[k].geometry.width;
+      lefts_[c] = std::min(lefts_[c], x);
+      rights_[c] = std::max(rights_[c], x + width);
+      x += width;
+    }
+  }
+  widths_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (lefts_[i] == kNone) {
+      // A cluster without a glyph of its own, inside a ligature: where Pango
+      // puts its share.
+      PangoRectangle r;
+      pango_layout_index_to_pos(layout, starts_[i], &r);
+      lefts_[i] = std::min(r.x, r.x + r.width);
+      rights_[i] = lefts_[i] + std::abs(r.width);
+    }
+    widths_[i] = (rights_[i] - lefts_[i]) / PANGO_SCALE;
+    lefts_[i] /= PANGO_SCALE;
   }
 }
 

@@ -50,7 +50,8 @@ class FlowShaper final : public TextMeasure {
   std::unordered_map<std::string, double> advances_;
   std::string utf8_;
   std::vector<int> starts_;
-  std::vector<double> lefts_, widths_;
+  std::vector<double> lefts_, rights_, widths_;
+  std::vector<std::size_t> clusters_;
 };
 
 }  // namespace gq
