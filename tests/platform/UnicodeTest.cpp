@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/TestSupport.h"
 
 namespace gq {
@@ -128,6 +130,29 @@ TEST(Unicode, AClusterHoldsAtMostThirtyCharactersAfterItsFirst) {
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) sizes.push_back(starts[i + 1] - starts[i]);
     EXPECT_EQ(sizes, c.sizes);
     EXPECT_EQ(starts.back(), utf8.size());
+  }
+}
+
+// Where a line may end: after the spaces that follow a word, after a
+// hyphen, between ideographs, never inside a word; the end of the text last.
+TEST(Unicode, LineBreaksFollowUnicodesRules) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::uint32_t> breaks;
+  } cases[] = {
+      {"words", "one two  three", {4, 9, 14}},
+      {"a hyphen", "co-op", {3, 5}},
+      {"ideographs", "\u4e2d\u6587\u5b57", {3, 6, 9}},
+      {"no space before a closing mark", "\u4e2d\u3002\u6587", {6, 9}},
+      {"Greek", "\u03b1\u03b2 \u03b3", {5, 7}},
+      {"empty", "", {}},
+  };
+  LineBreaker breaker;
+  std::vector<std::uint32_t> breaks;
+  for (const auto& c : cases) {
+    breaker.Breaks(c.text, breaks);
+    EXPECT_EQ(breaks, c.breaks) << c.name;
   }
 }
 
