@@ -6,7 +6,9 @@
 // likeness tool on the box that the ink covers, r after a one-cell blur),
 // and the time of a flowing run of 40,000 characters into a PDF.
 //
-//   bench_flow [folder of photos]   (default: the shared test photos)
+//   bench_flow [--speed] [folder of photos]   (default: the shared test photos)
+//
+// With --speed, only the time of the flowing run.
 #include <cairo.h>
 
 #include <algorithm>
@@ -137,6 +139,11 @@ class Counting final : public gq::CellSink {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool speed_only = argc > 1 && std::string(argv[1]) == "--speed";
+  if (speed_only) {
+    --argc;
+    ++argv;
+  }
   const fs::path folder = argc > 1 ? argv[1] : GQ_SHARED_DIR "/testdata/photos";
   std::vector<fs::path> photos;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -155,6 +162,7 @@ int main(int argc, char** argv) {
   const std::set<std::string> vocabulary(text_words.begin(), text_words.end());
   const bool have_tesseract = gq::bench::Run("tesseract --version >/dev/null 2>&1");
   if (!have_tesseract) std::printf("no tesseract: the words are not read\n");
+  if (speed_only) photos.resize(1);
 
   struct Layout {
     const char* name;
@@ -172,6 +180,7 @@ int main(int argc, char** argv) {
   std::vector<double> sum_r(std::size(layouts)), sum_share(std::size(layouts));
   std::vector<int> sum_known(std::size(layouts));
   for (const fs::path& photo : photos) {
+    if (speed_only) break;
     std::printf("%-24s", photo.filename().string().c_str());
     for (std::size_t i = 0; i < std::size(layouts); ++i) {
       const fs::path png = dir / "page.png";
@@ -194,12 +203,14 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
-  std::printf("%-24s", "mean");
-  for (std::size_t i = 0; i < std::size(layouts); ++i) {
-    std::printf(" | %9s %4.0f known %3.0f%% r %.3f", "", double(sum_known[i]) / photos.size(),
-                100 * sum_share[i] / photos.size(), sum_r[i] / photos.size());
+  if (!speed_only) {
+    std::printf("%-24s", "mean");
+    for (std::size_t i = 0; i < std::size(layouts); ++i) {
+      std::printf(" | %9s %4.0f known %3.0f%% r %.3f", "", double(sum_known[i]) / photos.size(),
+                  100 * sum_share[i] / photos.size(), sum_r[i] / photos.size());
+    }
+    std::printf("\n");
   }
-  std::printf("\n");
 
   // Speed: a flowing run of about 40,000 characters into a PDF.
   gq::PictureSource picture;
