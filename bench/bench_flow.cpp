@@ -34,6 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCells = 160;  // the picture's width in pixels (= cells)
+// The width of the picture of the timed run: about 40,000 characters.
+constexpr int kSpeedCells = 312;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
   // Speed: a flowing run of about 40,000 characters into a PDF.
   gq::PictureSource picture;
   picture.LoadFromFile(photos.front().string());
-  picture.ScaleTo(480, std::nullopt);
+  picture.ScaleTo(kSpeedCells, std::nullopt);
   gq::StringTextLines lines(ReadAll(text_file));
   gq::MosaicSettings settings;
   settings.Layout = gq::LayoutMode::Flow;
@@ -233,10 +235,10 @@ int main(int argc, char** argv) {
     characters = counting.characters;
   });
   std::printf(
-      "flow into a PDF, %s at 480 pixels across: %lld characters, best %.3f s, median "
+      "flow into a PDF, %s at %d pixels across: %lld characters, best %.3f s, median "
       "%.3f s\n",
-      photos.front().filename().string().c_str(), static_cast<long long>(characters), times.best,
-      times.median);
+      photos.front().filename().string().c_str(), kSpeedCells, static_cast<long long>(characters),
+      times.best, times.median);
   fs::remove_all(dir);
   return 0;
 }
