@@ -172,13 +172,15 @@ int main(int argc, char** argv) {
   };
   const Layout layouts[] = {
       {"grid", ""}, {"flow", "--layout flow"}, {"flow, auto", "--layout flow --tone auto"}};
-  std::printf(
-      "A4 at 300 dpi, %d cells across; Tesseract: words of 3+ letters read, of them words "
-      "of the text (share); likeness: r after a one-cell blur on the ink's box\n",
-      kCells);
-  std::printf("%-24s", "photo");
-  for (const Layout& l : layouts) std::printf(" | %-28s", l.name);
-  std::printf("\n");
+  if (!speed_only) {
+    std::printf(
+        "A4 at 300 dpi, %d cells across; Tesseract: words of 3+ letters read, of them words "
+        "of the text (share); likeness: r after a one-cell blur on the ink's box\n",
+        kCells);
+    std::printf("%-24s", "photo");
+    for (const Layout& l : layouts) std::printf(" | %-28s", l.name);
+    std::printf("\n");
+  }
   std::vector<double> sum_r(std::size(layouts)), sum_share(std::size(layouts));
   std::vector<int> sum_known(std::size(layouts));
   for (const fs::path& photo : photos) {
