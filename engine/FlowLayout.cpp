@@ -114,6 +114,10 @@ class FlowText {
   std::vector<std::uint32_t> offsets_;
 };
 
+// At most this many clusters in one run of a line: more only where the
+// characters take no room.
+constexpr std::size_t kMaxRunClusters = 4096;
+
 class FlowSetter {
  public:
   FlowSetter(const MosaicSettings& s, GrayPicture& picture, const SizeTable& sizes,
@@ -255,6 +259,8 @@ class FlowSetter {
         run_.insert(run_.end(), trial_.begin(), trial_.end());
         text_.Take(end - first);
         pen = x;
+        // Characters without an advance would never fill the run.
+        if (run_.size() >= kMaxRunClusters) break;
         continue;
       }
       // A word wider than the line is broken where it passes the end: as

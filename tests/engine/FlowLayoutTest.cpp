@@ -293,6 +293,25 @@ TEST(FlowLayout, ThresholdLeavesPaper) {
   EXPECT_LT(plain.runs.front().clusters.front().x, 6.0 + 1e-9);
 }
 
+// Characters that take no room end the run all the same.
+TEST(FlowLayout, CharactersWithoutAnAdvanceEndTheRun) {
+  class NoRoom final : public FlowRecorder {
+   public:
+    class Zero final : public HalfEmMeasure {
+     public:
+      double Advance(std::string_view, std::int32_t) override { return 0; }
+    } zero;
+    TextMeasure* Measure() override { return &zero; }
+  } sink;
+  StringTextLines lines("abc def");
+  TextFeeds feeds;
+  RandomGenerator random;
+  RowsPicture picture = Columns(10, 10, Black);
+  GenerateMosaic(FlowSettings(), {picture, lines}, {feeds, random}, sink);
+  ASSERT_FALSE(sink.runs.empty());
+  for (const SetRun& r : sink.runs) EXPECT_LE(r.clusters.size(), 4096u);
+}
+
 // Each character in the colour of the pixel under it.
 TEST(FlowLayout, ColourOfThePixel) {
   MosaicSettings s = FlowSettings();
