@@ -209,6 +209,19 @@ TEST(FlowLayout, SizesFollowTheGrayValues) {
   for (const SetRun& r : white.runs) {
     for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
   }
+  // Inverted, the light pixels get the large characters.
+  MosaicSettings inverted = FlowSettings();
+  inverted.Invert = true;
+  const FlowRecorder light = RunFlow(inverted, Columns(20, 10, White), "ab cd");
+  const FlowRecorder dark = RunFlow(inverted, Columns(20, 10, Black), "ab cd");
+  ASSERT_FALSE(light.runs.empty());
+  ASSERT_FALSE(dark.runs.empty());
+  for (const SetRun& r : light.runs) {
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
+  }
+  for (const SetRun& r : dark.runs) {
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
+  }
   const FlowRecorder ramp = RunFlow(FlowSettings(), Columns(60, 10, Ramp), "abcdefgh ijk");
   ASSERT_FALSE(ramp.runs.empty());
   const SetRun& first = ramp.runs.front();
