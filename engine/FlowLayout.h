@@ -45,9 +45,11 @@ inline std::int64_t FlowMargin(const MosaicSettings& parsed) {
 // Lines follow each other as high as the ink of the text's glyphs at the
 // largest size reaches above and below the baseline (its first units, read
 // on a feed of the run's own), in whole pixels.
-// Each character takes the gray value under its centre on the line's middle
-// row (after the tone stage) through the size rule, at least the smallest
-// size. A line breaks where Unicode's rules allow (after a space for a
+// Each character takes the mean gray value of the pixels under its advance
+// and the line's height, after the tone stage, through the size rule, at
+// least the smallest size; its colour is that of the pixel under its centre
+// on the line's middle row, and a space takes the size of the character
+// before it. A line breaks where Unicode's rules allow (after a space for a
 // classic run) and where a word would pass its end; a word is broken only
 // when it is wider than the line. Where the rule gives no size and a
 // threshold is set, the line leaves paper: it is cut into runs between the
