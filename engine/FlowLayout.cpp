@@ -279,10 +279,41 @@ class FlowSetter {
     // The spaces at the end of a run are not set.
     while (!run_.empty() && IsSpaceGlyph(run_.back())) run_.pop_back();
     if (!run_.empty()) {
+      // Kept for a second shaping.
+      reading_.assign(run_.begin(), run_.end());
       measure_.Shape(run_);
+      Resize(left);
       sink_.PutRun(baseline, run_);
     }
     text_.Release();
+  }
+
+  // Where the shaping has put a cluster elsewhere than the reading order
+  // did (a part of the run set from right to left), the picture under it
+  // is another: each character takes its size and colour again from where
+  // it is shown, and the run is shaped once more from its left edge.
+  void Resize(double left) {
+    bool moved = false;
+    for (std::size_t i = 0; i < run_.size() && !moved; ++i) {
+      moved = std::abs(run_[i].x - reading_[i].x) > 0.5 * run_[i].advance + 0.5;
+    }
+    if (!moved) return;
+    for (std::size_t i = 0; i < run_.size(); ++i) {
+      FlowCluster& c = run_[i];
+      const double x = c.x;
+      const double width = std::max(c.advance, 0.001);
+      c.x = i == 0 ? left : 0;
+      if (IsSpaceGlyph(c)) continue;
+      const std::int32_t from = Column(x);
+      const std::int32_t to = std::max(from, Column(x + width - 0.001));
+      const CellSize& rule = sizes_[MeanGray(from, to)];
+      if (rule.error != CellSize::Error::None) RaiseCellError(rule.error);
+      c.font_size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
+      if (s_.RandomExtra > 0) c.font_size += random_.Draw(s_.RandomExtra);
+      c.advance = measure_.Advance(c.glyph, c.font_size);
+      if (s_.Colour) c.colour = colours_[static_cast<std::size_t>(Column(x + width / 2))];
+    }
+    measure_.Shape(run_);
   }
 
   bool IsSpaceGlyph(const FlowCluster& c) const {
@@ -308,6 +339,7 @@ class FlowSetter {
   std::vector<std::int32_t> colours_;
   std::vector<FlowCluster> run_;
   std::vector<FlowCluster> trial_;
+  std::vector<FlowCluster> reading_;  // the run as set in reading order
 };
 
 // The units of the text a flowing run reads to find the extent of its ink.

@@ -325,6 +325,44 @@ TEST(FlowLayout, CharactersWithoutAnAdvanceEndTheRun) {
   for (const SetRun& r : sink.runs) EXPECT_LE(r.clusters.size(), 4096u);
 }
 
+// A run that the shaping sets from right to left takes its sizes from where
+// its characters are shown, not from where the reading order put them.
+TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
+  class Mirroring final : public FlowRecorder {
+   public:
+    class RightToLeft final : public HalfEmMeasure {
+     public:
+      void Shape(std::span<FlowCluster> run) override {
+        double width = 0;
+        for (const FlowCluster& c : run) width += c.advance;
+        double x = run[0].x + width;
+        for (FlowCluster& c : run) {
+          x -= c.advance;
+          c.x = x;
+        }
+      }
+    } rtl;
+    TextMeasure* Measure() override { return &rtl; }
+  } sink;
+  StringTextLines lines("abcdefghijklmnopqrstuvwxyz");
+  TextFeeds feeds;
+  RandomGenerator random;
+  RowsPicture picture = Columns(40, 10, Ramp);
+  GenerateMosaic(FlowSettings(), {picture, lines}, {feeds, random}, sink);
+  ASSERT_FALSE(sink.runs.empty());
+  for (const SetRun& r : sink.runs) {
+    const Placed* leftmost = &r.clusters.front();
+    const Placed* rightmost = &r.clusters.front();
+    for (const Placed& p : r.clusters) {
+      if (p.x < leftmost->x) leftmost = &p;
+      if (p.x > rightmost->x) rightmost = &p;
+    }
+    // Dark on the left: the large characters are shown there.
+    EXPECT_GT(leftmost->size, rightmost->size);
+    EXPECT_GE(leftmost->x, 6.0);
+  }
+}
+
 // Each character in the colour of the pixel under it.
 TEST(FlowLayout, ColourOfThePixel) {
   MosaicSettings s = FlowSettings();
