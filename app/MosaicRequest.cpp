@@ -256,6 +256,16 @@ class TeeSink final : public CellSink {
     first_.PutRow(cells);
     second_.PutRow(cells);
   }
+  // Both are measured by the first: the second draws what the first holds.
+  TextMeasure* Measure() override { return first_.Measure(); }
+  void Frame(std::int64_t width, std::int64_t height) override {
+    first_.Frame(width, height);
+    second_.Frame(width, height);
+  }
+  void PutRun(double baseline, std::span<const FlowCluster> run) override {
+    first_.PutRun(baseline, run);
+    second_.PutRun(baseline, run);
+  }
   // The second first: a failure of either leaves the first to be abandoned.
   void End() override {
     second_.End();

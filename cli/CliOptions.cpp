@@ -93,6 +93,12 @@ std::int32_t CellCount(const std::string& name, const std::string& value) {
                  [](const std::string& v) { return WholeNumber(v, 1, 65535); });
 }
 
+std::optional<LayoutMode> ParseLayout(std::string_view text) {
+  if (text == "grid") return LayoutMode::Grid;
+  if (text == "flow") return LayoutMode::Flow;
+  return std::nullopt;
+}
+
 std::optional<ToneMode> ParseTone(std::string_view text) {
   if (text == "none") return ToneMode::None;
   if (text == "auto") return ToneMode::Auto;
@@ -193,6 +199,12 @@ const Option kOptions[] = {
     {"--case", "MODE", "none, upper or lower (default none)",
      [](Parse& p, const std::string& n, const std::string& v) {
        p.o.Request.Run.Case = Checked(n, v, "none, upper or lower", ParseCase);
+     }},
+    {"--layout", "MODE",
+     "grid or flow (default grid): flow sets the text in lines,\n"
+     "each character advancing by its own width at its size",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Request.Run.Layout = Checked(n, v, "grid or flow", ParseLayout);
      }},
     {"--skip-spaces", nullptr, "ignore space characters", SetRunFlag<&MosaicSettings::SkipSpaces>},
     {"--colour, --color", nullptr,

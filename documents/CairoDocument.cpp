@@ -6,6 +6,7 @@
 #include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
 #include "documents/DocumentErrors.h"
+#include "documents/FlowShaper.h"
 #include "documents/GlyphShapes.h"
 #include "engine/SizeRule.h"
 
@@ -49,12 +50,19 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   RefuseTooLargeSizes(settings);
   setup_.emplace(settings, document_, warning_);
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
+  shaper_.reset();
+  if (settings.Layout == LayoutMode::Flow) {
+    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+  }
   stream_->Open();
   surface_->Begin(*stream_);
 }
 
 void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
-  const PagePixels own = setup_->OwnPage(columns, rows);
+  Draw(setup_->OwnPage(columns, rows));
+}
+
+void CairoDocument::Draw(const PagePixels& own) {
   const DrawingColours colours{document_.Background.value_or(0xFFFFFF),
                                document_.Foreground.value_or(0x000000)};
   drawing_ = std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own,
@@ -64,6 +72,16 @@ void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
 void CairoDocument::PutRow(std::span<const Cell> cells) {
   if (!drawing_) return;
   for (const Cell& cell : cells) drawing_->Put(cell);
+}
+
+TextMeasure* CairoDocument::Measure() { return shaper_.get(); }
+
+void CairoDocument::Frame(std::int64_t width, std::int64_t height) {
+  Draw(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
+}
+
+void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
+  if (drawing_ && shaper_) drawing_->PutRun(baseline, run, *shaper_);
 }
 
 void CairoDocument::End() {

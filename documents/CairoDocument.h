@@ -15,6 +15,7 @@ namespace gq {
 class CairoDrawing;
 class CairoStream;
 class CairoSurface;
+class FlowShaper;
 class GlyphShapes;
 
 // The mosaic drawn with cairo on the surface of its format (a PDF of one
@@ -31,6 +32,9 @@ class CairoDocument final : public CellSink {
   void Begin(const MosaicSettings& settings) override;
   void Grid(std::int32_t columns, std::int32_t rows) override;
   void PutRow(std::span<const Cell> cells) override;
+  TextMeasure* Measure() override;
+  void Frame(std::int64_t width, std::int64_t height) override;
+  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override;
 
@@ -42,7 +46,10 @@ class CairoDocument final : public CellSink {
   std::unique_ptr<CairoStream> stream_;
   std::optional<DocumentSetup> setup_;
   std::unique_ptr<GlyphShapes> shapes_;
+  std::unique_ptr<FlowShaper> shaper_;
   std::unique_ptr<CairoDrawing> drawing_;
+
+  void Draw(const PagePixels& own);
 };
 
 // The sinks of a PDF (of one page, or of a poster's sheets) and of a PNG at

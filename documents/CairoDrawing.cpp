@@ -88,6 +88,39 @@ void CairoDrawing::Put(const Cell& cell) {
   }
 }
 
+void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, FlowShaper& shaper) {
+  if (run.empty()) return;
+  Flush();
+  cairo_t* cr = page_.cr.get();
+  if (!flow_layout_) {
+    flow_layout_.reset(pango_cairo_create_layout(cr));
+    shaper.Prepare(pango_layout_get_context(flow_layout_.get()), flow_layout_.get());
+  }
+  // A cluster without a colour of its own is drawn in the letters' colour.
+  if (source_colour_ != kOwnColour) {
+    SetSourceColour(cr, letters_);
+    source_colour_ = kOwnColour;
+  }
+  // Word by word, each from where the run was shaped: a PDF places the
+  // glyphs of one call by the widths it holds, which are rounded, and over
+  // a long line they would drift from their places.
+  const auto space = [](const FlowCluster& c) { return c.glyph == " "; };
+  for (std::size_t i = 0; i < run.size();) {
+    if (space(run[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < run.size() && !space(run[end])) ++end;
+    const double origin = shaper.Lay(flow_layout_.get(), run.subspan(i, end - i), true);
+    cairo_move_to(cr, origin, baseline);
+    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(flow_layout_.get(), 0));
+    i = end;
+  }
+  // Pango leaves the context's font as it drew last.
+  batch_font_ = nullptr;
+}
+
 void CairoDrawing::Flush() {
   if (batch_.glyphs.empty()) return;
   if (batch_colour_ != source_colour_) {

@@ -7,6 +7,7 @@
 #include "documents/CairoHandles.h"
 #include "documents/CairoSurface.h"
 #include "documents/DocumentSetup.h"
+#include "documents/FlowShaper.h"
 #include "documents/GlyphShapes.h"
 #include "engine/CellSink.h"
 
@@ -37,6 +38,9 @@ class CairoDrawing {
   CairoDrawing& operator=(const CairoDrawing&) = delete;
 
   void Put(const Cell& cell);
+  // A run of a flowing line, laid out by the shaper as it shaped it, and
+  // drawn by Pango on the baseline.
+  void PutRun(double baseline, std::span<const FlowCluster> run, FlowShaper& shaper);
   // Draws what waits and finishes the surface; the first failure.
   cairo_status_t Finish();
   // The surface drawn on; once finished, what was drawn.
@@ -56,6 +60,7 @@ class CairoDrawing {
   CairoPage page_;
   FontOptionsPtr options_;
   bool clipped_ = false;
+  GObjectPtr<PangoLayout> flow_layout_;
 
   std::unordered_map<std::uint64_t, ScaledFontPtr> fonts_;
   std::uint64_t last_key_ = ~std::uint64_t{0};

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "documents/HtmlDocument.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "documents/CellText.h"
+#include "documents/FlowShaper.h"
+#include "documents/FontChoice.h"
 #include "platform/CodePage.h"
 
 namespace gq {
@@ -114,9 +118,60 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
   writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour);
 }
 
+std::string FlowNumber(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.3f", value);
+  std::string text = buffer;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+HtmlDocument::HtmlDocument(std::string path, const DocumentDescription& document)
+    : path_(std::move(path)), document_(document), writer_(out_) {}
+
+HtmlDocument::~HtmlDocument() = default;
+
+TextMeasure* HtmlDocument::Measure() { return shaper_.get(); }
+
+void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
+  for (const FlowCluster& c : run) {
+    line_ = cell::kCell1;
+    line_ += std::to_string(c.font_size);
+    if (c.colour >= 0) {
+      char hex[8];
+      line_ += cell::kColour1;
+      line_.append(hex, static_cast<std::size_t>(cell::PutHexColour(hex, c.colour) - hex));
+      line_ += cell::kColour2;
+    } else {
+      line_ += cell::kCell2;
+    }
+    line_ += FlowNumber(c.x);
+    line_ += cell::kCell3;
+    line_ += FlowNumber(baseline - shaper_->Box(c.font_size).baseline);
+    line_ += cell::kCell4;
+    if (unicode_) {
+      line_ += EscapeHtml(c.glyph);
+    } else {
+      line_ += c.glyph;
+    }
+    line_ += cell::kCell5;
+    out_.Write(line_);
+  }
+}
+
 void HtmlDocument::Begin(const MosaicSettings& settings) {
   unicode_ = settings.Unicode;
   colour_ = settings.Colour;
+  shaper_.reset();
+  flow_text_.reset();
+  if (settings.Layout == LayoutMode::Flow) {
+    // The positions are those of the font a browser finds through fontconfig.
+    const FontChoice font = ChooseFont(document_.FontName);
+    flow_text_ = std::make_unique<CellText>(settings);
+    shaper_ = std::make_unique<FlowShaper>(font.family, font.metrics, *flow_text_);
+  }
   out_.Create(path_);
   writer_.WriteHeader(settings, document_);
 }

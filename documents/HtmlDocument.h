@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,10 +102,13 @@ class DocumentWriter {
 // Unicode run are UTF-8 with & < > as character references; the classic
 // document keeps every byte of its cells as it is, and writes its font name
 // in their code page.
+class CellText;
+class FlowShaper;
+
 class HtmlDocument final : public CellSink {
  public:
-  HtmlDocument(std::string path, const DocumentDescription& document)
-      : path_(std::move(path)), document_(document), writer_(out_) {}
+  HtmlDocument(std::string path, const DocumentDescription& document);
+  ~HtmlDocument() override;
   void Begin(const MosaicSettings& settings) override;
   void PutRow(std::span<const Cell> cells) override {
     if (unicode_) {
@@ -115,6 +119,11 @@ class HtmlDocument final : public CellSink {
       for (const Cell& cell : cells) PutCp1252<false>(cell);
     }
   }
+  // A flowing run: one cell line per cluster, at the left edge and the top
+  // of the block that puts its baseline on the line's, with fractions of a
+  // pixel, as the document's font (fontconfig's choice) shapes the run.
+  TextMeasure* Measure() override;
+  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
@@ -137,7 +146,15 @@ class HtmlDocument final : public CellSink {
   bool unicode_ = false;
   bool colour_ = false;
   std::string escaped_;
+  // For a flowing run.
+  std::unique_ptr<CellText> flow_text_;
+  std::unique_ptr<FlowShaper> shaper_;
+  std::string line_;
 };
+
+// A position of a flowing run's cell line: up to three decimals, without
+// trailing zeros.
+std::string FlowNumber(double value);
 
 // The first header line: document type and the start of the title; for a
 // Unicode run with the character set between <head> and <title>.

@@ -7,6 +7,7 @@
 #include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
 #include "documents/GlyphShapes.h"
+#include "engine/FlowLayout.h"
 
 namespace gq {
 
@@ -213,11 +214,39 @@ void LikenessRender::Begin(const MosaicSettings& settings) {
   columns_ = rows_ = 0;
   setup_.emplace(settings, document_, WarningHandler{});
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
+  shaper_.reset();
+  if (settings.Layout == LayoutMode::Flow) {
+    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+  }
+}
+
+TextMeasure* LikenessRender::Measure() { return shaper_.get(); }
+
+void LikenessRender::Frame(std::int64_t width, std::int64_t height) {
+  const std::int64_t pitch = setup_->settings.GridSize;
+  const std::int64_t margin = FlowMargin(setup_->settings);
+  if (pitch <= 0) return;
+  columns_ = static_cast<std::int32_t>((width - 2 * margin) / pitch);
+  rows_ = static_cast<std::int32_t>((height - 2 * margin) / pitch);
+  origin_ = static_cast<double>(margin);
+  if (columns_ <= 0 || rows_ <= 0) return;
+  const PagePixels own{width, height};
+  const PageLayout layout = LayOutPage(own, PageOptions{});
+  if (!ImageSizeOf(layout, kScreenDpi).Fits()) return;
+  const DrawingColours colours{document_.Background.value_or(0xFFFFFF),
+                               document_.Foreground.value_or(0x000000)};
+  drawing_ =
+      std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own, layout, colours);
+}
+
+void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
+  if (drawing_ && shaper_) drawing_->PutRun(baseline, run, *shaper_);
 }
 
 void LikenessRender::Grid(std::int32_t columns, std::int32_t rows) {
   columns_ = columns;
   rows_ = rows;
+  origin_ = 1.5 * setup_->settings.GridSize;
   if (setup_->settings.GridSize <= 0 || columns <= 0 || rows <= 0) return;
   const PagePixels own = setup_->OwnPage(columns, rows);
   const PageLayout layout = LayOutPage(own, PageOptions{});
@@ -243,7 +272,7 @@ void LikenessRender::End() {
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const double pitch = setup_->settings.GridSize;
-  const double origin = 1.5 * pitch;
+  const double origin = origin_;
   BlockAverager blocks(width, height, origin, pitch, columns_, rows_);
   // Only the rows and columns the blocks cover are turned to gray.
   const int first = std::clamp(static_cast<int>(std::floor(origin)), 0, height);

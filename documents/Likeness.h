@@ -20,6 +20,7 @@ namespace gq {
 
 class CairoDrawing;
 class CairoStream;
+class FlowShaper;
 class GlyphShapes;
 class ImageSurface;
 
@@ -121,8 +122,9 @@ LikenessFigures CompareLikeness(const CellImage& blocks, const CellImage& pictur
 
 // A sink that draws the cells as the PNG document of the description would
 // at 96 pixels per inch without a sheet (its font and colours), in memory,
-// and averages the picture over each cell's block. Gives no warning: the
-// document drawn beside it gives them.
+// and averages the picture over each cell's block (for a flowing run, over
+// each pixel's square of the page). Gives no warning: the document drawn
+// beside it gives them.
 class LikenessRender final : public CellSink {
  public:
   explicit LikenessRender(const DocumentDescription& document);
@@ -130,6 +132,9 @@ class LikenessRender final : public CellSink {
   void Begin(const MosaicSettings& settings) override;
   void Grid(std::int32_t columns, std::int32_t rows) override;
   void PutRow(std::span<const Cell> cells) override;
+  TextMeasure* Measure() override;
+  void Frame(std::int64_t width, std::int64_t height) override;
+  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override;
 
@@ -149,7 +154,10 @@ class LikenessRender final : public CellSink {
   std::unique_ptr<CairoStream> stream_;  // never written
   std::optional<DocumentSetup> setup_;
   std::unique_ptr<GlyphShapes> shapes_;
+  std::unique_ptr<FlowShaper> shaper_;
   std::unique_ptr<CairoDrawing> drawing_;
+  // Where the first block starts on the drawing.
+  double origin_ = 0;
   std::int32_t columns_ = 0;
   std::int32_t rows_ = 0;
   std::optional<CellImage> blocks_;

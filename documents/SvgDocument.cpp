@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "documents/SvgDocument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "documents/CellFormat.h"
+#include "documents/FlowShaper.h"
 #include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
 
@@ -109,12 +111,53 @@ std::string SvgNumber(double value) {
 void SvgDocument::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, warning_);
   grid_ = false;
+  shaper_.reset();
+  if (settings.Layout == LayoutMode::Flow) {
+    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+  }
   out_.Create(path_);
 }
 
 void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
+  Head(setup_->OwnPage(columns, rows));
+}
+
+SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
+                         WarningHandler warning)
+    : path_(std::move(path)),
+      document_(document),
+      page_(PageOptionsOf(document)),
+      warning_(std::move(warning)) {}
+
+SvgDocument::~SvgDocument() = default;
+
+TextMeasure* SvgDocument::Measure() { return shaper_.get(); }
+
+void SvgDocument::Frame(std::int64_t width, std::int64_t height) {
+  Head(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
+}
+
+void SvgDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
+  for (const FlowCluster& c : run) {
+    line_ = "<text x=\"";
+    line_ += FlowNumber(c.x);
+    line_ += "\" y=\"";
+    line_ += FlowNumber(baseline);
+    line_ += "\" font-size=\"";
+    line_ += std::to_string(c.font_size);
+    if (c.colour >= 0) {
+      line_ += "\" fill=\"";
+      line_ += ColourHex(static_cast<RgbValue>(c.colour));
+    }
+    line_ += "\">";
+    line_ += EscapeXmlText(setup_->text.Utf8(c.glyph));
+    line_ += "</text>\n";
+    out_.Write(line_);
+  }
+}
+
+void SvgDocument::Head(const PagePixels& own) {
   grid_ = true;
-  const PagePixels own = setup_->OwnPage(columns, rows);
   const PageLayout layout = LayOutPage(own, page_);
   const double per_unit = PointsPerUnit(layout.unit);
   const std::string unit = UnitName(layout.unit);

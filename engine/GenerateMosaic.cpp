@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FlowLayout.h"
 #include "engine/SizeRule.h"
 #include "engine/ToneStage.h"
 #include "platform/Exceptions.h"
@@ -216,7 +217,10 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
 
   try {
     sink.Begin(s);
-    if (s.Unicode) {
+    if (s.Layout == LayoutMode::Flow) {
+      PutFlow(s, input.picture, input.text, services.feeds, services.random, services.progress,
+              services.ink, sink);
+    } else if (s.Unicode) {
       s.Colour ? PutCells<true, true>(s, input, services, sink)
                : PutCells<true, false>(s, input, services, sink);
     } else {

@@ -42,6 +42,11 @@ struct ToneSettings {
   }
 };
 
+// How the characters are placed: one per pixel of the picture on its grid
+// (the classic document), or set in lines across the picture, each
+// character advancing by its own width at its own size.
+enum class LayoutMode { Grid, Flow };
+
 // The description of one run: the number boxes as typed and, once parsed,
 // their numbers, and the treatment of the text and of the pixels. What the
 // document looks like (its file, format, font and colours) is described
@@ -63,6 +68,7 @@ struct MosaicSettings {
   bool Invert = false;
   // The tone stage between the picture's gray values and the size rule.
   ToneSettings Tone;
+  LayoutMode Layout = LayoutMode::Grid;
 
   // The numbers of the texts, set by ParseSettings.
   std::int32_t Levels = 0;

@@ -4,6 +4,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -204,6 +205,33 @@ std::int64_t GraphemeSplitter::Split(std::u16string_view text, std::string& utf8
   starts.push_back(static_cast<std::uint32_t>(out));
   utf8.resize(out);
   return cut;
+}
+
+LineBreaker::LineBreaker() {
+  UErrorCode status = U_ZERO_ERROR;
+  iterator_ = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+  Check(status, "line breaks");
+}
+
+LineBreaker::~LineBreaker() { ubrk_close(iterator_); }
+
+void LineBreaker::Breaks(std::string_view utf8, std::vector<std::uint32_t>& offsets) {
+  offsets.clear();
+  if (utf8.empty()) return;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* text =
+      utext_openUTF8(nullptr, utf8.data(), static_cast<std::int64_t>(utf8.size()), &status);
+  Check(status, "line breaks");
+  ubrk_setUText(iterator_, text, &status);
+  if (U_FAILURE(status)) {
+    utext_close(text);
+    Check(status, "line breaks");
+  }
+  // Over a UTF-8 text, the iterator's indices are byte offsets.
+  for (std::int32_t at = ubrk_following(iterator_, 0); at != UBRK_DONE; at = ubrk_next(iterator_)) {
+    offsets.push_back(static_cast<std::uint32_t>(at));
+  }
+  utext_close(text);
 }
 
 }  // namespace gq

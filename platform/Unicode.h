@@ -66,4 +66,20 @@ class GraphemeSplitter {
   UBreakIterator* iterator_ = nullptr;
 };
 
+// Finds where Unicode's line breaking rules allow a line to end in a text
+// of UTF-8; holds an ICU break iterator, opened once for many texts.
+class LineBreaker {
+ public:
+  LineBreaker();
+  ~LineBreaker();
+  LineBreaker(const LineBreaker&) = delete;
+  LineBreaker& operator=(const LineBreaker&) = delete;
+  // The byte offsets in utf8 after which a line may end, ascending, the end
+  // of the text last (for a text that is not empty).
+  void Breaks(std::string_view utf8, std::vector<std::uint32_t>& offsets);
+
+ private:
+  UBreakIterator* iterator_ = nullptr;
+};
+
 }  // namespace gq

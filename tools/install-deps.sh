@@ -24,11 +24,13 @@ if [[ ${1:-} == test ]]; then
   # fonts-wqy-microhei and fonts-noto-color-emoji: Chinese and emoji for the
   # Unicode documents, so that no character of their texts lacks a font.
   # python3-numpy and python3-pil: the reference of --likeness's figures.
+  # tesseract-ocr and tesseract-ocr-eng: bench_flow reads the flowing
+  # mosaics back.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool twm x11-utils chromium
              appstream desktop-file-utils e2fsprogs fonts-dejavu-core fonts-dejavu-extra clang-format-14
              poppler-utils libxml2-utils fonts-wqy-microhei fonts-noto-color-emoji
              mandoc groff-base man-db bash-completion lintian
-             python3-numpy python3-pil)
+             python3-numpy python3-pil tesseract-ocr tesseract-ocr-eng)
 elif [[ ${1:-} == fuzz ]]; then
   # The libFuzzer targets (fuzz/CMakeLists.txt).
   packages+=(clang libclang-rt-14-dev)

@@ -47,6 +47,19 @@ class PreviewSink final : public CellSink {
     render_.PutRow(cells);
     html_.PutRow(cells);
   }
+  // A flowing run: measured by the HTML document, whose positions the
+  // drawing follows.
+  TextMeasure* Measure() override { return html_.Measure(); }
+  void Frame(std::int64_t width, std::int64_t height) override {
+    render_.Frame(width, height);
+    html_.Frame(width, height);
+  }
+  void PutRun(double baseline, std::span<const FlowCluster> run) override {
+    Check();
+    cells_ += static_cast<std::int64_t>(run.size());
+    render_.PutRun(baseline, run);
+    html_.PutRun(baseline, run);
+  }
   void End() override {
     Check();
     html_.End();

@@ -283,6 +283,33 @@ TEST(Cli, ToneNoneIsTheClassicDocumentAndAutoIsAnother) {
   }
 }
 
+TEST(Cli, LayoutGridIsTheClassicDocumentAndFlowIsAnother) {
+  TempDir dir;
+  const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
+  const std::pair<Args, std::string> usage[] = {
+      {{"--layout", "Flow"}, "--layout takes grid or flow, not 'Flow'"},
+      {{"--layout=lines"}, "--layout takes grid or flow, not 'lines'"},
+      {{"--layout"}, "option '--layout' needs a value"},
+  };
+  for (const auto& [args, message] : usage) {
+    Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << Shown(args);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << Shown(args);
+  }
+  for (const std::string ext : {"htm", "svg", "pdf", "png"}) {
+    SCOPED_TRACE(ext);
+    ASSERT_EQ(RunCli(dir, {"-q", "-o", "classic." + ext}).status, 0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--layout", "grid", "-o", "grid." + ext}).status, 0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--layout", "flow", "-o", "flow." + ext}).status, 0);
+    EXPECT_TRUE(ReadFile(dir / ("grid." + ext)) == ReadFile(dir / ("classic." + ext)));
+    EXPECT_FALSE(ReadFile(dir / ("flow." + ext)) == ReadFile(dir / ("classic." + ext)));
+  }
+  // The flowing run's likeness, from the drawing beside its document.
+  Result r = RunCli(dir, {"-q", "--layout", "flow", "--likeness", "-o", "flow.htm"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("likeness: correlation 0."), std::string::npos) << r.out;
+}
+
 TEST(Cli, PictureScaledToCellsAcrossOrDown) {
   TempDir dir;
   // Black: every pixel of the scaled picture is a cell.

@@ -157,6 +157,37 @@ TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
   EXPECT_GT(sharp, 0.95);
 }
 
+// A flowing run: Chromium places the HTML document's cells where the PNG
+// draws its lines, the positions being those of the font's metrics.
+TEST_F(Browser, FlowPngLooksLikeTheFlowHtmlDocument) {
+  for (const bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour" : "black");
+    MosaicSettings settings;
+    settings.Layout = LayoutMode::Flow;
+    settings.Colour = colour;
+    DocumentDescription document = Document(DocumentFormat::Png, dir / "flow.png");
+    document.FontName = "DejaVu Sans";
+    // The flowing page: the picture's pixels at the grid size, one grid
+    // size of margin.
+    const PagePixels own{6 * test::QuiltDrawing::kWidth + 12, 6 * test::QuiltDrawing::kHeight + 12};
+    const GrayPage html = HtmlShot(settings, document.FontName, own);
+    RunInto(settings, document);
+    const GrayPage png = Load(document.Path);
+    ASSERT_EQ(png.width, html.width);
+    ASSERT_EQ(png.height, html.height);
+    const double sharp = PageCorrelation(png, html);
+    const double blurred = PageCorrelation(Blur(png, 2), Blur(html, 2));
+    const double off = PageCorrelation(Blur(Shifted(png, 2), 2), Blur(html, 2));
+    std::printf(
+        "Flow PNG against flow HTML in Chromium: pixels %.4f, blurred by 2 pixels %.4f; "
+        "the PNG two pixels lower: blurred %.4f\n",
+        sharp, blurred, off);
+    EXPECT_GT(blurred, 0.95);
+    // The figure tells a misplaced line from rasterisation.
+    EXPECT_GT(blurred, off + 0.05);
+  }
+}
+
 test::RgbPage LoadRgb(const std::string& path) {
   QImage image(QString::fromStdString(path));
   test::RgbPage page;

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
-#include "platform/Exceptions.h"
+#include <vector>
 
+#include "platform/Exceptions.h"
 #include "support/TestSupport.h"
 
 namespace gq {
@@ -162,6 +163,29 @@ TEST(Unicode, ATextBeyondWhatIcuCountsIsRefusedForItsLength) {
   ::munmap(pages, bytes);
   // At the limit's other side, a short text converts as ever.
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("caf\xC3\xA9")), "caf\xC3\xA9");
+}
+
+// Where a line may end: after the spaces that follow a word, after a
+// hyphen, between ideographs, never inside a word; the end of the text last.
+TEST(Unicode, LineBreaksFollowUnicodesRules) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::uint32_t> breaks;
+  } cases[] = {
+      {"words", "one two  three", {4, 9, 14}},
+      {"a hyphen", "co-op", {3, 5}},
+      {"ideographs", "\u4e2d\u6587\u5b57", {3, 6, 9}},
+      {"no space before a closing mark", "\u4e2d\u3002\u6587", {6, 9}},
+      {"Greek", "\u03b1\u03b2 \u03b3", {5, 7}},
+      {"empty", "", {}},
+  };
+  LineBreaker breaker;
+  std::vector<std::uint32_t> breaks;
+  for (const auto& c : cases) {
+    breaker.Breaks(c.text, breaks);
+    EXPECT_EQ(breaks, c.breaks) << c.name;
+  }
 }
 
 }  // namespace

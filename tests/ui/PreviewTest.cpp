@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "ui/PreviewRender.h"
 #include "ui/PreviewWindow.h"
 
 namespace gq {
@@ -251,6 +254,28 @@ TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
   preview.ExportButton().click();
   EXPECT_TRUE(reports.errors.empty());
   EXPECT_TRUE(fs::exists(scratch.path() / "from-preview.htm"));
+}
+
+// A flowing run, as the window will ask for it: the preview draws it and
+// measures its likeness like any other.
+TEST(RenderPreview, DrawsAFlowingRun) {
+  test::RowsPicture picture(std::vector<std::vector<std::uint8_t>>(
+      40, std::vector<std::uint8_t>(60, static_cast<std::uint8_t>(60))));
+  StringTextLines text("one two three four");
+  PreviewJob job;
+  job.generation = 1;
+  job.settings.Layout = LayoutMode::Flow;
+  job.document.FontName = "DejaVu Sans";
+  job.picture = HeldPicture(picture);
+  job.text = HeldTextLines(text);
+  const std::atomic<std::uint64_t> newest{1};
+  const std::optional<PreviewResult> result = RenderPreview(job, newest);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->message, "");
+  EXPECT_GT(result->cells, 100);
+  ASSERT_FALSE(result->image.isNull());
+  EXPECT_EQ(result->image.width(), 60 * 6 + 12);
+  EXPECT_FALSE(std::isnan(result->likeness.correlation));
 }
 
 TEST(CountMissingInCp1252, CountsCodePointsTheCodePageLacks) {

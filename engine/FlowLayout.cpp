@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: MIT
+#include "engine/FlowLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/SizeRule.h"
+#include "engine/ToneStage.h"
+#include "platform/Exceptions.h"
+#include "platform/Unicode.h"
+
+namespace gq {
+
+namespace {
+
+// The first code point of a UTF-8 cluster (a malformed one gives U+FFFD).
+char32_t FirstCodePoint(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(utf8[0]);
+  if (b0 < 0x80) return b0;
+  int n = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+  if (n < 0 || utf8.size() <= static_cast<std::size_t>(n)) return 0xFFFD;
+  char32_t cp = b0 & (0x3F >> n);
+  for (int i = 1; i <= n; ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return cp;
+}
+
+// The text as a flowing run takes it: the clusters (or bytes) of the feed,
+// in segments that a line may end after (a word and the spaces after it).
+// The clusters set stay where they are until released, so that a run of a
+// line may point at them.
+class FlowText {
+ public:
+  FlowText(const MosaicSettings& s, const TextLines& text, TextFeeds& feeds)
+      : s_(s), text_(text), feeds_(feeds) {}
+
+  // The clusters of the next segment, from Next() on, ending at End().
+  std::size_t Next() const { return next_; }
+  std::size_t End() {
+    if (ends_.empty()) Refill();
+    return ends_.front();
+  }
+  const std::string& operator[](std::size_t i) const { return queue_[i]; }
+  bool IsSpace(std::size_t i) const { return spaces_[i]; }
+  // The next k clusters are set (or left out).
+  void Take(std::size_t k) {
+    next_ += k;
+    while (!ends_.empty() && ends_.front() <= next_) ends_.pop_front();
+  }
+  // Forgets the clusters taken: nothing points at them any more.
+  void Release() {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(next_));
+    spaces_.erase(spaces_.begin(), spaces_.begin() + static_cast<std::ptrdiff_t>(next_));
+    for (std::size_t& end : ends_) end -= next_;
+    next_ = 0;
+  }
+
+ private:
+  // Clusters read ahead of the segment under way, to find where it ends.
+  static constexpr std::size_t kChunk = 64;
+
+  void Pull() {
+    std::string unit;
+    if (s_.Unicode) {
+      unit = std::string(feeds_.clusters.Next(text_, s_.Case, s_.SkipSpaces, true));
+    } else {
+      unit = std::string(1, feeds_.bytes.NextChar(text_, s_.Case, s_.SkipSpaces, true));
+    }
+    const bool space =
+        s_.Unicode ? IsWhiteSpace(FirstCodePoint(unit)) : static_cast<unsigned char>(unit[0]) <= 32;
+    queue_.push_back(std::move(unit));
+    spaces_.push_back(space);
+  }
+
+  // Reads a chunk more and finds the segments that end within it; the last
+  // one may go on beyond it, and is kept for the next refill, unless no
+  // segment ends before it.
+  void Refill() {
+    for (std::size_t i = 0; i < kChunk; ++i) Pull();
+    const std::size_t first = next_;
+    const std::size_t count = queue_.size();
+    if (s_.Unicode) {
+      joined_.clear();
+      for (std::size_t i = first; i < count; ++i) joined_ += queue_[i];
+      breaker_.Breaks(joined_, offsets_);
+      std::size_t at = 0;
+      std::size_t b = 0;
+      for (std::size_t i = first; i < count; ++i) {
+        at += queue_[i].size();
+        while (b < offsets_.size() && offsets_[b] < at) ++b;
+        if (b < offsets_.size() && offsets_[b] == at && i + 1 < count) ends_.push_back(i + 1);
+      }
+    } else {
+      for (std::size_t i = first; i + 1 < count; ++i) {
+        if (spaces_[i] && !spaces_[i + 1]) ends_.push_back(i + 1);
+      }
+    }
+    if (ends_.empty()) ends_.push_back(count);
+  }
+
+  const MosaicSettings& s_;
+  const TextLines& text_;
+  TextFeeds& feeds_;
+  std::deque<std::string> queue_;
+  std::deque<bool> spaces_;
+  std::size_t next_ = 0;
+  std::deque<std::size_t> ends_;
+  LineBreaker breaker_;
+  std::string joined_;
+  std::vector<std::uint32_t> offsets_;
+};
+
+// At most this many clusters in one run of a line: more only where the
+// characters take no room.
+constexpr std::size_t kMaxRunClusters = 4096;
+
+class FlowSetter {
+ public:
+  FlowSetter(const MosaicSettings& s, GrayPicture& picture, const SizeTable& sizes,
+             const FlowSizes& flow, FlowText& text, RandomGenerator& random, TextMeasure& measure,
+             CellSink& sink)
+      : s_(s),
+        picture_(picture),
+        sizes_(sizes),
+        flow_(flow),
+        text_(text),
+        random_(random),
+        measure_(measure),
+        sink_(sink),
+        grid_(s.GridSize),
+        margin_(static_cast<double>(FlowMargin(s))),
+        width_(picture.Width()),
+        previous_size_(flow.largest) {}
+
+  // A line of the page, its block's top at top, over the rows first to
+  // end (not included) of the picture, its middle on row middle. Each
+  // column's gray value is the mean of the rows the line covers, which its
+  // letters show; the colours are those of the middle row.
+  void SetLine(std::int32_t first, std::int32_t end, std::int32_t middle, double top,
+               const FlowBox& box) {
+    sums_.assign(static_cast<std::size_t>(width_) + 1, 0);
+    for (std::int32_t y = first; y < end; ++y) {
+      const std::uint8_t* row = picture_.Row(y);
+      for (std::int32_t x = 0; x < width_; ++x) sums_[static_cast<std::size_t>(x) + 1] += row[x];
+    }
+    // Prefix sums over the columns, for the mean under a letter's advance.
+    const auto rows = static_cast<std::uint64_t>(std::max(1, end - first));
+    gray_.resize(static_cast<std::size_t>(width_));
+    for (std::int32_t x = 0; x < width_; ++x) {
+      const auto i = static_cast<std::size_t>(x);
+      gray_[i] = static_cast<std::uint8_t>((sums_[i + 1] + rows / 2) / rows);
+      sums_[i + 1] += sums_[i];
+    }
+    rows_ = rows;
+    if (s_.Colour) {
+      const std::uint8_t* rgb = picture_.ColourRow(middle);
+      const std::uint8_t* mid = rgb ? nullptr : picture_.Row(middle);
+      colours_.resize(static_cast<std::size_t>(width_));
+      for (std::int32_t x = 0; x < width_; ++x) {
+        colours_[static_cast<std::size_t>(x)] =
+            rgb ? static_cast<std::int32_t>(std::uint32_t{rgb[3 * x]} << 16 |
+                                            std::uint32_t{rgb[3 * x + 1]} << 8 | rgb[3 * x + 2])
+                : static_cast<std::int32_t>(mid[x] * 0x010101u);
+      }
+    }
+    const double baseline = top + box.baseline;
+    const double line_width = static_cast<double>(width_) * grid_;
+    // The runs between the paper.
+    std::int32_t x = 0;
+    while (x < width_) {
+      while (x < width_ && Paper(x)) ++x;
+      if (x >= width_) break;
+      std::int32_t end = x;
+      while (end < width_ && !Paper(end)) ++end;
+      SetRun(margin_ + x * double(grid_), margin_ + end * double(grid_), line_width,
+             x == 0 && end == width_, baseline);
+      x = end;
+    }
+  }
+
+ private:
+  bool Paper(std::int32_t x) const {
+    return s_.Tone.Threshold && !sizes_.Emits(gray_[static_cast<std::size_t>(x)]);
+  }
+
+  std::int32_t Column(double page_x) const {
+    const auto c = static_cast<std::int64_t>(std::floor((page_x - margin_) / grid_));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, width_ - 1));
+  }
+
+  // The mean gray value of the line's columns from first to last.
+  std::uint8_t MeanGray(std::int32_t first, std::int32_t last) const {
+    const auto n = static_cast<std::uint64_t>(last - first + 1) * rows_;
+    const std::uint64_t sum =
+        sums_[static_cast<std::size_t>(last) + 1] - sums_[static_cast<std::size_t>(first)];
+    return static_cast<std::uint8_t>((sum + n / 2) / n);
+  }
+
+  // The cluster i of the text set with its left edge at x: its size is that
+  // of the mean gray value under its advance; a space takes the size of the
+  // character before it, so that the space after a word is in the word's
+  // proportion.
+  FlowCluster Place(std::size_t i, double x) {
+    const std::string& glyph = text_[i];
+    if (text_.IsSpace(i)) {
+      FlowCluster space;
+      space.glyph = glyph;
+      space.x = x;
+      space.font_size = previous_size_;
+      space.advance = measure_.Advance(glyph, previous_size_);
+      if (s_.Colour) {
+        space.colour = colours_[static_cast<std::size_t>(Column(x + space.advance / 2))];
+      }
+      return space;
+    }
+    const double guess = measure_.Advance(glyph, previous_size_);
+    const std::int32_t column = Column(x + guess / 2);
+    const std::int32_t from = Column(x);
+    const std::int32_t to = std::max(from, Column(x + guess - 0.001));
+    const CellSize& rule = sizes_[MeanGray(from, to)];
+    if (rule.error != CellSize::Error::None) RaiseCellError(rule.error);
+    std::int32_t size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
+    if (s_.RandomExtra > 0) size += random_.Draw(s_.RandomExtra);
+    previous_size_ = size;
+    FlowCluster cluster;
+    cluster.glyph = glyph;
+    cluster.x = x;
+    cluster.font_size = size;
+    cluster.advance = measure_.Advance(glyph, size);
+    if (s_.Colour) cluster.colour = colours_[static_cast<std::size_t>(column)];
+    return cluster;
+  }
+
+  // Fills the run from left to right (page x) with whole segments while they
+  // fit; whole means the line's only run.
+  void SetRun(double left, double right, double line_width, bool whole, double baseline) {
+    run_.clear();
+    double pen = left;
+    for (;;) {
+      // A run starts with a character, not a space.
+      while (run_.empty() && text_.Next() < text_.End() && text_.IsSpace(text_.Next())) {
+        text_.Take(1);
+      }
+      const std::size_t first = text_.Next();
+      const std::size_t end = text_.End();
+      trial_.clear();
+      double x = pen;
+      double ink_end = pen;  // the right edge of the last character that is not a space
+      for (std::size_t i = first; i < end; ++i) {
+        trial_.push_back(Place(i, x));
+        x += trial_.back().advance;
+        if (!text_.IsSpace(i)) ink_end = x;
+      }
+      if (ink_end <= right) {
+        run_.insert(run_.end(), trial_.begin(), trial_.end());
+        text_.Take(end - first);
+        pen = x;
+        // Characters without an advance would never fill the run.
+        if (run_.size() >= kMaxRunClusters) break;
+        continue;
+      }
+      // A word wider than the line is broken where it passes the end: as
+      // much of it as fits, and at least one character on a line of its own.
+      if (run_.empty() && ink_end - pen > line_width) {
+        std::size_t k = 0;
+        while (k < trial_.size() && trial_[k].x + trial_[k].advance <= right) ++k;
+        if (k == 0 && whole) k = 1;
+        if (k > 0) {
+          run_.insert(run_.end(), trial_.begin(), trial_.begin() + static_cast<std::ptrdiff_t>(k));
+          text_.Take(k);
+        }
+      }
+      break;
+    }
+    // The spaces at the end of a run are not set.
+    while (!run_.empty() && IsSpaceGlyph(run_.back())) run_.pop_back();
+    if (!run_.empty()) {
+      // Kept for a second shaping.
+      reading_.assign(run_.begin(), run_.end());
+      measure_.Shape(run_);
+      Resize(left);
+      sink_.PutRun(baseline, run_);
+    }
+    text_.Release();
+  }
+
+  // Where the shaping has put a cluster elsewhere than the reading order
+  // did (a part of the run set from right to left), the picture under it
+  // is another: each character takes its size and colour again from where
+  // it is shown, and the run is shaped once more from its left edge.
+  void Resize(double left) {
+    bool moved = false;
+    for (std::size_t i = 0; i < run_.size() && !moved; ++i) {
+      moved = std::abs(run_[i].x - reading_[i].x) > 0.5 * run_[i].advance + 0.5;
+    }
+    if (!moved) return;
+    for (std::size_t i = 0; i < run_.size(); ++i) {
+      FlowCluster& c = run_[i];
+      const double x = c.x;
+      const double width = std::max(c.advance, 0.001);
+      c.x = i == 0 ? left : 0;
+      if (IsSpaceGlyph(c)) continue;
+      const std::int32_t from = Column(x);
+      const std::int32_t to = std::max(from, Column(x + width - 0.001));
+      const CellSize& rule = sizes_[MeanGray(from, to)];
+      if (rule.error != CellSize::Error::None) RaiseCellError(rule.error);
+      c.font_size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
+      if (s_.RandomExtra > 0) c.font_size += random_.Draw(s_.RandomExtra);
+      c.advance = measure_.Advance(c.glyph, c.font_size);
+      if (s_.Colour) c.colour = colours_[static_cast<std::size_t>(Column(x + width / 2))];
+    }
+    measure_.Shape(run_);
+  }
+
+  bool IsSpaceGlyph(const FlowCluster& c) const {
+    return s_.Unicode ? IsWhiteSpace(FirstCodePoint(c.glyph))
+                      : static_cast<unsigned char>(c.glyph[0]) <= 32;
+  }
+
+  const MosaicSettings& s_;
+  GrayPicture& picture_;
+  const SizeTable& sizes_;
+  const FlowSizes flow_;
+  FlowText& text_;
+  RandomGenerator& random_;
+  TextMeasure& measure_;
+  CellSink& sink_;
+  const std::int32_t grid_;
+  const double margin_;
+  const std::int32_t width_;
+  std::int32_t previous_size_;
+  std::vector<std::uint8_t> gray_;
+  std::vector<std::uint64_t> sums_;
+  std::uint64_t rows_ = 1;
+  std::vector<std::int32_t> colours_;
+  std::vector<FlowCluster> run_;
+  std::vector<FlowCluster> trial_;
+  std::vector<FlowCluster> reading_;  // the run as set in reading order
+};
+
+// The units of the text a flowing run reads to find the extent of its ink.
+constexpr int kInkSample = 20000;
+
+// The lines of a run: as high as the ink of the text's glyphs at the
+// largest size reaches above and below the baseline, so that no glyph of
+// one line reaches into the next, in whole pixels; the baseline where the
+// tallest glyph touches the top. The text is read on a feed of its own, its
+// first kInkSample units (the whole of most texts, and round again).
+FlowBox LineOf(const MosaicSettings& s, const TextLines& text, TextMeasure& measure,
+               std::int32_t largest) {
+  TextFeeds feeds;
+  std::set<std::string> glyphs;
+  for (int i = 0; i < kInkSample; ++i) {
+    if (s.Unicode) {
+      glyphs.emplace(feeds.clusters.Next(text, s.Case, s.SkipSpaces));
+    } else {
+      glyphs.emplace(1, feeds.bytes.NextChar(text, s.Case, s.SkipSpaces));
+    }
+  }
+  double above = 0, below = 0;
+  for (const std::string& glyph : glyphs) {
+    const FlowBox ink = measure.Ink(glyph, largest);
+    if (ink.height <= 0) continue;
+    above = std::max(above, ink.baseline);
+    below = std::max(below, ink.height - ink.baseline);
+  }
+  if (above + below <= 0) return measure.Box(largest);
+  return {std::ceil(above + below), std::ceil(above)};
+}
+
+}  // namespace
+
+FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
+  const SizeTable table(parsed);
+  std::int32_t largest = 0;
+  std::int32_t smallest = 0;
+  for (int v = 0; v < 256; ++v) {
+    const CellSize& c = table[static_cast<std::uint8_t>(v)];
+    if (c.error != CellSize::Error::None || !c.emits) continue;
+    largest = std::max(largest, c.size);
+    smallest = smallest == 0 ? c.size : std::min(smallest, c.size);
+  }
+  if (largest <= 0) return {};
+  FlowSizes sizes;
+  sizes.smallest = std::max<std::int32_t>(
+      smallest, static_cast<std::int32_t>(std::lround(largest * kSmallestShare)));
+  sizes.largest = largest + (parsed.RandomExtra > 0 ? parsed.RandomExtra - 1 : 0);
+  return sizes;
+}
+
+void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& text, TextFeeds& feeds,
+             RandomGenerator& random, ProgressSink& progress, const InkResponse* ink,
+             CellSink& sink) {
+  TextMeasure* measure = sink.Measure();
+  if (!measure) throw Exception("this document cannot take the flowing layout");
+  picture.TakeAsBitmap();
+  const SizeTable sizes(s, ToneOf(s, picture, ink));
+  const FlowSizes flow = FlowSizesOf(s);
+  const std::int64_t grid = std::max<std::int32_t>(s.GridSize, 0);
+  const std::int64_t margin = FlowMargin(s);
+  const std::int32_t width = picture.Width();
+  const std::int32_t height = picture.Height();
+  sink.Frame(width * grid + 2 * margin, height * grid + 2 * margin);
+  if (flow.largest <= 0 || grid <= 0 || width <= 0 || height <= 0) return;
+  const FlowBox box = LineOf(s, text, *measure, flow.largest);
+  const double pitch = std::max(1.0, box.height);
+  const auto lines = static_cast<std::int32_t>(std::floor(double(height * grid) / pitch));
+  FlowText flow_text(s, text, feeds);
+  FlowSetter setter(s, picture, sizes, flow, flow_text, random, *measure, sink);
+  progress.SetMaximum(lines);
+  for (std::int32_t i = 0; i < lines; ++i) {
+    progress.SetPosition(i);
+    // The rows of the picture under the line.
+    const auto row_at = [&](double y) {
+      return static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(static_cast<std::int64_t>(y / double(grid)), 0, height - 1));
+    };
+    const std::int32_t first = row_at(i * pitch);
+    const std::int32_t end = std::max(first + 1, row_at((i + 1) * pitch - 0.001) + 1);
+    setter.SetLine(first, end, row_at((i + 0.5) * pitch), static_cast<double>(margin) + i * pitch,
+                   box);
+  }
+}
+
+}  // namespace gq

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// The flowing layout: the text set in lines across the picture, each
+// character at the size of the gray value under it, advancing by its own
+// width.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/CellSink.h"
+#include "engine/GrayPicture.h"
+#include "engine/InkResponse.h"
+#include "engine/MosaicSettings.h"
+#include "engine/Progress.h"
+#include "engine/RandomGenerator.h"
+#include "engine/TextFeeds.h"
+#include "engine/TextLines.h"
+
+namespace gq {
+
+// The sizes a flowing run sets its characters in, from the six numbers:
+// every line is as high as the ink of the text's glyphs reaches at largest,
+// and no character is smaller than smallest, so that the text stays
+// readable where the picture is light.
+struct FlowSizes {
+  // The largest size the size rule gives any gray value (MaxSize plus
+  // BaseExtra for the initial rule), plus the largest random part; 0 when
+  // the rule gives no size.
+  std::int32_t largest = 0;
+  // The larger of the smallest size the rule gives and kSmallestShare of
+  // its largest (without the random part), rounded.
+  std::int32_t smallest = 0;
+};
+inline constexpr double kSmallestShare = 0.25;
+// The sizes of a run's settings, their numbers parsed.
+FlowSizes FlowSizesOf(const MosaicSettings& parsed);
+
+// The page of a flowing run holds the picture's pixels at GridSize CSS
+// pixels each, with one pitch of margin on every side.
+inline std::int64_t FlowMargin(const MosaicSettings& parsed) {
+  return parsed.GridSize > 0 ? parsed.GridSize : 0;
+}
+
+// A flowing run into the sink, its settings parsed and its feeds reset, the
+// sink begun: Frame, then PutRun for the runs of every line, from the top.
+// Lines follow each other as high as the ink of the text's glyphs at the
+// largest size reaches above and below the baseline (its first units, read
+// on a feed of the run's own), in whole pixels.
+// Each character takes the mean gray value of the pixels under its advance
+// and the line's height, after the tone stage, through the size rule, at
+// least the smallest size; its colour is that of the pixel under its centre
+// on the line's middle row, and a space takes the size of the character
+// before it. A line breaks where Unicode's rules allow (after a space for a
+// classic run) and where a word would pass its end; a word is broken only
+// when it is wider than the line. Where the rule gives no size and a
+// threshold is set, the line leaves paper: it is cut into runs between the
+// paper, each filled as a line is, and a word that does not fit a run goes
+// on to the next. A line of the text passing to the next gives a space,
+// and the text starts again when used up. Raises as the grid does.
+void PutFlow(const MosaicSettings& parsed, GrayPicture& picture, const TextLines& text,
+             TextFeeds& feeds, RandomGenerator& random, ProgressSink& progress,
+             const InkResponse* ink, CellSink& sink);
+
+}  // namespace gq

@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: MIT
+#include "engine/FlowLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/GenerateMosaic.h"
+#include "engine/TextLines.h"
+#include "support/TestSupport.h"
+
+namespace gq {
+namespace {
+
+using test::RowsPicture;
+
+// A font whose every character advances by half its size, with a line
+// block 1.25 times the size, the baseline at the size. Its letters reach
+// half the size above the baseline, b d h l t three quarters, and g p y a
+// quarter below it; a space has no ink.
+class HalfEmMeasure : public TextMeasure {
+ public:
+  double Advance(std::string_view, std::int32_t size) override { return 0.5 * size; }
+  FlowBox Box(std::int32_t size) override { return {1.25 * size, double(size)}; }
+  FlowBox Ink(std::string_view glyph, std::int32_t size) override {
+    if (glyph == " ") return {};
+    const bool tall = std::string_view("bdhlt").find(glyph) != std::string_view::npos;
+    const bool deep = std::string_view("gpy").find(glyph) != std::string_view::npos;
+    const double above = (tall ? 0.75 : 0.5) * size;
+    return {above + (deep ? 0.25 * size : 0.0), above};
+  }
+};
+
+struct Placed {
+  std::string glyph;
+  double x, advance;
+  std::int32_t size;
+  std::int32_t colour;
+};
+struct SetRun {
+  double baseline;
+  std::vector<Placed> clusters;
+  std::string Text() const {
+    std::string text;
+    for (const Placed& p : clusters) text += p.glyph;
+    return text;
+  }
+};
+
+class FlowRecorder : public CellSink {
+ public:
+  void Begin(const MosaicSettings&) override {}
+  void PutRow(std::span<const Cell>) override { ADD_FAILURE() << "a flowing run put a row"; }
+  TextMeasure* Measure() override { return &measure; }
+  void Frame(std::int64_t w, std::int64_t h) override {
+    width = w;
+    height = h;
+  }
+  void PutRun(double baseline, std::span<const FlowCluster> run) override {
+    SetRun r{baseline, {}};
+    for (const FlowCluster& c : run) {
+      r.clusters.push_back({std::string(c.glyph), c.x, c.advance, c.font_size, c.colour});
+    }
+    runs.push_back(std::move(r));
+  }
+  void End() override {}
+  void Abandon() noexcept override {}
+
+  // The words of every run, in order.
+  std::vector<std::string> Words() const {
+    std::vector<std::string> words;
+    for (const SetRun& r : runs) {
+      std::string word;
+      for (const Placed& p : r.clusters) {
+        if (p.glyph == " ") {
+          if (!word.empty()) words.push_back(word);
+          word.clear();
+        } else {
+          word += p.glyph;
+        }
+      }
+      if (!word.empty()) words.push_back(word);
+    }
+    return words;
+  }
+
+  HalfEmMeasure measure;
+  std::int64_t width = 0, height = 0;
+  std::vector<SetRun> runs;
+};
+
+// A picture of width x height pixels, its gray value a function of x.
+RowsPicture Columns(std::int32_t width, std::int32_t height,
+                    std::uint8_t (*gray)(std::int32_t x, std::int32_t w)) {
+  std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
+  for (auto& row : rows) {
+    for (std::int32_t x = 0; x < width; ++x) row.push_back(gray(x, width));
+  }
+  return RowsPicture(std::move(rows));
+}
+
+std::uint8_t Ramp(std::int32_t x, std::int32_t w) { return static_cast<std::uint8_t>(255 * x / w); }
+std::uint8_t Black(std::int32_t, std::int32_t) { return 0; }
+std::uint8_t White(std::int32_t, std::int32_t) { return 255; }
+std::uint8_t LeftWhite(std::int32_t x, std::int32_t w) { return x < w / 2 ? 255 : 0; }
+
+MosaicSettings FlowSettings(bool unicode = false) {
+  MosaicSettings s;
+  s.Layout = LayoutMode::Flow;
+  s.Unicode = unicode;
+  return s;
+}
+
+FlowRecorder RunFlow(const MosaicSettings& s, RowsPicture picture, const std::string& text) {
+  FlowRecorder sink;
+  StringTextLines lines(text);
+  TextFeeds feeds;
+  RandomGenerator random;
+  GenerateMosaic(s, {picture, lines}, {feeds, random}, sink);
+  return sink;
+}
+
+// The largest size and the smallest, from the six numbers.
+TEST(FlowSizes, FromTheSizeRule) {
+  struct Case {
+    const char *min, *max, *levels, *base, *random;
+    std::int32_t largest, smallest;
+  };
+  const Case cases[] = {
+      {"3", "15", "12", "0", "0", 15, 4},   // the initial numbers: the rule's own smallest
+      {"0", "24", "24", "0", "0", 24, 6},   // a quarter of the largest size
+      {"3", "15", "12", "6", "0", 21, 6},   // the base size: white gives it too
+      {"3", "15", "12", "0", "4", 18, 4},   // the random part's largest value, in the pitch only
+      {"10", "16", "3", "0", "0", 16, 12},  // the rule's own smallest size is larger
+      {"3", "3", "12", "0", "0", 0, 0},     // no size at all
+  };
+  for (const Case& c : cases) {
+    MosaicSettings s;
+    s.Texts.MinSize = c.min;
+    s.Texts.MaxSize = c.max;
+    s.Texts.Levels = c.levels;
+    s.Texts.BaseExtra = c.base;
+    s.Texts.RandomExtra = c.random;
+    const FlowSizes sizes = FlowSizesOf(ParseSettings(s));
+    EXPECT_EQ(sizes.largest, c.largest)
+        << c.min << " " << c.max << " " << c.base << " " << c.random;
+    EXPECT_EQ(sizes.smallest, c.smallest) << c.min << " " << c.max << " " << c.base;
+  }
+}
+
+// The rules every line keeps, on pictures and texts of several kinds.
+TEST(FlowLayout, LinesKeepTheirRules) {
+  // The lines are as high as the ink of the text's glyphs at the largest
+  // size, 15, reaches above and below the baseline, in whole pixels.
+  struct Case {
+    const char* name;
+    std::uint8_t (*gray)(std::int32_t, std::int32_t);
+    std::string text;
+    double pitch, baseline;
+  };
+  const Case cases[] = {
+      {"ramp", Ramp, "the quick brown fox jumps over the lazy dog", 15, 12},  // 11.25 + 3.75
+      {"black", Black, "a bb ccc dddd eeeee", 12, 12},
+      {"white", White, "on a way", 12, 8},  // 7.5 + 3.75
+      {"low", Ramp, "ace", 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MosaicSettings s = FlowSettings();
+    const FlowRecorder out = RunFlow(s, Columns(40, 30, c.gray), c.text);
+    const double pitch = c.pitch;
+    EXPECT_EQ(out.width, 40 * 6 + 2 * 6);
+    EXPECT_EQ(out.height, 30 * 6 + 2 * 6);
+    ASSERT_EQ(out.runs.size(), static_cast<std::size_t>(std::floor(30 * 6 / pitch)));
+    for (std::size_t i = 0; i < out.runs.size(); ++i) {
+      const SetRun& run = out.runs[i];
+      // One line after the other at the pitch.
+      EXPECT_DOUBLE_EQ(run.baseline, 6 + i * pitch + c.baseline);
+      ASSERT_FALSE(run.clusters.empty());
+      EXPECT_NE(run.clusters.front().glyph, " ");
+      EXPECT_NE(run.clusters.back().glyph, " ");
+      EXPECT_GE(run.clusters.front().x, 6.0);
+      const Placed& last = run.clusters.back();
+      EXPECT_LE(last.x + last.advance, 6.0 + 40 * 6 + 1e-9);
+      for (std::size_t k = 0; k < run.clusters.size(); ++k) {
+        const Placed& p = run.clusters[k];
+        EXPECT_GE(p.size, 4);
+        EXPECT_LE(p.size, 15);
+        EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
+        // No overlap: each starts where the one before ends.
+        if (k > 0) {
+          const Placed& q = run.clusters[k - 1];
+          EXPECT_NEAR(p.x, q.x + q.advance, 1e-9);
+        }
+      }
+    }
+  }
+}
+
+// Dark gives the largest size, white the smallest, and sizes follow the ramp.
+TEST(FlowLayout, SizesFollowTheGrayValues) {
+  const FlowRecorder black = RunFlow(FlowSettings(), Columns(20, 10, Black), "ab cd");
+  const FlowRecorder white = RunFlow(FlowSettings(), Columns(20, 10, White), "ab cd");
+  for (const SetRun& r : black.runs) {
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
+  }
+  for (const SetRun& r : white.runs) {
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
+  }
+  // Inverted, the light pixels get the large characters.
+  MosaicSettings inverted = FlowSettings();
+  inverted.Invert = true;
+  const FlowRecorder light = RunFlow(inverted, Columns(20, 10, White), "ab cd");
+  const FlowRecorder dark = RunFlow(inverted, Columns(20, 10, Black), "ab cd");
+  ASSERT_FALSE(light.runs.empty());
+  ASSERT_FALSE(dark.runs.empty());
+  for (const SetRun& r : light.runs) {
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
+  }
+  for (const SetRun& r : dark.runs) {
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
+  }
+  const FlowRecorder ramp = RunFlow(FlowSettings(), Columns(60, 10, Ramp), "abcdefgh ijk");
+  ASSERT_FALSE(ramp.runs.empty());
+  const SetRun& first = ramp.runs.front();
+  EXPECT_GT(first.clusters.front().size, first.clusters.back().size);
+}
+
+// Words stay whole, in the order of the text, which starts again when used
+// up; a word wider than the line is broken where it passes the end.
+TEST(FlowLayout, WordsInOrderAndWhole) {
+  struct Case {
+    bool unicode;
+    std::string text;
+    std::int32_t width;
+  };
+  const Case cases[] = {
+      {false, "one two three four five six seven", 30},
+      {true, "one two three four five six seven", 30},
+      {true, "\xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xb5 \xce\xb6\xce\xb7\xce\xb8\xce\xb9", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const FlowRecorder out = RunFlow(FlowSettings(c.unicode), Columns(c.width, 40, Ramp), c.text);
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < c.text.size();) {
+      const std::size_t space = std::min(c.text.find(' ', at), c.text.size());
+      expected.push_back(c.text.substr(at, space - at));
+      at = space + 1;
+    }
+    const std::vector<std::string> words = out.Words();
+    ASSERT_GT(words.size(), 2 * expected.size()) << "the text starts again";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(words[i], expected[i % expected.size()]) << i;
+    }
+  }
+  // A 5-pixel picture is 30 CSS pixels across: a line holds 4 characters of
+  // the largest size, and the long word is set in pieces, in order.
+  const std::string word = "abcdefghijklmnopqrstuvwxyz";
+  const FlowRecorder out = RunFlow(FlowSettings(), Columns(5, 60, Black), word + " xy");
+  std::string joined;
+  for (const SetRun& r : out.runs) {
+    EXPECT_LE(r.clusters.size(), 4u);
+    joined += r.Text();
+  }
+  EXPECT_EQ(joined.substr(0, word.size()), word);
+  EXPECT_EQ(out.runs[6].Text(), "yz");
+  EXPECT_EQ(out.runs[7].Text(), "xy") << "a short word is not broken";
+}
+
+// A line of the text passing to the next gives a space, joined or not.
+TEST(FlowLayout, TextLinesAreJoined) {
+  for (const bool join : {false, true}) {
+    MosaicSettings s = FlowSettings();
+    s.JoinLines = join;
+    const FlowRecorder out = RunFlow(s, Columns(40, 40, Black), "alpha\r\nbeta\r\n\r\ngamma");
+    const std::vector<std::string> words = out.Words();
+    ASSERT_GE(words.size(), 6u);
+    EXPECT_EQ(words[0], "alpha");
+    EXPECT_EQ(words[1], "beta");
+    EXPECT_EQ(words[2], "gamma");
+    EXPECT_EQ(words[3], "alpha");
+  }
+}
+
+// With a threshold, the paper the size rule leaves stays paper; the text
+// runs on in the rest, its words whole.
+TEST(FlowLayout, ThresholdLeavesPaper) {
+  MosaicSettings s = FlowSettings();
+  s.Tone.Threshold = 200;
+  const FlowRecorder white = RunFlow(s, Columns(40, 20, White), "one two three");
+  EXPECT_TRUE(white.runs.empty());
+  const FlowRecorder half = RunFlow(s, Columns(40, 20, LeftWhite), "one two three");
+  ASSERT_FALSE(half.runs.empty());
+  for (const SetRun& r : half.runs) {
+    EXPECT_GE(r.clusters.front().x, 6.0 + 20 * 6);
+  }
+  const std::vector<std::string> words = half.Words();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i], (std::vector<std::string>{"one", "two", "three"})[i % 3]);
+  }
+  // Without a threshold white is the smallest size, not paper.
+  const FlowRecorder plain = RunFlow(FlowSettings(), Columns(40, 20, LeftWhite), "one two three");
+  EXPECT_LT(plain.runs.front().clusters.front().x, 6.0 + 1e-9);
+}
+
+// Characters that take no room end the run all the same.
+TEST(FlowLayout, CharactersWithoutAnAdvanceEndTheRun) {
+  class NoRoom final : public FlowRecorder {
+   public:
+    class Zero final : public HalfEmMeasure {
+     public:
+      double Advance(std::string_view, std::int32_t) override { return 0; }
+    } zero;
+    TextMeasure* Measure() override { return &zero; }
+  } sink;
+  StringTextLines lines("abc def");
+  TextFeeds feeds;
+  RandomGenerator random;
+  RowsPicture picture = Columns(10, 10, Black);
+  GenerateMosaic(FlowSettings(), {picture, lines}, {feeds, random}, sink);
+  ASSERT_FALSE(sink.runs.empty());
+  for (const SetRun& r : sink.runs) EXPECT_LE(r.clusters.size(), 4096u);
+}
+
+// A run that the shaping sets from right to left takes its sizes from where
+// its characters are shown, not from where the reading order put them.
+TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
+  class Mirroring final : public FlowRecorder {
+   public:
+    class RightToLeft final : public HalfEmMeasure {
+     public:
+      void Shape(std::span<FlowCluster> run) override {
+        double width = 0;
+        for (const FlowCluster& c : run) width += c.advance;
+        double x = run[0].x + width;
+        for (FlowCluster& c : run) {
+          x -= c.advance;
+          c.x = x;
+        }
+      }
+    } rtl;
+    TextMeasure* Measure() override { return &rtl; }
+  } sink;
+  StringTextLines lines("abcdefghijklmnopqrstuvwxyz");
+  TextFeeds feeds;
+  RandomGenerator random;
+  RowsPicture picture = Columns(40, 10, Ramp);
+  GenerateMosaic(FlowSettings(), {picture, lines}, {feeds, random}, sink);
+  ASSERT_FALSE(sink.runs.empty());
+  for (const SetRun& r : sink.runs) {
+    const Placed* leftmost = &r.clusters.front();
+    const Placed* rightmost = &r.clusters.front();
+    for (const Placed& p : r.clusters) {
+      if (p.x < leftmost->x) leftmost = &p;
+      if (p.x > rightmost->x) rightmost = &p;
+    }
+    // Dark on the left: the large characters are shown there.
+    EXPECT_GT(leftmost->size, rightmost->size);
+    EXPECT_GE(leftmost->x, 6.0);
+  }
+}
+
+// Each character in the colour of the pixel under it.
+TEST(FlowLayout, ColourOfThePixel) {
+  MosaicSettings s = FlowSettings();
+  s.Colour = true;
+  const FlowRecorder out = RunFlow(s, Columns(40, 10, Black), "ab");
+  ASSERT_FALSE(out.runs.empty());
+  for (const Placed& p : out.runs.front().clusters) EXPECT_EQ(p.colour, 0);
+  const FlowRecorder plain = RunFlow(FlowSettings(), Columns(40, 10, Black), "ab");
+  for (const Placed& p : plain.runs.front().clusters) EXPECT_LT(p.colour, 0);
+}
+
+}  // namespace
+}  // namespace gq
