@@ -249,6 +249,8 @@ void TForm1::CreateCaseGroup() {
 
 // The modes in the order of ToneMode.
 constexpr const char* kToneModeCaptions[] = {"none (classic)", "auto (like the photo)", "equalize"};
+// The layouts in the order of LayoutMode.
+constexpr const char* kLayoutCaptions[] = {"grid (classic)", "flow (lines to read)"};
 
 // The tone stage in the free area of the right column, between "Export..."
 // and "Generate Glyphquilt!": the mode, then its four numbers in two rows.
@@ -270,6 +272,12 @@ void TForm1::CreateToneControls() {
   threshold_edit_ = MakeEdit(this, "Threshold", initial.Threshold.c_str(), 632, 552, 33, 21);
   // Empty, the box leaves the threshold off, and says so.
   threshold_edit_->setPlaceholderText(QStringLiteral("off"));
+  // The layout, below the numbers on the left, level with the tone's last
+  // row: the characters on the grid, or set in lines that can be read.
+  layout_label_ = MakeLabel(this, "LayoutLabel", "Layout:", 24, 568, 103, 13, false);
+  layout_box_ = Place(new QComboBox(this), "LayoutMode", 133, 564, 150, 21);
+  for (const char* caption : kLayoutCaptions) layout_box_->addItem(QString::fromUtf8(caption));
+  layout_box_->setCurrentIndex(static_cast<int>(LayoutMode::Grid));
 }
 
 void TForm1::SetTabOrder() {
@@ -280,7 +288,7 @@ void TForm1::SetTabOrder() {
       progress_bar_,      choose_font_button_, font_name_edit_,   max_size_edit_,
       base_extra_edit_,   donate_button_,      about_button_,     export_button_,
       tone_mode_box_,     brightness_edit_,    contrast_edit_,    gamma_edit_,
-      threshold_edit_,    preview_button_};
+      threshold_edit_,    layout_box_,         preview_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -320,6 +328,7 @@ void TForm1::WirePreview() {
   connect(case_group_, &QButtonGroup::buttonToggled, this, [this] { SchedulePreview(); });
   connect(skip_spaces_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
   connect(tone_mode_box_, &QComboBox::currentIndexChanged, this, [this] { SchedulePreview(); });
+  connect(layout_box_, &QComboBox::currentIndexChanged, this, [this] { SchedulePreview(); });
 }
 
 void TForm1::SchedulePreview() {
@@ -471,6 +480,9 @@ MosaicSettings TForm1::ReadSettings() const {
   tone.Gamma = gamma_edit_->text().toStdString();
   tone.Threshold = threshold_edit_->text().toStdString();
   settings.Tone = ParseToneTexts(tone);
+  settings.Layout = layout_box_->currentIndex() == static_cast<int>(LayoutMode::Flow)
+                        ? LayoutMode::Flow
+                        : LayoutMode::Grid;
   return settings;
 }
 

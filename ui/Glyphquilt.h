@@ -213,6 +213,8 @@ class TForm1 : public QWidget {
   QLineEdit* gamma_edit_;        // Gamma
   QLabel* threshold_label_;      // ThresholdLabel
   QLineEdit* threshold_edit_;    // Threshold
+  QLabel* layout_label_;         // LayoutLabel
+  QComboBox* layout_box_;        // LayoutMode
   QPushButton* preview_button_;  // PreviewButton
   PreviewWindow* preview_ = nullptr;
   QTimer preview_timer_;

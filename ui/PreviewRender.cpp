@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -48,9 +49,12 @@ class PreviewSink final : public CellSink {
     html_.PutRow(cells);
   }
   // A flowing run: measured by the HTML document, whose positions the
-  // drawing follows.
+  // drawing follows; the page's size in pixels stands for the grid.
   TextMeasure* Measure() override { return html_.Measure(); }
   void Frame(std::int64_t width, std::int64_t height) override {
+    flow_ = true;
+    columns_ = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
+    rows_ = static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX));
     render_.Frame(width, height);
     html_.Frame(width, height);
   }
@@ -71,6 +75,8 @@ class PreviewSink final : public CellSink {
   }
 
   std::int64_t cells_ = 0;
+  bool flow_ = false;
+  // The grid's columns and rows; a flowing run's page in pixels.
   std::int32_t columns_ = 0;
   std::int32_t rows_ = 0;
 
@@ -134,6 +140,7 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     GenerateMosaic(job.settings, {job.picture, job.text},
                    {feeds, job.random, NoProgressSink(), ink.get()}, sink);
     result.cells = sink.cells_;
+    result.flow = sink.flow_;
     result.columns = sink.columns_;
     result.rows = sink.rows_;
     result.html_bytes = QFileInfo(file.fileName()).size();
@@ -171,7 +178,9 @@ QString PreviewStatus(const PreviewResult& result) {
   const QLocale c = QLocale::c();
   QString status;
   if (result.message.empty()) {
-    status = QStringLiteral("%1 cells, grid %2 × %3, HTML %4 bytes")
+    status = QString::fromUtf8(result.flow ? "%1 characters in lines, page %2 × %3 pixels, HTML "
+                                             "%4 bytes"
+                                           : "%1 cells, grid %2 × %3, HTML %4 bytes")
                  .arg(c.toString(result.cells))
                  .arg(result.columns)
                  .arg(result.rows)

@@ -73,6 +73,8 @@ struct PreviewResult {
   // when it would be larger than a PNG may be.
   QImage image;
   std::int64_t cells = 0;
+  // Set in lines: columns and rows give the page's size in pixels.
+  bool flow = false;
   std::int32_t columns = 0;
   std::int32_t rows = 0;
   std::int64_t html_bytes = 0;

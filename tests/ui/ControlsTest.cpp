@@ -78,8 +78,11 @@ const Control kControls[] = {
     {"Gamma", "QLineEdit", 465, 552, 33, 21, "1.0", 23},
     {"ThresholdLabel", "QLabel", 510, 556, 115, 13, "Threshold (0-255):", kNoTab},
     {"Threshold", "QLineEdit", 632, 552, 33, 21, "", 24},
-    // Beside "Export...", after the tone stage in the tab order.
-    {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 25},
+    // The layout, below the numbers, after the tone stage in the tab order.
+    {"LayoutLabel", "QLabel", 24, 568, 103, 13, "Layout:", kNoTab},
+    {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 25},
+    // Beside "Export...", last in the tab order.
+    {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 26},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -123,9 +126,9 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   }
 
   // The tab order: the focus chain meets the controls in the order of their
-  // places 0 to 18, then the export button, the tone stage and the
-  // preview button.
-  ASSERT_EQ(by_tab.size(), 26u);
+  // places 0 to 18, then the export button, the tone stage, the layout and
+  // the preview button.
+  ASSERT_EQ(by_tab.size(), 27u);
   std::vector<QWidget*> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w);
   std::vector<QWidget*> chain;

@@ -96,10 +96,20 @@ TEST_F(PreviewTest, OpensBesideTheWindowAndIsRaisedAgain) {
 }
 
 TEST_F(PreviewTest, DrawsWhatThePngDocumentOfTheSameSettingsDraws) {
-  // Two settings, the initial ones and larger letters on a wider grid.
-  for (const char* grid : {"6", "9"}) {
+  // The initial settings, larger letters on a wider grid, and the text set
+  // in lines.
+  const struct {
+    const char* grid;
+    int layout;
+    const char* status;
+  } cases[] = {{"6", 0, " cells, grid "},
+               {"9", 0, " cells, grid "},
+               {"6", 1, " characters in lines, page "}};
+  for (const auto& [grid, layout, status] : cases) {
     Box("Edit3")->setText(QString::fromLatin1(grid));
+    test::Widget<QComboBox>(form, "LayoutMode")->setCurrentIndex(layout);
     PreviewWindow& preview = Open();
+    ASSERT_TRUE(WaitUntilShown(preview));
     const QImage shown = preview.View().Image();
     ASSERT_FALSE(shown.isNull());
 
@@ -119,7 +129,8 @@ TEST_F(PreviewTest, DrawsWhatThePngDocumentOfTheSameSettingsDraws) {
     ASSERT_TRUE(expected.load(QString::fromStdString(png.string())));
     ASSERT_EQ(shown.size(), expected.size()) << grid;
     EXPECT_GE(Correlation(GrayOf(shown), GrayOf(expected)), 0.98) << grid;
-    EXPECT_NE(preview.Status().indexOf(QStringLiteral(" cells, grid ")), -1);
+    EXPECT_NE(preview.Status().indexOf(QString::fromLatin1(status)), -1)
+        << preview.Status().toStdString();
   }
 }
 

@@ -209,6 +209,46 @@ TEST_F(ToneControlsTest, GenerateAndExportBothRunTheWindowsToneStage) {
   EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
 }
 
+TEST_F(ToneControlsTest, TheLayoutReachesGenerateAndExport) {
+  QComboBox* layout = test::Widget<QComboBox>(form, "LayoutMode");
+  ASSERT_EQ(layout->count(), 2);
+  EXPECT_EQ(layout->itemText(0), "grid (classic)");
+  EXPECT_EQ(layout->itemText(1), "flow (lines to read)");
+  EXPECT_EQ(form.ReadSettings().Layout, LayoutMode::Grid);
+  layout->setCurrentIndex(1);
+  EXPECT_EQ(form.ReadSettings().Layout, LayoutMode::Flow);
+
+  ExportChoice choice;
+  choice.document.Path = (scratch.path() / "export.htm").string();
+  dialogs.exports.push_back(choice);
+  test::Widget<QPushButton>(form, "Button1")->click();
+  test::Widget<QPushButton>(form, "ExportButton")->click();
+  ASSERT_TRUE(reports.errors.empty());
+
+  MosaicSettings settings;
+  settings.Layout = LayoutMode::Flow;
+  PictureSource sample;
+  StringTextLines lines(InitialText());
+  TextFeeds feeds;
+  RandomGenerator fresh;
+  const fs::path expected_path = scratch.path() / "engine.htm";
+  {
+    HtmlDocument sink(expected_path.string(), form.ReadDocument());
+    GenerateMosaic(settings, {sample, lines}, {feeds, fresh}, sink);
+  }
+  const std::string expected = ReadFile(expected_path);
+  EXPECT_EQ(ReadFile(Output()), expected);
+  EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
+  // The grid's document is another.
+  settings.Layout = LayoutMode::Grid;
+  {
+    HtmlDocument sink(expected_path.string(), form.ReadDocument());
+    RandomGenerator again;
+    GenerateMosaic(settings, {sample, lines}, {feeds, again}, sink);
+  }
+  EXPECT_NE(ReadFile(expected_path), expected);
+}
+
 TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
   ToneTexts texts;
   EXPECT_TRUE(ParseToneTexts(texts).IsIdentity());
