@@ -281,7 +281,7 @@ class TeeSink final : public CellSink {
   CellSink& second_;
 };
 
-// Passes the cells on and counts them.
+// Passes the cells, or a flowing run's clusters, on and counts them.
 class CountingSink final : public CellSink {
  public:
   explicit CountingSink(CellSink& sink) : sink_(sink) {}
@@ -290,6 +290,12 @@ class CountingSink final : public CellSink {
   void PutRow(std::span<const Cell> cells) override {
     cells_ += static_cast<std::int64_t>(cells.size());
     sink_.PutRow(cells);
+  }
+  TextMeasure* Measure() override { return sink_.Measure(); }
+  void Frame(std::int64_t width, std::int64_t height) override { sink_.Frame(width, height); }
+  void PutRun(double baseline, std::span<const FlowCluster> run) override {
+    cells_ += static_cast<std::int64_t>(run.size());
+    sink_.PutRun(baseline, run);
   }
   void End() override { sink_.End(); }
   void Abandon() noexcept override { sink_.Abandon(); }
@@ -434,11 +440,17 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  const bool pdf = request.Document.Format == DocumentFormat::Pdf;
-  if (pdf || request.WarnOfLargeDocument || request.Strict) {
+  // The grid's cells: what a grid document holds and costs. Lines of text
+  // hold far fewer characters than the grid has cells, so a flowing run is
+  // neither warned of nor refused for their number; it is empty exactly
+  // where the grid is.
+  const bool grid = request.Run.Layout == LayoutMode::Grid;
+  const bool pdf = grid && request.Document.Format == DocumentFormat::Pdf;
+  const bool warn = grid && request.WarnOfLargeDocument;
+  if (pdf || warn || request.Strict) {
     const std::optional<std::int64_t> cells = CountRunCells(request, services, text);
     if (cells && pdf) RefuseTooLargePdf(request, *cells);
-    if (cells && request.WarnOfLargeDocument) WarnOfLargeDocument(request, services, *cells);
+    if (cells && warn) WarnOfLargeDocument(request, services, *cells);
     if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
   }
   // Standard output is written as it comes.

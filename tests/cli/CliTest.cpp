@@ -398,6 +398,13 @@ TEST(Cli, APdfBeyondItsMemoryIsRefusedBeforeTheRun) {
                          "; a smaller --width or --height gives fewer cells.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
   }
+  // Set in lines, the same picture holds far fewer characters than cells:
+  // not refused, the run goes as far as opening its file.
+  const Result flow =
+      RunCli(dir, {"-q", "black.bmp", "-o", "nodir/x.pdf", "--width", "4500", "--layout", "flow"});
+  EXPECT_EQ(flow.status, 1);
+  EXPECT_EQ(flow.err.find("would hold"), std::string::npos) << flow.err;
+  EXPECT_NE(flow.err.find("nodir/x.pdf"), std::string::npos) << flow.err;
 }
 
 // A picture too large once scaled is refused in the same words whether
