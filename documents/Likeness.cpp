@@ -230,13 +230,7 @@ void LikenessRender::Frame(std::int64_t width, std::int64_t height) {
   rows_ = static_cast<std::int32_t>((height - 2 * margin) / pitch);
   origin_ = static_cast<double>(margin);
   if (columns_ <= 0 || rows_ <= 0) return;
-  const PagePixels own{width, height};
-  const PageLayout layout = LayOutPage(own, PageOptions{});
-  if (!ImageSizeOf(layout, kScreenDpi).Fits()) return;
-  const DrawingColours colours{document_.Background.value_or(0xFFFFFF),
-                               document_.Foreground.value_or(0x000000)};
-  drawing_ =
-      std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own, layout, colours);
+  StartDrawing(PagePixels{width, height});
 }
 
 void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
@@ -248,7 +242,12 @@ void LikenessRender::Grid(std::int32_t columns, std::int32_t rows) {
   rows_ = rows;
   origin_ = 1.5 * setup_->settings.GridSize;
   if (setup_->settings.GridSize <= 0 || columns <= 0 || rows <= 0) return;
-  const PagePixels own = setup_->OwnPage(columns, rows);
+  StartDrawing(setup_->OwnPage(columns, rows));
+}
+
+// The drawing of the document's own page at 96 pixels per inch; none when
+// the page is larger than an image may be.
+void LikenessRender::StartDrawing(const PagePixels& own) {
   const PageLayout layout = LayOutPage(own, PageOptions{});
   if (!ImageSizeOf(layout, kScreenDpi).Fits()) return;
   const DrawingColours colours{document_.Background.value_or(0xFFFFFF),

@@ -149,6 +149,7 @@ class LikenessRender final : public CellSink {
   const DrawnImage& Image() const { return image_; }
 
  private:
+  void StartDrawing(const PagePixels& own);
   DocumentDescription document_;
   std::unique_ptr<const ImageSurface> surface_;
   std::unique_ptr<CairoStream> stream_;  // never written

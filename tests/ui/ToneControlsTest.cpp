@@ -38,6 +38,20 @@ class ToneControlsTest : public ::testing::Test, public test::WindowFixture {
     Box("Threshold")->setText(QString::fromStdString(threshold));
   }
   fs::path Output() const { return cwd.dir.path() / kOutputFileName; }
+  // The HTML document the engine alone makes of the built-in picture and
+  // text with these settings, in the window's document.
+  std::string EngineHtml(const MosaicSettings& settings) const {
+    PictureSource sample;
+    StringTextLines lines(InitialText());
+    TextFeeds feeds;
+    RandomGenerator fresh;
+    const fs::path path = scratch.path() / "engine.htm";
+    {
+      HtmlDocument sink(path.string(), form.ReadDocument());
+      GenerateMosaic(settings, {sample, lines}, {feeds, fresh}, sink);
+    }
+    return ReadFile(path);
+  }
   test::TempDir scratch;
 };
 
@@ -195,16 +209,7 @@ TEST_F(ToneControlsTest, GenerateAndExportBothRunTheWindowsToneStage) {
 
   MosaicSettings settings;
   settings.Tone = Tone(ToneMode::Equalize, 20, -30, 1.8, 200);
-  PictureSource sample;
-  StringTextLines lines(InitialText());
-  TextFeeds feeds;
-  RandomGenerator fresh;
-  const fs::path expected_path = scratch.path() / "engine.htm";
-  {
-    HtmlDocument sink(expected_path.string(), form.ReadDocument());
-    GenerateMosaic(settings, {sample, lines}, {feeds, fresh}, sink);
-  }
-  const std::string expected = ReadFile(expected_path);
+  const std::string expected = EngineHtml(settings);
   EXPECT_EQ(ReadFile(Output()), expected);
   EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
 }
@@ -227,26 +232,12 @@ TEST_F(ToneControlsTest, TheLayoutReachesGenerateAndExport) {
 
   MosaicSettings settings;
   settings.Layout = LayoutMode::Flow;
-  PictureSource sample;
-  StringTextLines lines(InitialText());
-  TextFeeds feeds;
-  RandomGenerator fresh;
-  const fs::path expected_path = scratch.path() / "engine.htm";
-  {
-    HtmlDocument sink(expected_path.string(), form.ReadDocument());
-    GenerateMosaic(settings, {sample, lines}, {feeds, fresh}, sink);
-  }
-  const std::string expected = ReadFile(expected_path);
+  const std::string expected = EngineHtml(settings);
   EXPECT_EQ(ReadFile(Output()), expected);
   EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
   // The grid's document is another.
   settings.Layout = LayoutMode::Grid;
-  {
-    HtmlDocument sink(expected_path.string(), form.ReadDocument());
-    RandomGenerator again;
-    GenerateMosaic(settings, {sample, lines}, {feeds, again}, sink);
-  }
-  EXPECT_NE(ReadFile(expected_path), expected);
+  EXPECT_NE(EngineHtml(settings), expected);
 }
 
 TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
