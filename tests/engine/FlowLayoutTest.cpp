@@ -129,12 +129,13 @@ TEST(FlowSizes, FromTheSizeRule) {
     std::int32_t largest, smallest;
   };
   const Case cases[] = {
-      {"3", "15", "12", "0", "0", 15, 4},   // the initial numbers: the rule's own smallest
-      {"0", "24", "24", "0", "0", 24, 6},   // a quarter of the largest size
-      {"3", "15", "12", "6", "0", 21, 6},   // the base size: white gives it too
-      {"3", "15", "12", "0", "4", 18, 4},   // the random part's largest value, in the pitch only
-      {"10", "16", "3", "0", "0", 16, 12},  // the rule's own smallest size is larger
-      {"3", "3", "12", "0", "0", 0, 0},     // no size at all
+      {"3", "15", "12", "0", "0", 15, 2},  // the initial numbers: 2.25, below the rule's 4
+      {"0", "24", "24", "0", "0", 24, 4},  // 0.15 of the largest size, 3.6, rounded
+      {"3", "15", "12", "6", "0", 21, 3},  // the base size counts in the largest
+      {"3", "15", "12", "0", "4", 18, 2},  // the random part's largest value, in the pitch only
+      {"10", "16", "3", "0", "0", 16, 2},  // below the rule's own smallest size, 12
+      {"0", "5", "5", "0", "0", 5, 1},     // 0.75: never smaller than 1
+      {"3", "3", "12", "0", "0", 0, 0},    // no size at all
   };
   for (const Case& c : cases) {
     MosaicSettings s;
@@ -186,7 +187,7 @@ TEST(FlowLayout, LinesKeepTheirRules) {
       EXPECT_LE(last.x + last.advance, 6.0 + 40 * 6 + 1e-9);
       for (std::size_t k = 0; k < run.clusters.size(); ++k) {
         const Placed& p = run.clusters[k];
-        EXPECT_GE(p.size, 4);
+        EXPECT_GE(p.size, 2);
         EXPECT_LE(p.size, 15);
         EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
         // No overlap: each starts where the one before ends.
@@ -207,7 +208,7 @@ TEST(FlowLayout, SizesFollowTheGrayValues) {
     for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
   }
   for (const SetRun& r : white.runs) {
-    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 2);
   }
   // Inverted, the light pixels get the large characters.
   MosaicSettings inverted = FlowSettings();
@@ -220,7 +221,7 @@ TEST(FlowLayout, SizesFollowTheGrayValues) {
     for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
   }
   for (const SetRun& r : dark.runs) {
-    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 2);
   }
   const FlowRecorder ramp = RunFlow(FlowSettings(), Columns(60, 10, Ramp), "abcdefgh ijk");
   ASSERT_FALSE(ramp.runs.empty());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
@@ -213,6 +214,63 @@ TEST(ToneStage, RulesWithoutSizesLeaveTheValues) {
   none.Texts.BaseExtra = "-100";  // no value gives a cell
   none = Parsed(none);
   EXPECT_EQ(InkMatchTone(none, nullptr), IdentityTone());
+}
+
+// A flowing line's ink grows as its characters' size, from the smallest
+// size at white: the match gives each gray value the size nearest its share
+// of that range, where the grid's match (the ink of overlapping cells)
+// would spend the sizes otherwise.
+TEST(ToneStage, FlowMatchSpreadsTheSizesFromTheSmallest) {
+  struct Case {
+    const char* name;
+    bool invert;
+    std::optional<std::int32_t> threshold;
+    std::int32_t smallest;
+  };
+  const Case cases[] = {
+      {"initial", false, std::nullopt, 2},
+      {"smallest above the rule's", false, std::nullopt, 6},
+      {"inverted", true, std::nullopt, 2},
+      {"threshold", false, 200, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings s = Parsed();
+    s.Invert = c.invert;
+    s.Tone.Mode = ToneMode::Auto;
+    s.Tone.Threshold = c.threshold;
+    const SizeTable sizes(s, FlowInkMatchTone(s, c.smallest));
+    // The size a flowing run sets for gray value v; 0 for paper.
+    const auto set = [&](int v) {
+      const CellSize& cell = sizes[static_cast<std::uint8_t>(v)];
+      if (!cell.emits) return c.threshold ? 0 : c.smallest;
+      return std::max(cell.size, c.smallest);
+    };
+    // With a threshold, the lightest size is the rule's smallest, 4.
+    const std::int32_t lightest = c.threshold ? std::max(4, c.smallest) : c.smallest;
+    const int black = c.invert ? 255 : 0;
+    EXPECT_EQ(set(black), 15);
+    EXPECT_EQ(set(255 - black), c.threshold ? 0 : c.smallest);
+    int previous = set(black);
+    for (int k = 1; k < 255; ++k) {
+      const int v = c.invert ? 255 - k : k;
+      const double target = lightest + (15 - lightest) * std::pow(1.0 - k / 255.0, kDarknessPower);
+      // The sizes are 4 to 15 and the smallest: none is more than 1 away.
+      EXPECT_NEAR(set(v), target, 1.0) << v;
+      EXPECT_LE(set(v), previous) << v;
+      previous = set(v);
+    }
+  }
+  // The grid's match of the same numbers spends them otherwise: mid gray
+  // gets another size.
+  MosaicSettings s = Parsed();
+  s.Tone.Mode = ToneMode::Auto;
+  EXPECT_EQ(SizeTable(s, FlowInkMatchTone(s, 2))[128].size, 7);  // 2 + 13 * 0.502^1.4 = 6.9
+  EXPECT_NE(SizeTable(s, InkMatchTone(s, nullptr))[128].size, 7);
+  // A rule without any size leaves the values.
+  MosaicSettings none;
+  none.Texts.BaseExtra = "-100";
+  EXPECT_EQ(FlowInkMatchTone(Parsed(none), 0), IdentityTone());
 }
 
 TEST(ToneStage, SizeTableFoldsTheToneInAndCountsAnyRun) {
