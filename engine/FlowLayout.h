@@ -26,9 +26,8 @@ struct FlowSizes {
   // BaseExtra for the initial rule), plus the largest random part; 0 when
   // the rule gives no size.
   std::int32_t largest = 0;
-  // kSmallestShare of the largest size the rule gives (without the random
-  // part), rounded, at least 1: small enough that the light tones stay
-  // light, large enough to read.
+  // The larger of the smallest size the rule gives and kSmallestShare of
+  // its largest (without the random part), rounded.
   std::int32_t smallest = 0;
 };
 inline constexpr double kSmallestShare = 0.25;

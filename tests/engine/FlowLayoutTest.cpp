@@ -129,13 +129,12 @@ TEST(FlowSizes, FromTheSizeRule) {
     std::int32_t largest, smallest;
   };
   const Case cases[] = {
-      {"3", "15", "12", "0", "0", 15, 2},  // the initial numbers: 2.25, below the rule's 4
-      {"0", "24", "24", "0", "0", 24, 4},  // 0.15 of the largest size, 3.6, rounded
-      {"3", "15", "12", "6", "0", 21, 3},  // the base size counts in the largest
-      {"3", "15", "12", "0", "4", 18, 2},  // the random part's largest value, in the pitch only
-      {"10", "16", "3", "0", "0", 16, 2},  // below the rule's own smallest size, 12
-      {"0", "5", "5", "0", "0", 5, 1},     // 0.75: never smaller than 1
-      {"3", "3", "12", "0", "0", 0, 0},    // no size at all
+      {"3", "15", "12", "0", "0", 15, 4},   // the initial numbers: the rule's own smallest
+      {"0", "24", "24", "0", "0", 24, 6},   // a quarter of the largest size
+      {"3", "15", "12", "6", "0", 21, 6},   // the base size: white gives it too
+      {"3", "15", "12", "0", "4", 18, 4},   // the random part's largest value, in the pitch only
+      {"10", "16", "3", "0", "0", 16, 12},  // the rule's own smallest size is larger
+      {"3", "3", "12", "0", "0", 0, 0},     // no size at all
   };
   for (const Case& c : cases) {
     MosaicSettings s;
@@ -187,7 +186,7 @@ TEST(FlowLayout, LinesKeepTheirRules) {
       EXPECT_LE(last.x + last.advance, 6.0 + 40 * 6 + 1e-9);
       for (std::size_t k = 0; k < run.clusters.size(); ++k) {
         const Placed& p = run.clusters[k];
-        EXPECT_GE(p.size, 2);
+        EXPECT_GE(p.size, 4);
         EXPECT_LE(p.size, 15);
         EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
         // No overlap: each starts where the one before ends.
@@ -208,7 +207,7 @@ TEST(FlowLayout, SizesFollowTheGrayValues) {
     for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
   }
   for (const SetRun& r : white.runs) {
-    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 2);
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
   }
   // Inverted, the light pixels get the large characters.
   MosaicSettings inverted = FlowSettings();
@@ -221,7 +220,7 @@ TEST(FlowLayout, SizesFollowTheGrayValues) {
     for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 15);
   }
   for (const SetRun& r : dark.runs) {
-    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 2);
+    for (const Placed& p : r.clusters) EXPECT_EQ(p.size, 4);
   }
   const FlowRecorder ramp = RunFlow(FlowSettings(), Columns(60, 10, Ramp), "abcdefgh ijk");
   ASSERT_FALSE(ramp.runs.empty());
@@ -283,6 +282,43 @@ TEST(FlowLayout, TextLinesAreJoined) {
     EXPECT_EQ(words[1], "beta");
     EXPECT_EQ(words[2], "gamma");
     EXPECT_EQ(words[3], "alpha");
+  }
+}
+
+// With "auto", where the picture is lighter than the smallest size shows,
+// the space after a word makes up for it: letters of 4 asked for none add
+// their own advance each (at most), so the space after "ab" grows from 2 to
+// 6 pixels, set at size 12. Where the size shows the tone, and without
+// "auto", a space keeps the size of the word before it.
+TEST(FlowLayout, SpacesWidenWhereThePictureIsLighter) {
+  struct Case {
+    const char* name;
+    ToneMode mode;
+    std::uint8_t (*gray)(std::int32_t, std::int32_t);
+    std::int32_t letters, space;
+  };
+  const Case cases[] = {
+      {"white, auto", ToneMode::Auto, White, 4, 12},
+      {"black, auto", ToneMode::Auto, Black, 15, 15},
+      {"white, none", ToneMode::None, White, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings s = FlowSettings();
+    s.Tone.Mode = c.mode;
+    const FlowRecorder out = RunFlow(s, Columns(40, 10, c.gray), "ab cd ef");
+    ASSERT_FALSE(out.runs.empty());
+    std::size_t spaces = 0;
+    for (const SetRun& r : out.runs) {
+      for (std::size_t k = 0; k < r.clusters.size(); ++k) {
+        const Placed& p = r.clusters[k];
+        EXPECT_EQ(p.size, p.glyph == " " ? c.space : c.letters) << k;
+        EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
+        if (k > 0) EXPECT_NEAR(p.x, r.clusters[k - 1].x + r.clusters[k - 1].advance, 1e-9);
+        spaces += p.glyph == " ";
+      }
+    }
+    EXPECT_GT(spaces, 0u);
   }
 }
 

@@ -216,11 +216,11 @@ TEST(ToneStage, RulesWithoutSizesLeaveTheValues) {
   EXPECT_EQ(InkMatchTone(none, nullptr), IdentityTone());
 }
 
-// A flowing line's ink grows as its characters' size, from the smallest
-// size at white: the match gives each gray value the size nearest its share
-// of that range, where the grid's match (the ink of overlapping cells)
-// would spend the sizes otherwise.
-TEST(ToneStage, FlowMatchSpreadsTheSizesFromTheSmallest) {
+// A flowing line's ink grows as its characters' size: the match gives each
+// gray value the size nearest its share of the largest, never less than the
+// smallest, where the grid's match (the ink of overlapping cells) spends
+// the sizes otherwise.
+TEST(ToneStage, FlowMatchGivesSizesInProportion) {
   struct Case {
     const char* name;
     bool invert;
@@ -228,10 +228,10 @@ TEST(ToneStage, FlowMatchSpreadsTheSizesFromTheSmallest) {
     std::int32_t smallest;
   };
   const Case cases[] = {
-      {"initial", false, std::nullopt, 2},
+      {"initial", false, std::nullopt, 4},
       {"smallest above the rule's", false, std::nullopt, 6},
-      {"inverted", true, std::nullopt, 2},
-      {"threshold", false, 200, 2},
+      {"inverted", true, std::nullopt, 4},
+      {"threshold", false, 200, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,26 +246,23 @@ TEST(ToneStage, FlowMatchSpreadsTheSizesFromTheSmallest) {
       if (!cell.emits) return c.threshold ? 0 : c.smallest;
       return std::max(cell.size, c.smallest);
     };
-    // With a threshold, the lightest size is the rule's smallest, 4.
-    const std::int32_t lightest = c.threshold ? std::max(4, c.smallest) : c.smallest;
     const int black = c.invert ? 255 : 0;
     EXPECT_EQ(set(black), 15);
     EXPECT_EQ(set(255 - black), c.threshold ? 0 : c.smallest);
     int previous = set(black);
     for (int k = 1; k < 255; ++k) {
       const int v = c.invert ? 255 - k : k;
-      const double target = lightest + (15 - lightest) * std::pow(1.0 - k / 255.0, kDarknessPower);
-      // The sizes are 4 to 15 and the smallest: none is more than 1 away.
-      EXPECT_NEAR(set(v), target, 1.0) << v;
+      // The rule's sizes are 4 to 15, one apart.
+      const double target = std::max<double>(c.smallest, 15 * (1.0 - k / 255.0));
+      EXPECT_NEAR(set(v), target, 0.5) << v;
       EXPECT_LE(set(v), previous) << v;
       previous = set(v);
     }
   }
-  // The grid's match of the same numbers spends them otherwise: mid gray
-  // gets another size.
+  // The grid's match of the same numbers gives mid gray another size.
   MosaicSettings s = Parsed();
   s.Tone.Mode = ToneMode::Auto;
-  EXPECT_EQ(SizeTable(s, FlowInkMatchTone(s, 2))[128].size, 7);  // 2 + 13 * 0.502^1.4 = 6.9
+  EXPECT_EQ(SizeTable(s, FlowInkMatchTone(s, 4))[128].size, 7);  // 15 * 0.498 = 7.47
   EXPECT_NE(SizeTable(s, InkMatchTone(s, nullptr))[128].size, 7);
   // A rule without any size leaves the values.
   MosaicSettings none;
