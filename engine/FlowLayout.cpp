@@ -207,7 +207,9 @@ class FlowSetter {
   // The cluster i of the text set with its left edge at x: its size is that
   // of the mean gray value under its advance; a space takes the size of the
   // character before it, so that the space after a word is in the word's
-  // proportion.
+  // proportion, and is widened by the room its word leaves: where the tone
+  // asks for less ink than a letter's size gives, the letter's share of
+  // the line has to grow by size / wanted, at most kMostRoom times.
   FlowCluster Place(std::size_t i, double x) {
     const std::string& glyph = text_[i];
     if (text_.IsSpace(i)) {

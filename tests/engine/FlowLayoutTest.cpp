@@ -314,7 +314,9 @@ TEST(FlowLayout, SpacesWidenWhereThePictureIsLighter) {
         const Placed& p = r.clusters[k];
         EXPECT_EQ(p.size, p.glyph == " " ? c.space : c.letters) << k;
         EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
-        if (k > 0) EXPECT_NEAR(p.x, r.clusters[k - 1].x + r.clusters[k - 1].advance, 1e-9);
+        if (k > 0) {
+          EXPECT_NEAR(p.x, r.clusters[k - 1].x + r.clusters[k - 1].advance, 1e-9);
+        }
         spaces += p.glyph == " ";
       }
     }
