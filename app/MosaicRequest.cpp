@@ -132,9 +132,12 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
 }
 
 // The ink of each size of the document, for a tone stage that matches it;
-// none for any other.
+// none for any other, and for a flowing run, whose characters' ink is not
+// that of the grid's cells.
 std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& text) {
-  if (request.Run.Tone.Mode != ToneMode::Auto) return nullptr;
+  if (request.Run.Tone.Mode != ToneMode::Auto || request.Run.Layout == LayoutMode::Flow) {
+    return nullptr;
+  }
   const MosaicSettings settings = ParseSettings(request.Run);
   return std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
 }

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     const char* options;
   };
   const Layout layouts[] = {
-      {"grid", ""}, {"flow", "--layout flow"}, {"flow, auto", "--layout flow --tone auto"}};
+      {"grid", ""}, {"flow", "--layout flow"}, {"flow, tone none", "--layout flow --tone none"}};
   if (!speed_only) {
     std::printf(
         "A4 at 300 dpi, %d cells across; Tesseract: words of 3+ letters read, of them words "

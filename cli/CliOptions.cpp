@@ -16,6 +16,7 @@ namespace {
 struct Parse {
   CliOptions o;
   std::optional<DocumentFormat> format;
+  bool tone = false;  // --tone was given
 };
 
 // How an option is applied: with its value, or with none for a flag. The
@@ -214,11 +215,13 @@ const Option kOptions[] = {
     {"--invert", nullptr, "the light pixels get the large characters, the darkest none",
      SetRunFlag<&MosaicSettings::Invert>},
     {"--tone", "MODE",
-     "none, auto or equalize (default none): auto stretches the\n"
-     "picture's tones and matches them to the ink of the sizes;\n"
-     "equalize spreads them evenly over the grays",
+     "none, auto or equalize (default none, auto with --layout\n"
+     "flow): auto stretches the picture's tones and matches them\n"
+     "to the ink of the sizes; equalize spreads them evenly over\n"
+     "the grays",
      [](Parse& p, const std::string& n, const std::string& v) {
        p.o.Request.Run.Tone.Mode = Checked(n, v, "none, auto or equalize", ParseTone);
+       p.tone = true;
      }},
     {"--brightness", "N", "-100 to 100: lighter or darker, after --tone (default 0)",
      SetToneNumber<&ToneSettings::Brightness, -100, 100>},
@@ -426,6 +429,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     option->apply(p, name, value);
   }
 
+  // A flowing run's sizes show its picture's tones only once stretched.
+  if (p.o.Request.Run.Layout == LayoutMode::Flow && !p.tone) {
+    p.o.Request.Run.Tone.Mode = ToneMode::Auto;
+  }
   DocumentDescription& document = p.o.Request.Document;
   if (!p.format) RefusePictureName(p.o.Request);
   document.Format = p.format ? *p.format : FormatForPath(document.Path);

@@ -114,6 +114,9 @@ class FlowText {
   std::vector<std::uint32_t> offsets_;
 };
 
+// A space widens the area of the word before it at most this many times.
+constexpr double kMostRoom = 2.0;
+
 // At most this many clusters in one run of a line: more only where the
 // characters take no room.
 constexpr std::size_t kMaxRunClusters = 4096;
@@ -121,11 +124,12 @@ constexpr std::size_t kMaxRunClusters = 4096;
 class FlowSetter {
  public:
   FlowSetter(const MosaicSettings& s, GrayPicture& picture, const SizeTable& sizes,
-             const FlowSizes& flow, FlowText& text, RandomGenerator& random, TextMeasure& measure,
-             CellSink& sink)
+             const std::array<double, 256>* wanted, const FlowSizes& flow, FlowText& text,
+             RandomGenerator& random, TextMeasure& measure, CellSink& sink)
       : s_(s),
         picture_(picture),
         sizes_(sizes),
+        wanted_(wanted),
         flow_(flow),
         text_(text),
         random_(random),
@@ -203,7 +207,9 @@ class FlowSetter {
   // The cluster i of the text set with its left edge at x: its size is that
   // of the mean gray value under its advance; a space takes the size of the
   // character before it, so that the space after a word is in the word's
-  // proportion.
+  // proportion, and is widened by the room its word leaves: where the tone
+  // asks for less ink than a letter's size gives, the letter's share of
+  // the line has to grow by size / wanted, at most kMostRoom times.
   FlowCluster Place(std::size_t i, double x) {
     const std::string& glyph = text_[i];
     if (text_.IsSpace(i)) {
@@ -212,6 +218,14 @@ class FlowSetter {
       space.x = x;
       space.font_size = previous_size_;
       space.advance = measure_.Advance(glyph, previous_size_);
+      if (room_ > 0 && space.advance > 0) {
+        // As wide as the room the word before it leaves.
+        const double per_size = space.advance / previous_size_;
+        space.font_size =
+            static_cast<std::int32_t>(std::lround((space.advance + room_) / per_size));
+        space.advance = measure_.Advance(glyph, space.font_size);
+      }
+      room_ = 0;
       if (s_.Colour) {
         space.colour = colours_[static_cast<std::size_t>(Column(x + space.advance / 2))];
       }
@@ -221,7 +235,8 @@ class FlowSetter {
     const std::int32_t column = Column(x + guess / 2);
     const std::int32_t from = Column(x);
     const std::int32_t to = std::max(from, Column(x + guess - 0.001));
-    const CellSize& rule = sizes_[MeanGray(from, to)];
+    const std::uint8_t gray = MeanGray(from, to);
+    const CellSize& rule = sizes_[gray];
     if (rule.error != CellSize::Error::None) RaiseCellError(rule.error);
     std::int32_t size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
     if (s_.RandomExtra > 0) size += random_.Draw(s_.RandomExtra);
@@ -231,6 +246,11 @@ class FlowSetter {
     cluster.x = x;
     cluster.font_size = size;
     cluster.advance = measure_.Advance(glyph, size);
+    if (wanted_) {
+      // Lighter than its size can show: the word's space makes up for it.
+      const double want = std::max((*wanted_)[gray], size / kMostRoom);
+      if (want < size) room_ += cluster.advance * (size / want - 1);
+    }
     if (s_.Colour) cluster.colour = colours_[static_cast<std::size_t>(column)];
     return cluster;
   }
@@ -248,6 +268,7 @@ class FlowSetter {
       const std::size_t first = text_.Next();
       const std::size_t end = text_.End();
       trial_.clear();
+      room_ = 0;
       double x = pen;
       double ink_end = pen;  // the right edge of the last character that is not a space
       for (std::size_t i = first; i < end; ++i) {
@@ -324,6 +345,7 @@ class FlowSetter {
   const MosaicSettings& s_;
   GrayPicture& picture_;
   const SizeTable& sizes_;
+  const std::array<double, 256>* wanted_;
   const FlowSizes flow_;
   FlowText& text_;
   RandomGenerator& random_;
@@ -333,6 +355,7 @@ class FlowSetter {
   const double margin_;
   const std::int32_t width_;
   std::int32_t previous_size_;
+  double room_ = 0;
   std::vector<std::uint8_t> gray_;
   std::vector<std::uint64_t> sums_;
   std::uint64_t rows_ = 1;
@@ -398,8 +421,11 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   TextMeasure* measure = sink.Measure();
   if (!measure) throw Exception("this document cannot take the flowing layout");
   picture.TakeAsBitmap();
-  const SizeTable sizes(s, ToneOf(s, picture, ink));
   const FlowSizes flow = FlowSizesOf(s);
+  // The ink of the grid's cells is not that of a line's characters.
+  (void)ink;
+  const FlowTone tone = FlowToneOf(s, picture, flow.smallest);
+  const SizeTable sizes(s, tone.tone);
   const std::int64_t grid = std::max<std::int32_t>(s.GridSize, 0);
   const std::int64_t margin = FlowMargin(s);
   const std::int32_t width = picture.Width();
@@ -410,7 +436,8 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   const double pitch = std::max(1.0, box.height);
   const auto lines = static_cast<std::int32_t>(std::floor(double(height * grid) / pitch));
   FlowText flow_text(s, text, feeds);
-  FlowSetter setter(s, picture, sizes, flow, flow_text, random, *measure, sink);
+  FlowSetter setter(s, picture, sizes, tone.wanted ? &*tone.wanted : nullptr, flow, flow_text,
+                    random, *measure, sink);
   progress.SetMaximum(lines);
   for (std::int32_t i = 0; i < lines; ++i) {
     progress.SetPosition(i);

@@ -49,13 +49,15 @@ inline std::int64_t FlowMargin(const MosaicSettings& parsed) {
 // and the line's height, after the tone stage, through the size rule, at
 // least the smallest size; its colour is that of the pixel under its centre
 // on the line's middle row, and a space takes the size of the character
-// before it. A line breaks where Unicode's rules allow (after a space for a
-// classic run) and where a word would pass its end; a word is broken only
-// when it is wider than the line. Where the rule gives no size and a
-// threshold is set, the line leaves paper: it is cut into runs between the
-// paper, each filled as a line is, and a word that does not fit a run goes
-// on to the next. A line of the text passing to the next gives a space,
-// and the text starts again when used up. Raises as the grid does.
+// before it, widened under "auto" where the word before it is lighter
+// than its sizes show (FlowTone::wanted), by at most the word's own width.
+// A line breaks where Unicode's rules allow (after a space for a classic
+// run) and where a word would pass its end; a word is broken only when it
+// is wider than the line. Where the rule gives no size and a threshold is
+// set, the line leaves paper: it is cut into runs between the paper, each
+// filled as a line is, and a word that does not fit a run goes on to the
+// next. A line of the text passing to the next gives a space, and the text
+// starts again when used up. Raises as the grid does.
 void PutFlow(const MosaicSettings& parsed, GrayPicture& picture, const TextLines& text,
              TextFeeds& feeds, RandomGenerator& random, ProgressSink& progress,
              const InkResponse* ink, CellSink& sink);

@@ -132,37 +132,23 @@ double MeanInk(const InkResponse& ink, std::int32_t size, std::int32_t random_ra
   return sum / samples;
 }
 
-}  // namespace
+// A value the rule may be given, and the ink it gives.
+struct Choice {
+  int value;
+  double ink;
+  bool emits;
+};
 
-ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink) {
-  const EstimatedInk estimate(parsed.GridSize);
-  const InkResponse& response = ink ? *ink : estimate;
-  // The ink of each value the rule is given, without Invert; the values
-  // whose rule fails are never chosen.
-  struct Choice {
-    int value;
-    double ink;
-    bool emits;
-  };
-  std::vector<Choice> choices;
-  double ink_max = 0;
-  for (int u = 0; u < 256; ++u) {
-    const CellSize cell =
-        ComputeCellSize(u, parsed.Levels, parsed.MinSize, parsed.MaxSize, parsed.BaseExtra);
-    if (cell.error != CellSize::Error::None) continue;
-    const double ink_u =
-        cell.emits ? std::clamp(MeanInk(response, cell.size, parsed.RandomExtra), 0.0, 1.0) : 0.0;
-    choices.push_back({u, ink_u, cell.emits});
-    ink_max = std::max(ink_max, ink_u);
-  }
-  if (choices.empty() || ink_max <= 0) return IdentityTone();
-
-  // The nearest ink to each target: as the targets fall, so does the ink
-  // chosen (a nearest neighbour of a monotonic target is monotonic). Of equal inks, no cell before
-  // a cell, then the value nearest the gray value itself.
+// For each gray value w, the choice whose ink is nearest target(w): as the
+// targets fall, so does the ink chosen (a nearest neighbour of a monotonic
+// target is monotonic). Of equal inks, no cell before a cell, then the
+// value nearest the gray value itself. With Invert the rule is given
+// 255 - value: for a light value, the ink the match gives the dark one.
+template <typename Target>
+ToneTable NearestInk(const std::vector<Choice>& choices, bool invert, Target target_of) {
   ToneTable match;
   for (int w = 0; w < 256; ++w) {
-    const double target = ink_max * std::pow(1.0 - w / 255.0, kDarknessPower);
+    const double target = target_of(w);
     const Choice* best = nullptr;
     for (const Choice& c : choices) {
       if (!best) {
@@ -178,23 +164,45 @@ ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink) {
     }
     match[static_cast<std::size_t>(w)] = static_cast<std::uint8_t>(best->value);
   }
-  if (!parsed.Invert) return match;
-  // The rule is given 255 - value: for a light value, the ink the match
-  // gives the dark one.
+  if (!invert) return match;
   ToneTable inverted;
   for (std::size_t v = 0; v < 256; ++v)
     inverted[v] = static_cast<std::uint8_t>(255 - match[255 - v]);
   return inverted;
 }
 
+}  // namespace
+
+ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink) {
+  const EstimatedInk estimate(parsed.GridSize);
+  const InkResponse& response = ink ? *ink : estimate;
+  // The ink of each value the rule is given, without Invert; the values
+  // whose rule fails are never chosen.
+  std::vector<Choice> choices;
+  double ink_max = 0;
+  for (int u = 0; u < 256; ++u) {
+    const CellSize cell =
+        ComputeCellSize(u, parsed.Levels, parsed.MinSize, parsed.MaxSize, parsed.BaseExtra);
+    if (cell.error != CellSize::Error::None) continue;
+    const double ink_u =
+        cell.emits ? std::clamp(MeanInk(response, cell.size, parsed.RandomExtra), 0.0, 1.0) : 0.0;
+    choices.push_back({u, ink_u, cell.emits});
+    ink_max = std::max(ink_max, ink_u);
+  }
+  if (choices.empty() || ink_max <= 0) return IdentityTone();
+  return NearestInk(choices, parsed.Invert,
+                    [&](int w) { return ink_max * std::pow(1.0 - w / 255.0, kDarknessPower); });
+}
+
 bool ToneNeedsHistogram(const ToneSettings& tone) {
   return tone.Mode == ToneMode::Auto || tone.Mode == ToneMode::Equalize;
 }
 
-ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
-                        const InkResponse* ink) {
-  const ToneSettings& tone = parsed.Tone;
-  if (tone.IsIdentity()) return IdentityTone();
+namespace {
+
+// The tone stage before the match to the ink: the mode, then the four
+// numbers.
+ToneTable BeforeMatch(const ToneSettings& tone, const GrayHistogram& histogram) {
   ToneTable t = IdentityTone();
   switch (tone.Mode) {
     case ToneMode::None:
@@ -206,9 +214,75 @@ ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histo
       t = StretchTone(histogram);
       break;
   }
-  t = Compose(t, AdjustTone(tone));
-  if (tone.Mode == ToneMode::Auto) t = Compose(t, InkMatchTone(parsed, ink));
+  return Compose(t, AdjustTone(tone));
+}
+
+}  // namespace
+
+ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
+                        const InkResponse* ink) {
+  const ToneSettings& tone = parsed.Tone;
+  if (tone.IsIdentity()) return IdentityTone();
+  const ToneTable t = BeforeMatch(tone, histogram);
+  if (tone.Mode == ToneMode::Auto) return Compose(t, InkMatchTone(parsed, ink));
   return t;
+}
+
+namespace {
+
+// The largest ink per area of a flowing line the rule gives, in units of
+// the size: the largest size, with the mean of the random part.
+double FlowInkMax(const MosaicSettings& parsed, std::vector<Choice>* choices,
+                  std::int32_t smallest) {
+  const bool paper = parsed.Tone.Threshold.has_value();
+  const double random_mean = (std::max(parsed.RandomExtra, 1) - 1) / 2.0;
+  double ink_max = 0;
+  for (int u = 0; u < 256; ++u) {
+    const CellSize cell =
+        ComputeCellSize(u, parsed.Levels, parsed.MinSize, parsed.MaxSize, parsed.BaseExtra);
+    if (cell.error != CellSize::Error::None) continue;
+    // Without a size, the smallest is set, unless a threshold leaves paper.
+    const double ink = cell.emits ? std::max(cell.size, smallest) + random_mean
+                       : paper    ? 0.0
+                                  : smallest + random_mean;
+    if (choices) choices->push_back({u, ink, cell.emits});
+    ink_max = std::max(ink_max, ink);
+  }
+  return ink_max;
+}
+
+}  // namespace
+
+ToneTable FlowInkMatchTone(const MosaicSettings& parsed, std::int32_t smallest) {
+  std::vector<Choice> choices;
+  const double ink_max = FlowInkMax(parsed, &choices, smallest);
+  if (choices.empty() || ink_max <= 0) return IdentityTone();
+  const bool paper = parsed.Tone.Threshold.has_value();
+  const double ink_min = smallest + (std::max(parsed.RandomExtra, 1) - 1) / 2.0;
+  return NearestInk(choices, parsed.Invert, [&](int w) {
+    if (paper && w == 255) return 0.0;
+    return std::max(ink_min, ink_max * std::pow(1.0 - w / 255.0, kFlowDarknessPower));
+  });
+}
+
+FlowTone FlowToneOf(const MosaicSettings& parsed, GrayPicture& picture, std::int32_t smallest) {
+  const ToneSettings& tone = parsed.Tone;
+  FlowTone flow;
+  if (tone.IsIdentity()) return flow;
+  const GrayHistogram histogram = ToneNeedsHistogram(tone) ? HistogramOf(picture) : GrayHistogram{};
+  const ToneTable before = BeforeMatch(tone, histogram);
+  flow.tone = before;
+  if (tone.Mode != ToneMode::Auto) return flow;
+  flow.tone = Compose(before, FlowInkMatchTone(parsed, smallest));
+  const double ink_max = FlowInkMax(parsed, nullptr, smallest);
+  if (ink_max <= 0) return flow;
+  std::array<double, 256> wanted{};
+  for (std::size_t v = 0; v < 256; ++v) {
+    const double light = before[v] / 255.0;
+    wanted[v] = ink_max * std::pow(parsed.Invert ? light : 1.0 - light, kFlowDarknessPower);
+  }
+  flow.wanted = wanted;
+  return flow;
 }
 
 GrayHistogram HistogramOf(GrayPicture& picture) {

@@ -90,6 +90,37 @@ ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink);
 ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
                         const InkResponse* ink);
 
+// The ink "auto" aims at in a flowing run for a gray value of darkness d:
+// the largest ink of the run times d to this power. A character of size s
+// inks about s^2 of its line over an advance of about s, so the ink per
+// area of a line grows as the size; on the camera photographs of
+// bench_flow, 1 looks most like them (correlation after a one-cell blur
+// 0.880, against 0.868 with 1.2 and the grid's 1.4 without the widened
+// spaces of FlowTone::wanted).
+inline constexpr double kFlowDarknessPower = 1.0;
+
+// The match to the ink of a flowing run, whose characters are never smaller
+// than smallest: each gray value v gets the value whose size (at least the
+// smallest) comes nearest to largest * d^kFlowDarknessPower,
+// d = 1 - v / 255, the largest with the mean of the random part. A value
+// without a size sets the smallest, unless a threshold is set: then it is
+// paper, and white (all the threshold leaves) is paper too. With Invert as
+// InkMatchTone; a rule without any size leaves the values.
+ToneTable FlowInkMatchTone(const MosaicSettings& parsed, std::int32_t smallest);
+
+// The tone stage of a flowing run.
+struct FlowTone {
+  // Folded into the size rule.
+  ToneTable tone = IdentityTone();
+  // For "auto", for each gray value the size whose ink the tone asks for,
+  // largest * d^kFlowDarknessPower of the tone before the match: below the
+  // smallest where the picture is lighter than the smallest size can show.
+  std::optional<std::array<double, 256>> wanted;
+};
+// The tone stage of a flowing run for the picture, taken as a bitmap: as
+// ToneOf, with the match of FlowInkMatchTone for "auto".
+FlowTone FlowToneOf(const MosaicSettings& parsed, GrayPicture& picture, std::int32_t smallest);
+
 // Whether the tone stage of these settings reads the picture's histogram.
 bool ToneNeedsHistogram(const ToneSettings& tone);
 // The histogram of the picture, taken as a bitmap.

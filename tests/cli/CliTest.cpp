@@ -304,6 +304,18 @@ TEST(Cli, LayoutGridIsTheClassicDocumentAndFlowIsAnother) {
     EXPECT_TRUE(ReadFile(dir / ("grid." + ext)) == ReadFile(dir / ("classic." + ext)));
     EXPECT_FALSE(ReadFile(dir / ("flow." + ext)) == ReadFile(dir / ("classic." + ext)));
   }
+  // A flowing run stretches its tones unless --tone says otherwise; the
+  // grid keeps them.
+  for (const std::string tone : {"auto", "none"}) {
+    ASSERT_EQ(RunCli(dir, {"-q", "--layout", "flow", "--tone", tone, "-o", "flow-" + tone + ".svg"})
+                  .status,
+              0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--tone", tone, "-o", "grid-" + tone + ".svg"}).status, 0);
+  }
+  EXPECT_TRUE(ReadFile(dir / "flow.svg") == ReadFile(dir / "flow-auto.svg"));
+  EXPECT_FALSE(ReadFile(dir / "flow.svg") == ReadFile(dir / "flow-none.svg"));
+  EXPECT_TRUE(ReadFile(dir / "grid-none.svg") == ReadFile(dir / "classic.svg"));
+  EXPECT_FALSE(ReadFile(dir / "grid-auto.svg") == ReadFile(dir / "classic.svg"));
   // The flowing run's likeness, from the drawing beside its document.
   Result r = RunCli(dir, {"-q", "--layout", "flow", "--likeness", "-o", "flow.htm"});
   EXPECT_EQ(r.status, 0);

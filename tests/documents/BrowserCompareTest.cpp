@@ -159,12 +159,22 @@ TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
 
 // A flowing run: Chromium places the HTML document's cells where the PNG
 // draws its lines, the positions being those of the font's metrics.
+// With "auto", the spaces widened where the picture is light too.
 TEST_F(Browser, FlowPngLooksLikeTheFlowHtmlDocument) {
-  for (const bool colour : {false, true}) {
-    SCOPED_TRACE(colour ? "colour" : "black");
+  struct Case {
+    const char* name;
+    bool colour;
+    ToneMode tone;
+  };
+  const Case cases[] = {{"black", false, ToneMode::None},
+                        {"colour", true, ToneMode::None},
+                        {"auto, widened spaces", false, ToneMode::Auto}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     MosaicSettings settings;
     settings.Layout = LayoutMode::Flow;
-    settings.Colour = colour;
+    settings.Colour = c.colour;
+    settings.Tone.Mode = c.tone;
     DocumentDescription document = Document(DocumentFormat::Png, dir / "flow.png");
     document.FontName = "DejaVu Sans";
     // The flowing page: the picture's pixels at the grid size, one grid

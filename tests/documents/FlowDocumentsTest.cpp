@@ -140,17 +140,28 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 // The PDF gives the text's words back in order, from the start again when
-// the text is used up, on a sheet as on the own page.
+// the text is used up, on a sheet as on the own page, and with the spaces
+// of "auto" widened where the picture is light.
 TEST(FlowDocuments, PdfGivesTheWordsInOrder) {
   if (!HaveCommand("pdftotext")) GTEST_SKIP() << "no poppler-utils";
   TempDir dir;
   const std::vector<std::string> expected = Words(test::kMosaicText);
-  for (const bool sheet : {false, true}) {
-    SCOPED_TRACE(sheet ? "A4" : "own page");
+  struct Case {
+    const char* name;
+    bool sheet;
+    ToneMode tone;
+  };
+  const Case cases[] = {{"own page", false, ToneMode::None},
+                        {"A4", true, ToneMode::None},
+                        {"widened spaces", false, ToneMode::Auto}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DocumentDescription document = Document(DocumentFormat::Pdf, dir / "flow.pdf");
     document.FontName = "DejaVu Sans";
-    if (sheet) document.Page = ParsePageSize("A4");
-    test::RunInto(Flow(), document);
+    if (c.sheet) document.Page = ParsePageSize("A4");
+    MosaicSettings settings = Flow();
+    settings.Tone.Mode = c.tone;
+    test::RunInto(settings, document);
     const std::vector<std::string> words =
         Words(Capture("pdftotext -raw -enc UTF-8 '" + document.Path + "' -").text);
     ASSERT_GT(words.size(), 2 * expected.size());

@@ -285,6 +285,45 @@ TEST(FlowLayout, TextLinesAreJoined) {
   }
 }
 
+// With "auto", where the picture is lighter than the smallest size shows,
+// the space after a word makes up for it: letters of 4 asked for none add
+// their own advance each (at most), so the space after "ab" grows from 2 to
+// 6 pixels, set at size 12. Where the size shows the tone, and without
+// "auto", a space keeps the size of the word before it.
+TEST(FlowLayout, SpacesWidenWhereThePictureIsLighter) {
+  struct Case {
+    const char* name;
+    ToneMode mode;
+    std::uint8_t (*gray)(std::int32_t, std::int32_t);
+    std::int32_t letters, space;
+  };
+  const Case cases[] = {
+      {"white, auto", ToneMode::Auto, White, 4, 12},
+      {"black, auto", ToneMode::Auto, Black, 15, 15},
+      {"white, none", ToneMode::None, White, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings s = FlowSettings();
+    s.Tone.Mode = c.mode;
+    const FlowRecorder out = RunFlow(s, Columns(40, 10, c.gray), "ab cd ef");
+    ASSERT_FALSE(out.runs.empty());
+    std::size_t spaces = 0;
+    for (const SetRun& r : out.runs) {
+      for (std::size_t k = 0; k < r.clusters.size(); ++k) {
+        const Placed& p = r.clusters[k];
+        EXPECT_EQ(p.size, p.glyph == " " ? c.space : c.letters) << k;
+        EXPECT_DOUBLE_EQ(p.advance, 0.5 * p.size);
+        if (k > 0) {
+          EXPECT_NEAR(p.x, r.clusters[k - 1].x + r.clusters[k - 1].advance, 1e-9);
+        }
+        spaces += p.glyph == " ";
+      }
+    }
+    EXPECT_GT(spaces, 0u);
+  }
+}
+
 // With a threshold, the paper the size rule leaves stays paper; the text
 // runs on in the rest, its words whole.
 TEST(FlowLayout, ThresholdLeavesPaper) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
@@ -213,6 +214,60 @@ TEST(ToneStage, RulesWithoutSizesLeaveTheValues) {
   none.Texts.BaseExtra = "-100";  // no value gives a cell
   none = Parsed(none);
   EXPECT_EQ(InkMatchTone(none, nullptr), IdentityTone());
+}
+
+// A flowing line's ink grows as its characters' size: the match gives each
+// gray value the size nearest its share of the largest, never less than the
+// smallest, where the grid's match (the ink of overlapping cells) spends
+// the sizes otherwise.
+TEST(ToneStage, FlowMatchGivesSizesInProportion) {
+  struct Case {
+    const char* name;
+    bool invert;
+    std::optional<std::int32_t> threshold;
+    std::int32_t smallest;
+  };
+  const Case cases[] = {
+      {"initial", false, std::nullopt, 4},
+      {"smallest above the rule's", false, std::nullopt, 6},
+      {"inverted", true, std::nullopt, 4},
+      {"threshold", false, 200, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings s = Parsed();
+    s.Invert = c.invert;
+    s.Tone.Mode = ToneMode::Auto;
+    s.Tone.Threshold = c.threshold;
+    const SizeTable sizes(s, FlowInkMatchTone(s, c.smallest));
+    // The size a flowing run sets for gray value v; 0 for paper.
+    const auto set = [&](int v) {
+      const CellSize& cell = sizes[static_cast<std::uint8_t>(v)];
+      if (!cell.emits) return c.threshold ? 0 : c.smallest;
+      return std::max(cell.size, c.smallest);
+    };
+    const int black = c.invert ? 255 : 0;
+    EXPECT_EQ(set(black), 15);
+    EXPECT_EQ(set(255 - black), c.threshold ? 0 : c.smallest);
+    int previous = set(black);
+    for (int k = 1; k < 255; ++k) {
+      const int v = c.invert ? 255 - k : k;
+      // The rule's sizes are 4 to 15, one apart.
+      const double target = std::max<double>(c.smallest, 15 * (1.0 - k / 255.0));
+      EXPECT_NEAR(set(v), target, 0.5) << v;
+      EXPECT_LE(set(v), previous) << v;
+      previous = set(v);
+    }
+  }
+  // The grid's match of the same numbers gives mid gray another size.
+  MosaicSettings s = Parsed();
+  s.Tone.Mode = ToneMode::Auto;
+  EXPECT_EQ(SizeTable(s, FlowInkMatchTone(s, 4))[128].size, 7);  // 15 * 0.498 = 7.47
+  EXPECT_NE(SizeTable(s, InkMatchTone(s, nullptr))[128].size, 7);
+  // A rule without any size leaves the values.
+  MosaicSettings none;
+  none.Texts.BaseExtra = "-100";
+  EXPECT_EQ(FlowInkMatchTone(Parsed(none), 0), IdentityTone());
 }
 
 TEST(ToneStage, SizeTableFoldsTheToneInAndCountsAnyRun) {
