@@ -328,7 +328,28 @@ void TForm1::WirePreview() {
   connect(case_group_, &QButtonGroup::buttonToggled, this, [this] { SchedulePreview(); });
   connect(skip_spaces_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
   connect(tone_mode_box_, &QComboBox::currentIndexChanged, this, [this] { SchedulePreview(); });
-  connect(layout_box_, &QComboBox::currentIndexChanged, this, [this] { SchedulePreview(); });
+  connect(layout_box_, &QComboBox::currentIndexChanged, this, [this] {
+    FollowLayoutWithTone();
+    SchedulePreview();
+  });
+  connect(tone_mode_box_, &QComboBox::activated, this, [this] { tone_set_by_layout_ = false; });
+}
+
+// Lines of text look like the photo with the tone matched to their ink, as
+// the command line's --layout flow does unless --tone is given: choosing flow
+// with the classic tone moves the tone to auto, and choosing the grid again
+// moves it back, unless the user chose a tone meanwhile.
+void TForm1::FollowLayoutWithTone() {
+  const bool flow = layout_box_->currentIndex() == static_cast<int>(LayoutMode::Flow);
+  const int none = static_cast<int>(ToneMode::None);
+  const int automatic = static_cast<int>(ToneMode::Auto);
+  if (flow && tone_mode_box_->currentIndex() == none) {
+    tone_mode_box_->setCurrentIndex(automatic);
+    tone_set_by_layout_ = true;
+  } else if (!flow && tone_set_by_layout_ && tone_mode_box_->currentIndex() == automatic) {
+    tone_mode_box_->setCurrentIndex(none);
+    tone_set_by_layout_ = false;
+  }
 }
 
 void TForm1::SchedulePreview() {

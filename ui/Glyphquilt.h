@@ -137,6 +137,7 @@ class TForm1 : public QWidget {
   void CreateRunControls();
   void CreateCaseGroup();
   void CreateToneControls();
+  void FollowLayoutWithTone();
   void CreatePreviewButton();
   void SetTabOrder();
   // Redraws the preview a moment after the last of a burst of changes.
@@ -203,18 +204,20 @@ class TForm1 : public QWidget {
   QPushButton* about_button_;         // Button6
   QPushButton* donate_button_;        // Button5
   // The tone stage, below "Export...".
-  QLabel* tone_mode_label_;      // ToneModeLabel
-  QComboBox* tone_mode_box_;     // ToneMode
-  QLabel* brightness_label_;     // BrightnessLabel
-  QLineEdit* brightness_edit_;   // Brightness
-  QLabel* contrast_label_;       // ContrastLabel
-  QLineEdit* contrast_edit_;     // Contrast
-  QLabel* gamma_label_;          // GammaLabel
-  QLineEdit* gamma_edit_;        // Gamma
-  QLabel* threshold_label_;      // ThresholdLabel
-  QLineEdit* threshold_edit_;    // Threshold
-  QLabel* layout_label_;         // LayoutLabel
-  QComboBox* layout_box_;        // LayoutMode
+  QLabel* tone_mode_label_;     // ToneModeLabel
+  QComboBox* tone_mode_box_;    // ToneMode
+  QLabel* brightness_label_;    // BrightnessLabel
+  QLineEdit* brightness_edit_;  // Brightness
+  QLabel* contrast_label_;      // ContrastLabel
+  QLineEdit* contrast_edit_;    // Contrast
+  QLabel* gamma_label_;         // GammaLabel
+  QLineEdit* gamma_edit_;       // Gamma
+  QLabel* threshold_label_;     // ThresholdLabel
+  QLineEdit* threshold_edit_;   // Threshold
+  QLabel* layout_label_;        // LayoutLabel
+  QComboBox* layout_box_;       // LayoutMode
+  // The tone box moved to auto when the flowing layout was chosen.
+  bool tone_set_by_layout_ = false;
   QPushButton* preview_button_;  // PreviewButton
   PreviewWindow* preview_ = nullptr;
   QTimer preview_timer_;

@@ -222,6 +222,8 @@ TEST_F(ToneControlsTest, TheLayoutReachesGenerateAndExport) {
   EXPECT_EQ(form.ReadSettings().Layout, LayoutMode::Grid);
   layout->setCurrentIndex(1);
   EXPECT_EQ(form.ReadSettings().Layout, LayoutMode::Flow);
+  // The classic tone follows the flowing layout to auto.
+  EXPECT_EQ(form.ReadSettings().Tone.Mode, ToneMode::Auto);
 
   ExportChoice choice;
   choice.document.Path = (scratch.path() / "export.htm").string();
@@ -232,12 +234,37 @@ TEST_F(ToneControlsTest, TheLayoutReachesGenerateAndExport) {
 
   MosaicSettings settings;
   settings.Layout = LayoutMode::Flow;
+  settings.Tone.Mode = ToneMode::Auto;
   const std::string expected = EngineHtml(settings);
   EXPECT_EQ(ReadFile(Output()), expected);
   EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
   // The grid's document is another.
   settings.Layout = LayoutMode::Grid;
   EXPECT_NE(EngineHtml(settings), expected);
+}
+
+TEST_F(ToneControlsTest, TheToneFollowsTheLayoutUnlessTheUserChoseOne) {
+  QComboBox* layout = test::Widget<QComboBox>(form, "LayoutMode");
+  const auto tone = [&] { return form.ReadSettings().Tone.Mode; };
+  // Flow takes auto for the classic tone, the grid gives it back.
+  layout->setCurrentIndex(1);
+  EXPECT_EQ(tone(), ToneMode::Auto);
+  layout->setCurrentIndex(0);
+  EXPECT_EQ(tone(), ToneMode::None);
+  // A tone the user chooses stays, either way.
+  Mode()->setCurrentIndex(2);
+  emit Mode()->activated(2);
+  layout->setCurrentIndex(1);
+  EXPECT_EQ(tone(), ToneMode::Equalize);
+  layout->setCurrentIndex(0);
+  EXPECT_EQ(tone(), ToneMode::Equalize);
+  // Auto chosen by the user with flow stays auto on the grid.
+  Mode()->setCurrentIndex(0);
+  emit Mode()->activated(0);
+  layout->setCurrentIndex(1);
+  emit Mode()->activated(1);
+  layout->setCurrentIndex(0);
+  EXPECT_EQ(tone(), ToneMode::Auto);
 }
 
 TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
