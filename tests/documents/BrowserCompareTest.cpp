@@ -108,6 +108,21 @@ class Browser : public ::testing::Test {
     return OwnPageSize(ParseSettings(settings), test::QuiltDrawing::kWidth,
                        test::QuiltDrawing::kHeight, ChooseFont(font).metrics);
   }
+  // The PNG document at path against Chromium's shot of the HTML one: pixel
+  // for pixel, after a blur of 2 pixels, and blurred with the PNG moved down
+  // by shift pixels. Nothing compared when the sizes differ.
+  struct Match {
+    double sharp = 0, blurred = 0, shifted = 1;
+  };
+  static Match ComparePng(const std::string& path, const GrayPage& html, int shift) {
+    const GrayPage png = Load(path);
+    EXPECT_EQ(png.width, html.width);
+    EXPECT_EQ(png.height, html.height);
+    if (png.width != html.width || png.height != html.height) return {};
+    const GrayPage html_blurred = Blur(html, 2);
+    return {PageCorrelation(png, html), PageCorrelation(Blur(png, 2), html_blurred),
+            PageCorrelation(Blur(Shifted(png, shift), 2), html_blurred)};
+  }
   TempDir dir;
 };
 
@@ -139,12 +154,7 @@ TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
   const PagePixels own = OwnPage(settings, document.FontName);
   const GrayPage html = HtmlShot(settings, document.FontName, own);
   RunInto(settings, document);
-  const GrayPage png = Load(document.Path);
-  ASSERT_EQ(png.width, html.width);
-  ASSERT_EQ(png.height, html.height);
-  const double sharp = PageCorrelation(png, html);
-  const double blurred = PageCorrelation(Blur(png, 2), Blur(html, 2));
-  const double off_by_one = PageCorrelation(Blur(Shifted(png, 1), 2), Blur(html, 2));
+  const auto [sharp, blurred, off_by_one] = ComparePng(document.Path, html, 1);
   std::printf(
       "PNG against HTML in Chromium: pixels %.4f, blurred by 2 pixels %.4f; "
       "the PNG one pixel lower: blurred %.4f\n",
@@ -182,12 +192,7 @@ TEST_F(Browser, FlowPngLooksLikeTheFlowHtmlDocument) {
     const PagePixels own{6 * test::QuiltDrawing::kWidth + 12, 6 * test::QuiltDrawing::kHeight + 12};
     const GrayPage html = HtmlShot(settings, document.FontName, own);
     RunInto(settings, document);
-    const GrayPage png = Load(document.Path);
-    ASSERT_EQ(png.width, html.width);
-    ASSERT_EQ(png.height, html.height);
-    const double sharp = PageCorrelation(png, html);
-    const double blurred = PageCorrelation(Blur(png, 2), Blur(html, 2));
-    const double off = PageCorrelation(Blur(Shifted(png, 2), 2), Blur(html, 2));
+    const auto [sharp, blurred, off] = ComparePng(document.Path, html, 2);
     std::printf(
         "Flow PNG against flow HTML in Chromium: pixels %.4f, blurred by 2 pixels %.4f; "
         "the PNG two pixels lower: blurred %.4f\n",

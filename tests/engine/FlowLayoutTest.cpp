@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/GenerateMosaic.h"
@@ -113,12 +114,18 @@ MosaicSettings FlowSettings(bool unicode = false) {
   return s;
 }
 
-FlowRecorder RunFlow(const MosaicSettings& s, RowsPicture picture, const std::string& text) {
-  FlowRecorder sink;
+// One run of the text into the sink, with a fresh feed and generator.
+void RunFlowInto(FlowRecorder& sink, const MosaicSettings& s, RowsPicture picture,
+                 const std::string& text) {
   StringTextLines lines(text);
   TextFeeds feeds;
   RandomGenerator random;
   GenerateMosaic(s, {picture, lines}, {feeds, random}, sink);
+}
+
+FlowRecorder RunFlow(const MosaicSettings& s, RowsPicture picture, const std::string& text) {
+  FlowRecorder sink;
+  RunFlowInto(sink, s, std::move(picture), text);
   return sink;
 }
 
@@ -355,11 +362,7 @@ TEST(FlowLayout, CharactersWithoutAnAdvanceEndTheRun) {
     } zero;
     TextMeasure* Measure() override { return &zero; }
   } sink;
-  StringTextLines lines("abc def");
-  TextFeeds feeds;
-  RandomGenerator random;
-  RowsPicture picture = Columns(10, 10, Black);
-  GenerateMosaic(FlowSettings(), {picture, lines}, {feeds, random}, sink);
+  RunFlowInto(sink, FlowSettings(), Columns(10, 10, Black), "abc def");
   ASSERT_FALSE(sink.runs.empty());
   for (const SetRun& r : sink.runs) EXPECT_LE(r.clusters.size(), 4096u);
 }
@@ -383,11 +386,7 @@ TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
     } rtl;
     TextMeasure* Measure() override { return &rtl; }
   } sink;
-  StringTextLines lines("abcdefghijklmnopqrstuvwxyz");
-  TextFeeds feeds;
-  RandomGenerator random;
-  RowsPicture picture = Columns(40, 10, Ramp);
-  GenerateMosaic(FlowSettings(), {picture, lines}, {feeds, random}, sink);
+  RunFlowInto(sink, FlowSettings(), Columns(40, 10, Ramp), "abcdefghijklmnopqrstuvwxyz");
   ASSERT_FALSE(sink.runs.empty());
   for (const SetRun& r : sink.runs) {
     const Placed* leftmost = &r.clusters.front();

@@ -52,6 +52,18 @@ class ToneControlsTest : public ::testing::Test, public test::WindowFixture {
     }
     return ReadFile(path);
   }
+  // Clicks "Generate Glyphquilt!", then "Export..." into a file of its own:
+  // both write the expected document.
+  void ExpectGenerateAndExportWrite(const std::string& expected) {
+    ExportChoice choice;
+    choice.document.Path = (scratch.path() / "export.htm").string();
+    dialogs.exports.push_back(choice);
+    test::Widget<QPushButton>(form, "Button1")->click();
+    test::Widget<QPushButton>(form, "ExportButton")->click();
+    ASSERT_TRUE(reports.errors.empty());
+    EXPECT_EQ(ReadFile(Output()), expected);
+    EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
+  }
   test::TempDir scratch;
 };
 
@@ -200,18 +212,9 @@ TEST_F(ToneControlsTest, GenerateAndExportBothRunTheWindowsToneStage) {
   // so the engine alone makes the same document from the same settings.
   Mode()->setCurrentIndex(2);
   SetBoxes("20", "-30", "1.8", "200");
-  ExportChoice choice;
-  choice.document.Path = (scratch.path() / "export.htm").string();
-  dialogs.exports.push_back(choice);
-  test::Widget<QPushButton>(form, "Button1")->click();
-  test::Widget<QPushButton>(form, "ExportButton")->click();
-  ASSERT_TRUE(reports.errors.empty());
-
   MosaicSettings settings;
   settings.Tone = Tone(ToneMode::Equalize, 20, -30, 1.8, 200);
-  const std::string expected = EngineHtml(settings);
-  EXPECT_EQ(ReadFile(Output()), expected);
-  EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
+  ExpectGenerateAndExportWrite(EngineHtml(settings));
 }
 
 TEST_F(ToneControlsTest, TheLayoutReachesGenerateAndExport) {
@@ -225,19 +228,11 @@ TEST_F(ToneControlsTest, TheLayoutReachesGenerateAndExport) {
   // The classic tone follows the flowing layout to auto.
   EXPECT_EQ(form.ReadSettings().Tone.Mode, ToneMode::Auto);
 
-  ExportChoice choice;
-  choice.document.Path = (scratch.path() / "export.htm").string();
-  dialogs.exports.push_back(choice);
-  test::Widget<QPushButton>(form, "Button1")->click();
-  test::Widget<QPushButton>(form, "ExportButton")->click();
-  ASSERT_TRUE(reports.errors.empty());
-
   MosaicSettings settings;
   settings.Layout = LayoutMode::Flow;
   settings.Tone.Mode = ToneMode::Auto;
   const std::string expected = EngineHtml(settings);
-  EXPECT_EQ(ReadFile(Output()), expected);
-  EXPECT_EQ(ReadFile(scratch.path() / "export.htm"), expected);
+  ExpectGenerateAndExportWrite(expected);
   // The grid's document is another.
   settings.Layout = LayoutMode::Grid;
   EXPECT_NE(EngineHtml(settings), expected);

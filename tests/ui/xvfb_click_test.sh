@@ -97,15 +97,6 @@ cd "$work/run"
 PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
 app_pid=$!
 
-# Waits until a command succeeds, for up to 30 s.
-wait_for() {
-  for _ in $(seq 300); do
-    "$@" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-    sleep 0.1
-  done
-  fail "timed out waiting for: $*"
-}
 
 caption='^Glyphquilt Generator 1\.10 \['
 find_window() {

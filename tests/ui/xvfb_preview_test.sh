@@ -41,14 +41,6 @@ cd "$work/run"
 QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
 app_pid=$!
 
-until_true() {
-  for _ in $(seq 300); do
-    "$@" && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-    sleep 0.1
-  done
-  fail "timed out waiting for: $*"
-}
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # Grabs the preview until two grabs a moment apart agree (the drawing is
 # done); prints what the grab tool tells of the last.
@@ -63,11 +55,11 @@ settled_grab() {
   fail "the preview did not settle"
 }
 
-until_true visible '^Glyphquilt Generator [0-9.]* \['
+wait_for visible '^Glyphquilt Generator [0-9.]* \['
 window=$(xdotool search --onlyvisible --name '^Glyphquilt Generator [0-9.]* \[' | head -n1)
 # "Preview..." is at 451, 464, 100 x 25 in the client area.
 xdotool mousemove --window "$window" 501 476 click 1
-until_true visible '^Glyphquilt Preview$'
+wait_for visible '^Glyphquilt Preview$'
 preview=$(xdotool search --onlyvisible --name '^Glyphquilt Preview$' | head -n1)
 sleep 0.5
 read -r w h white dark first < <(settled_grab "$work/first.png")

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the Xvfb tests: start_xvfb SCREEN starts a server of that
 # screen (WxHxDEPTH) and exports its DISPLAY. The caller has made $work,
-# defines fail, and kills $xvfb_pid when it ends.
+# defines fail, and kills $xvfb_pid when it ends. wait_for COMMAND... runs
+# the command until it succeeds, for up to 30 s, and fails when it does not
+# or when the program under test ($app_pid) has ended.
 #
 # The server picks a free display itself and names it when it is ready, so
 # that tests run side by side do not race for one.
@@ -15,4 +17,13 @@ start_xvfb() {
   done
   [[ -s $work/display ]] || fail "Xvfb named no display"
   export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+wait_for() {
+  for _ in $(seq 300); do
+    "$@" && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+    sleep 0.1
+  done
+  fail "timed out waiting for: $*"
 }
