@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,18 +147,45 @@ std::string Megabytes(std::int64_t bytes) {
   return std::to_string((bytes + 500000) / 1000000) + " MB";
 }
 
+// The ink meter of a request's run, made at its first use and kept for the
+// checks before the run and the run itself; a failure to make it is raised
+// again at every use.
+class RunInk {
+ public:
+  RunInk(const MosaicRequest& request, const TextLines& text) : request_(request), text_(text) {}
+  InkMeter* Get() {
+    if (!made_) {
+      made_ = true;
+      try {
+        ink_ = InkFor(request_, text_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return ink_.get();
+  }
+
+ private:
+  const MosaicRequest& request_;
+  const TextLines& text_;
+  bool made_ = false;
+  std::unique_ptr<InkMeter> ink_;
+  std::exception_ptr failure_;
+};
+
 // The cells the run will write, the picture taken as the run takes it;
 // none when the ink of the sizes cannot be measured (the run says what is
 // wrong with its settings), 0 as well for settings that do not parse.
 std::optional<std::int64_t> CountRunCells(const MosaicRequest& request,
-                                          const RequestServices& services, const TextLines& text) {
-  std::unique_ptr<InkMeter> ink;
+                                          const RequestServices& services, RunInk& ink) {
+  InkMeter* meter = nullptr;
   try {
-    ink = InkFor(request, text);
+    meter = ink.Get();
   } catch (const Exception&) {
     return std::nullopt;
   }
-  return CountCells(request.Run, services.picture, ink.get());
+  return CountCells(request.Run, services.picture, meter);
 }
 
 std::string FewerCells(const MosaicRequest& request) {
@@ -365,16 +393,15 @@ void RefuseNoCell(const MosaicRequest& request, const RequestServices& services)
 // The run into the document at path; its failures name the file they
 // concern.
 RequestResult RunInto(const MosaicRequest& request, const RequestServices& services,
-                      const TextLines& text, const std::string& path) {
+                      const TextLines& text, RunInk& ink, const std::string& path) {
   const std::string& target = request.Document.Path;
   std::unique_ptr<CellSink> document = MakeDocumentSink(request.Document, path, services.warning);
   CountingSink counted(*document);
   CellSink* const sink = &counted;
   RequestResult result;
   try {
-    const std::unique_ptr<InkMeter> ink = InkFor(request, text);
     const MosaicServices run_services{services.feeds, services.random, services.progress,
-                                      ink.get()};
+                                      ink.Get()};
     if (!request.Likeness) {
       GenerateMosaic(request.Run, {services.picture, text}, run_services, *sink);
     } else {
@@ -450,8 +477,9 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
   const bool grid = request.Run.Layout == LayoutMode::Grid;
   const bool pdf = grid && request.Document.Format == DocumentFormat::Pdf;
   const bool warn = grid && request.WarnOfLargeDocument;
+  RunInk ink(request, text);
   if (pdf || warn || request.Strict) {
-    const std::optional<std::int64_t> cells = CountRunCells(request, services, text);
+    const std::optional<std::int64_t> cells = CountRunCells(request, services, ink);
     if (cells && pdf) RefuseTooLargePdf(request, *cells);
     if (cells && warn) WarnOfLargeDocument(request, services, *cells);
     if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
@@ -464,7 +492,7 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
     Blaming(target, [&] { replacing.emplace(target); });
   }
   if (replacing) path = replacing->WritePath();
-  RequestResult result = RunInto(request, services, text, path);
+  RequestResult result = RunInto(request, services, text, ink, path);
   if (replacing) Blaming(target, [&] { replacing->Commit(); });
   if (request.Open && !to_stdout) {
     ShellRequest open;
