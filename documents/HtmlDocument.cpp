@@ -118,9 +118,9 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
   writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour);
 }
 
-std::string FlowNumber(double value) {
+std::string ShortDecimal(double value, int decimals) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.3f", value);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   std::string text = buffer;
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();

@@ -152,9 +152,12 @@ class HtmlDocument final : public CellSink {
   std::string line_;
 };
 
-// A position of a flowing run's cell line: up to three decimals, without
-// trailing zeros.
-std::string FlowNumber(double value);
+// A number with up to the given decimals, without trailing zeros (and 0,
+// not -0).
+std::string ShortDecimal(double value, int decimals);
+
+// A position of a flowing run's cell line: up to three decimals.
+inline std::string FlowNumber(double value) { return ShortDecimal(value, 3); }
 
 // The first header line: document type and the start of the title; for a
 // Unicode run with the character set between <head> and <title>.

@@ -98,15 +98,7 @@ std::string EscapeXmlText(std::string_view utf8) {
   return out;
 }
 
-std::string SvgNumber(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6f", value);
-  std::string s = buffer;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
+std::string SvgNumber(double value) { return ShortDecimal(value, 6); }
 
 void SvgDocument::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, warning_);
