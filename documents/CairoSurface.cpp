@@ -299,9 +299,18 @@ void PosterSurface::ShowLine(cairo_t* cr, PangoLayoutLine* line, double x, doubl
   }
 }
 
+namespace {
+
+// Where a sheet goes in the grid of sheets: "row 3, column 1".
+std::string SheetPlace(int row, int column) {
+  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+}
+
+}  // namespace
+
 std::string SheetLabel(const PosterCut& cut, int row, int column) {
-  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) + " of " +
-         std::to_string(cut.rows) + " \xC3\x97 " + std::to_string(cut.columns);
+  return SheetPlace(row, column) + " of " + std::to_string(cut.rows) + " \xC3\x97 " +
+         std::to_string(cut.columns);
 }
 
 namespace {
@@ -349,23 +358,13 @@ void DrawLabel(cairo_t* cr, const PosterCut& cut, const std::string& label) {
   pango_cairo_show_layout(cr, layout.get());
 }
 
-}  // namespace
-
-namespace {
-
-// Where a sheet goes in the grid of sheets, for a warning: "row 3, column 1".
-std::string SheetPlace(int row, int column) {
-  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
-}
-
 // The warning of the sheets left out, by their places; none when no sheet
 // holds a cell and only the first one is written.
 std::string PosterWarning(const std::vector<std::string>& left_out, bool none) {
   const std::string count = std::to_string(left_out.size());
   if (none) {
-    return "poster: no sheet holds a cell; only the first one, row 1, column 1, is written, the "
-           "other " +
-           count + " left out";
+    return "poster: no sheet holds a cell; only the first of its " +
+           std::to_string(left_out.size() + 1) + " sheets (row 1, column 1) is written";
   }
   std::string places;
   for (const std::string& place : left_out) places += (places.empty() ? "" : "; ") + place;
