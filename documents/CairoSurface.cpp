@@ -150,9 +150,9 @@ Box Grown(const Box& box, double by) {
   return {box.x1 - by, box.y1 - by, box.x2 + by, box.y2 + by};
 }
 
-// True when the glyphs of some cell of the batch ink the box: the drawn
-// glyphs of a sheet that lies beside the cells, or past them, ink nothing
-// within it.
+// True when the glyphs of some cell of the batch ink the box. A tile is
+// shown every cell within reach of it, and those near its edge may ink
+// nothing of it.
 bool InksInto(cairo_scaled_font_t* font, const GlyphBatch& batch, const Box& box) {
   std::size_t glyph = 0;
   for (const cairo_text_cluster_t& cluster : batch.clusters) {
