@@ -100,9 +100,9 @@ std::unique_ptr<CellSink> MakePdfDocument(std::string path, const DocumentDescri
                                           WarningHandler warning) {
   std::unique_ptr<const CairoSurface> surface;
   if (document.Poster && document.Page) {
-    surface = std::make_unique<PosterSurface>(*document.Page,
-                                              document.MarginPt.value_or(kDefaultMarginPt),
-                                              document.OverlapPt.value_or(kDefaultOverlapPt));
+    surface = std::make_unique<PosterSurface>(
+        *document.Page, document.MarginPt.value_or(kDefaultMarginPt),
+        document.OverlapPt.value_or(kDefaultOverlapPt), warning);
   } else {
     surface = std::make_unique<PdfSurface>();
   }

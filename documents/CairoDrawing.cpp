@@ -113,8 +113,7 @@ void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, Flo
     std::size_t end = i + 1;
     while (end < run.size() && !space(run[end])) ++end;
     const double origin = shaper.Lay(flow_layout_.get(), run.subspan(i, end - i), true);
-    cairo_move_to(cr, origin, baseline);
-    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(flow_layout_.get(), 0));
+    surface_.ShowLine(cr, pango_layout_get_line_readonly(flow_layout_.get(), 0), origin, baseline);
     i = end;
   }
   // Pango leaves the context's font as it drew last.

@@ -139,10 +139,37 @@ cairo_status_t PdfSurface::Finish(cairo_surface_t* surface, cairo_status_t statu
 
 namespace {
 
-// A box, corner to corner.
-struct Box {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
+using Box = PosterSurface::Box;
+
+// True when the boxes share more than an edge.
+bool Overlap(const Box& a, const Box& b) {
+  return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+Box Grown(const Box& box, double by) {
+  return {box.x1 - by, box.y1 - by, box.x2 + by, box.y2 + by};
+}
+
+// True when the glyphs of some cell of the batch ink the box. A tile is
+// shown every cell within reach of it, and those near its edge may ink
+// nothing of it.
+bool InksInto(cairo_scaled_font_t* font, const GlyphBatch& batch, const Box& box) {
+  std::size_t glyph = 0;
+  for (const cairo_text_cluster_t& cluster : batch.clusters) {
+    const auto glyphs = static_cast<std::size_t>(cluster.num_glyphs);
+    if (glyphs > 0) {
+      const cairo_glyph_t* first = &batch.glyphs[glyph];
+      cairo_text_extents_t ink;
+      cairo_scaled_font_glyph_extents(font, first, static_cast<int>(glyphs), &ink);
+      // The extents start from the first glyph's origin.
+      const Box inked{first->x + ink.x_bearing, first->y + ink.y_bearing,
+                      first->x + ink.x_bearing + ink.width, first->y + ink.y_bearing + ink.height};
+      if (ink.width > 0 && ink.height > 0 && Overlap(inked, box)) return true;
+    }
+    glyph += glyphs;
+  }
+  return false;
+}
 
 // The cells of the batch whose first glyph lies in the box (x1, y1) to
 // (x2, y2), with their text; false when that is none of them.
@@ -174,6 +201,7 @@ CairoPage PosterSurface::Open(const PageLayout& layout, RgbValue page_colour,
   layout_ = layout;
   cut_ = CutPoster(layout.width_pt, layout.height_pt, sheet_, margin_pt_, overlap_pt_);
   tiles_.clear();
+  clip_.reset();
   for (int row = 0; row < cut_.rows; ++row) {
     for (int column = 0; column < cut_.columns; ++column) {
       const double left = cut_.TileLeft(column), top = cut_.TileTop(row);
@@ -181,6 +209,10 @@ CairoPage PosterSurface::Open(const PageLayout& layout, RgbValue page_colour,
       // The tiles of the last column and row end with the poster.
       tile.part = {left, top, std::min(cut_.TileWidth(), layout.width_pt - left),
                    std::min(cut_.TileHeight(), layout.height_pt - top)};
+      tile.own = {(tile.part.x - layout.left_pt) / layout.scale,
+                  (tile.part.y - layout.top_pt) / layout.scale,
+                  (tile.part.x + tile.part.width - layout.left_pt) / layout.scale,
+                  (tile.part.y + tile.part.height - layout.top_pt) / layout.scale};
       // With alpha: cairo fills a recording without it in black first, which
       // shows through the anti-aliased edge of the sheet's clip.
       tile.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &tile.part));
@@ -205,8 +237,20 @@ void CairoSurface::Clip(cairo_t* cr, double width, double height) const {
   cairo_clip(cr);
 }
 
+void CairoSurface::ShowLine(cairo_t* cr, PangoLayoutLine* line, double x, double baseline) const {
+  cairo_move_to(cr, x, baseline);
+  pango_cairo_show_layout_line(cr, line);
+}
+
 void PosterSurface::Clip(cairo_t*, double width, double height) const {
   for (Tile& tile : tiles_) CairoSurface::Clip(tile.cr.get(), width, height);
+  clip_ = Box{0, 0, width, height};
+}
+
+Box PosterSurface::Shown(const Tile& tile) const {
+  if (!clip_) return tile.own;
+  return {std::max(tile.own.x1, clip_->x1), std::max(tile.own.y1, clip_->y1),
+          std::min(tile.own.x2, clip_->x2), std::min(tile.own.y2, clip_->y2)};
 }
 
 void PosterSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
@@ -219,24 +263,54 @@ void PosterSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {
   const double reach = 2 * std::max(std::abs(size.xx), std::abs(size.yy));
   GlyphBatch within;
   for (Tile& tile : tiles_) {
-    // The tile in the own page's pixels, from the poster's points.
-    const Box box{(tile.part.x - layout_.left_pt) / layout_.scale - reach,
-                  (tile.part.y - layout_.top_pt) / layout_.scale - reach,
-                  (tile.part.x + tile.part.width - layout_.left_pt) / layout_.scale + reach,
-                  (tile.part.y + tile.part.height - layout_.top_pt) / layout_.scale + reach};
-    if (!CellsWithin(batch, box, within)) continue;
+    if (!CellsWithin(batch, Grown(tile.own, reach), within)) continue;
     cairo_set_source(tile.cr.get(), source);
     cairo_set_scaled_font(tile.cr.get(), font);
     cairo_show_text_glyphs(tile.cr.get(), within.utf8.data(), static_cast<int>(within.utf8.size()),
                            within.glyphs.data(), static_cast<int>(within.glyphs.size()),
                            within.clusters.data(), static_cast<int>(within.clusters.size()),
                            cairo_text_cluster_flags_t{});
+    if (!tile.holds) tile.holds = InksInto(font, within, Shown(tile));
   }
 }
 
+void PosterSurface::ShowLine(cairo_t* cr, PangoLayoutLine* line, double x, double baseline) const {
+  PangoRectangle ink;
+  pango_layout_line_get_extents(line, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return;
+  const Box inked{x + ink.x / double(PANGO_SCALE), baseline + ink.y / double(PANGO_SCALE),
+                  x + (ink.x + ink.width) / double(PANGO_SCALE),
+                  baseline + (ink.y + ink.height) / double(PANGO_SCALE)};
+  // A pixel more for the anti-aliased edge of the glyphs.
+  const Box drawn = Grown(inked, 1);
+  cairo_pattern_t* source = cairo_get_source(cr);
+  const int columns = cut_.columns;
+  for (int row = 0; row < cut_.rows; ++row) {
+    const Box& row_own = tiles_[std::size_t(row) * std::size_t(columns)].own;
+    if (drawn.y2 <= row_own.y1 || row_own.y2 <= drawn.y1) continue;
+    for (int column = 0; column < columns; ++column) {
+      Tile& tile = tiles_[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+      if (!Overlap(drawn, tile.own)) continue;
+      cairo_set_source(tile.cr.get(), source);
+      cairo_move_to(tile.cr.get(), x, baseline);
+      pango_cairo_show_layout_line(tile.cr.get(), line);
+      if (!tile.holds) tile.holds = Overlap(inked, Shown(tile));
+    }
+  }
+}
+
+namespace {
+
+// Where a sheet goes in the grid of sheets: "row 3, column 1".
+std::string SheetPlace(int row, int column) {
+  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+}
+
+}  // namespace
+
 std::string SheetLabel(const PosterCut& cut, int row, int column) {
-  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) + " of " +
-         std::to_string(cut.rows) + " \xC3\x97 " + std::to_string(cut.columns);
+  return SheetPlace(row, column) + " of " + std::to_string(cut.rows) + " \xC3\x97 " +
+         std::to_string(cut.columns);
 }
 
 namespace {
@@ -284,6 +358,21 @@ void DrawLabel(cairo_t* cr, const PosterCut& cut, const std::string& label) {
   pango_cairo_show_layout(cr, layout.get());
 }
 
+// The warning of the sheets left out, by their places; none when no sheet
+// holds a cell and only the first one is written.
+std::string PosterWarning(const std::vector<std::string>& left_out, bool none) {
+  const std::string count = std::to_string(left_out.size());
+  if (none) {
+    return "poster: no sheet holds a cell; only the first of its " +
+           std::to_string(left_out.size() + 1) + " sheets (row 1, column 1) is written";
+  }
+  std::string places;
+  for (const std::string& place : left_out) places += (places.empty() ? "" : "; ") + place;
+  return "poster: left out " + count +
+         (left_out.size() == 1 ? " sheet that holds no cell: " : " sheets that hold no cell: ") +
+         places;
+}
+
 }  // namespace
 
 cairo_status_t PosterSurface::Finish(cairo_surface_t*, cairo_status_t status,
@@ -293,13 +382,25 @@ cairo_status_t PosterSurface::Finish(cairo_surface_t*, cairo_status_t status,
     tile.cr.reset();
   }
   if (status != CAIRO_STATUS_SUCCESS) return status;
+  // The sheets that hold a cell; without any, the first one.
+  std::vector<bool> written(tiles_.size());
+  for (std::size_t i = 0; i < tiles_.size(); ++i) written[i] = tiles_[i].holds;
+  const bool none = std::find(written.begin(), written.end(), true) == written.end();
+  if (none) written[0] = true;
   const CairoSurfacePtr pdf = CreatePdf(stream, cut_.sheet_width_pt, cut_.sheet_height_pt, title_);
   const CairoPtr cr(cairo_create(pdf.get()));
   // Marks and labels need a margin to stand in.
   const bool marked = cut_.margin_pt >= 3;
+  std::vector<std::string> left_out;
   for (int row = 0; row < cut_.rows; ++row) {
     for (int column = 0; column < cut_.columns; ++column) {
-      Tile& tile = tiles_[std::size_t(row) * std::size_t(cut_.columns) + column];
+      const std::size_t index = std::size_t(row) * std::size_t(cut_.columns) + std::size_t(column);
+      Tile& tile = tiles_[index];
+      if (!written[index]) {
+        left_out.push_back(SheetPlace(row, column));
+        tile.surface.reset();
+        continue;
+      }
       cairo_save(cr.get());
       cairo_rectangle(cr.get(), cut_.margin_pt, cut_.margin_pt, tile.part.width, tile.part.height);
       cairo_clip(cr.get());
@@ -319,6 +420,9 @@ cairo_status_t PosterSurface::Finish(cairo_surface_t*, cairo_status_t status,
   status = cairo_status(cr.get());
   cairo_surface_finish(pdf.get());
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.get());
+  if (status == CAIRO_STATUS_SUCCESS && warning_ && !left_out.empty()) {
+    warning_(PosterWarning(left_out, none));
+  }
   return status;
 }
 

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "documents/CairoHandles.h"
+#include "documents/DocumentSink.h"
 #include "documents/PageColours.h"
 #include "documents/PageSetup.h"
 #include "platform/TextFile.h"
@@ -83,6 +85,9 @@ class CairoSurface {
   virtual CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                          CairoStream& stream) const = 0;
   virtual void Show(cairo_t* cr, const GlyphBatch& batch) const = 0;
+  // A line of a flowing run laid out by Pango, its origin at (x, baseline)
+  // of the own page, in the context's source and font options.
+  virtual void ShowLine(cairo_t* cr, PangoLayoutLine* line, double x, double baseline) const;
   // Clips what is shown from now on to the own page of the size, in pixels.
   virtual void Clip(cairo_t* cr, double width, double height) const;
   // Once everything is drawn (status is the context's): finishes the
@@ -110,39 +115,59 @@ class PdfSurface final : public CairoSurface {
 // painted on its page, clipped to the sheet's margins. (A single recording
 // painted on every page is written by cairo 1.16 with only what its first
 // page shows.) Each sheet carries thin cut marks at the corners of its tile
-// and a label in its margin saying where it goes. The file is created at
-// Begin and written at Finish.
+// and a label in its margin saying where it goes in the full grid of sheets.
+// A sheet whose tile no cell inks is left out, and the warning names it;
+// when no sheet holds a cell, the first one is written, so that the PDF has
+// a page. The file is created at Begin and written at Finish.
 class PosterSurface final : public CairoSurface {
  public:
-  PosterSurface(const PageSize& sheet, double margin_pt, double overlap_pt)
-      : sheet_(sheet), margin_pt_(margin_pt), overlap_pt_(overlap_pt) {}
+  PosterSurface(const PageSize& sheet, double margin_pt, double overlap_pt,
+                WarningHandler warning = {})
+      : sheet_(sheet),
+        margin_pt_(margin_pt),
+        overlap_pt_(overlap_pt),
+        warning_(std::move(warning)) {}
   void Begin(CairoStream& stream) const override { stream.Create(); }
   // The page drawn on records nothing: its context carries the font and the
   // colour that Show passes on to the tiles.
   CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                  CairoStream& stream) const override;
   void Show(cairo_t* cr, const GlyphBatch& batch) const override;
+  // On every tile the line's ink reaches into.
+  void ShowLine(cairo_t* cr, PangoLayoutLine* line, double x, double baseline) const override;
   // Every tile.
   void Clip(cairo_t* cr, double width, double height) const override;
   cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
                         CairoStream& stream) const override;
 
+  // A box of the own page's pixels, corner to corner.
+  struct Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+
  private:
   struct Tile {
     cairo_rectangle_t part;   // the poster's part that the sheet shows
+    Box own;                  // the same part in the own page's pixels
     CairoSurfacePtr surface;  // its recording, in the poster's points
     CairoPtr cr;
+    bool holds = false;  // some cell's ink lies within the part
   };
+
+  // The part of the tile that is shown: all of it, or what the clip leaves.
+  Box Shown(const Tile& tile) const;
 
   PageSize sheet_;
   double margin_pt_;
   double overlap_pt_;
+  WarningHandler warning_;
   // From Open to Finish: the poster's layout, its cut, each sheet's tile
-  // (row by row) and the title.
+  // (row by row), the title and the own page's clip once there is one.
   mutable PageLayout layout_;
   mutable PosterCut cut_;
   mutable std::vector<Tile> tiles_;
   mutable std::string title_;
+  mutable std::optional<Box> clip_;
 };
 
 // The label of a sheet of a poster, row and column from 0: "row 2, column 3

@@ -1057,140 +1057,164 @@ int SheetsAlong(int poster_mm, int tile_mm, int overlap_mm) {
   return sheets;
 }
 
-TEST(Cli, PosterOfA2OnSheetsOfA4GluesBackIntoTheA2Page) {
+TEST(Cli, PosterOfA2OnSheetsOfA4GluesBackIntoTheA2PageInEitherLayout) {
   if (!HaveCommand("pdfinfo") || !HaveCommand("pdftoppm") || !HaveCommand("pdftotext")) {
     GTEST_SKIP() << "no poppler-utils";
   }
   TempDir dir;
-  ASSERT_EQ(RunCli(dir, {"-q", "--page", "A2", "-o", "whole.pdf"}).status, 0);
-  const Result run = RunCli(dir, {"--poster", "A2", "--page", "A4", "-o", "poster.pdf"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("glyphquilt-cli: wrote " + (dir / "poster.pdf") + "\n"), std::string::npos)
-      << run.err;
+  for (const char* layout : {"grid", "flow"}) {
+    SCOPED_TRACE(layout);
+    const std::string whole_pdf = dir / (std::string(layout) + "-whole.pdf");
+    const std::string poster_pdf = dir / (std::string(layout) + "-poster.pdf");
+    ASSERT_EQ(RunCli(dir, {"-q", "--layout", layout, "--page", "A2", "-o", whole_pdf}).status, 0);
+    const Result run =
+        RunCli(dir, {"--layout", layout, "--poster", "A2", "--page", "A4", "-o", poster_pdf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("glyphquilt-cli: wrote " + poster_pdf + "\n"), std::string::npos)
+        << run.err;
+    // Every sheet holds its part: none is left out.
+    EXPECT_EQ(run.err.find("poster:"), std::string::npos) << run.err;
 
-  // The built-in picture is wide: the A2 lies in landscape, 594 x 420 mm.
-  const PdfPages whole = PagesOf(dir / "whole.pdf");
-  ASSERT_EQ(whole.sizes, std::vector<std::string>{"1683.78 x 1190.55 pts (A2)"});
-  // Sheets with 10 mm margins overlapping by 10 mm: 190 x 277 mm of the
-  // poster on each portrait sheet, 277 x 190 on a landscape one; the fewer.
-  const int portrait = SheetsAlong(594, 190, 10) * SheetsAlong(420, 277, 10);
-  const int landscape = SheetsAlong(594, 277, 10) * SheetsAlong(420, 190, 10);
-  ASSERT_EQ(portrait, 8);
-  ASSERT_EQ(landscape, 9);
-  const int columns = SheetsAlong(594, 190, 10), rows = SheetsAlong(420, 277, 10);
-  const PdfPages poster = PagesOf(dir / "poster.pdf");
-  EXPECT_EQ(poster.count, portrait);
-  EXPECT_EQ(poster.sizes,
-            std::vector<std::string>(std::size_t(portrait), "595.276 x 841.89 pts (A4)"));
-  ASSERT_EQ(poster.count, columns * rows);
+    // The built-in picture is wide: the A2 lies in landscape, 594 x 420 mm.
+    const PdfPages whole = PagesOf(whole_pdf);
+    ASSERT_EQ(whole.sizes, std::vector<std::string>{"1683.78 x 1190.55 pts (A2)"});
+    // Sheets with 10 mm margins overlapping by 10 mm: 190 x 277 mm of the
+    // poster on each portrait sheet, 277 x 190 on a landscape one; the fewer.
+    const int portrait = SheetsAlong(594, 190, 10) * SheetsAlong(420, 277, 10);
+    const int landscape = SheetsAlong(594, 277, 10) * SheetsAlong(420, 190, 10);
+    ASSERT_EQ(portrait, 8);
+    ASSERT_EQ(landscape, 9);
+    const int columns = SheetsAlong(594, 190, 10), rows = SheetsAlong(420, 277, 10);
+    const PdfPages poster = PagesOf(poster_pdf);
+    EXPECT_EQ(poster.count, portrait);
+    EXPECT_EQ(poster.sizes,
+              std::vector<std::string>(std::size_t(portrait), "595.276 x 841.89 pts (A4)"));
+    ASSERT_EQ(poster.count, columns * rows);
 
-  // At 50.8 pixels per inch a millimetre is two pixels.
-  constexpr double kDpi = 50.8;
-  constexpr int kPx = 2;
-  const gq::test::GrayImage one = gq::test::RenderPdfPage(dir / "whole.pdf", 1, kDpi, dir / "one");
-  ASSERT_GE(one.width, 594 * kPx);
-  ASSERT_GE(one.height, 420 * kPx);
-  const gq::test::SheetGrid grid{columns,   rows,      10 * kPx, 190 * kPx,
-                                 277 * kPx, 180 * kPx, 267 * kPx};
-  std::vector<gq::test::GrayImage> sheets;
-  for (int page = 1; page <= poster.count; ++page) {
-    const int row = (page - 1) / columns, column = (page - 1) % columns;
-    SCOPED_TRACE("sheet " + std::to_string(page));
-    sheets.push_back(gq::test::RenderPdfPage(dir / "poster.pdf", page, kDpi, dir / "sheet"));
-    const gq::test::GrayImage& sheet = sheets.back();
-    ASSERT_GE(sheet.width, 210 * kPx);
-    ASSERT_GE(sheet.height, 297 * kPx);
-    // Its part of the mosaic: the tile against the same part of the page.
-    const int left = column * grid.step_x, top = row * grid.step_y;
-    const int width = std::min(grid.tile_width, 594 * kPx - left);
-    const int height = std::min(grid.tile_height, 420 * kPx - top);
-    const gq::test::GrayImage tile = sheet.Part(grid.margin, grid.margin, width, height);
-    const std::vector<double> ink = gq::test::DarknessBlocks(tile, kPx);
-    EXPECT_GT(*std::max_element(ink.begin(), ink.end()), 0);
-    const double part_r = gq::test::Correlation(
-        ink, gq::test::DarknessBlocks(one.Part(left, top, width, height), kPx));
-    std::printf("sheet %d against its part of the A2 page: correlation %.4f\n", page, part_r);
-    EXPECT_GT(part_r, 0.9);
-    // Beyond the poster's edge, blank paper.
-    const auto blank = [](const gq::test::GrayImage& part) {
-      return std::all_of(part.pixels.begin(), part.pixels.end(),
-                         [](std::uint8_t v) { return v == 255; });
-    };
-    EXPECT_TRUE(blank(
-        sheet.Part(grid.margin + width, grid.margin, grid.tile_width - width, grid.tile_height)));
-    EXPECT_TRUE(blank(
-        sheet.Part(grid.margin, grid.margin + height, grid.tile_width, grid.tile_height - height)));
-    // The label says where it goes, in the margin.
-    const gq::test::ProgramResult text =
-        RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
-                    dir / "poster.pdf", "-"});
-    EXPECT_NE(text.out.find("row " + std::to_string(row + 1) + ", column " +
-                            std::to_string(column + 1) + " of 2 \xC3\x97 4"),
-              std::string::npos)
-        << text.out.substr(text.out.size() > 200 ? text.out.size() - 200 : 0);
-    // Cut marks at the four corners of the tile, in the margin: a dark pixel
-    // along each edge of the tile just beyond each corner.
-    const int mark = 3 * kPx;  // 3 mm out from the corner
-    const int x0 = grid.margin, y0 = grid.margin;
-    const int x1 = grid.margin + grid.tile_width, y1 = grid.margin + grid.tile_height;
-    const auto dark_near = [&](int x, int y) {
-      for (int j = -1; j <= 1; ++j) {
-        for (int i = -1; i <= 1; ++i) {
-          if (sheet.At(x + i, y + j) < 128) return true;
+    // At 50.8 pixels per inch a millimetre is two pixels.
+    constexpr double kDpi = 50.8;
+    constexpr int kPx = 2;
+    const gq::test::GrayImage one = gq::test::RenderPdfPage(whole_pdf, 1, kDpi, dir / "one");
+    ASSERT_GE(one.width, 594 * kPx);
+    ASSERT_GE(one.height, 420 * kPx);
+    const gq::test::SheetGrid grid{columns,   rows,      10 * kPx, 190 * kPx,
+                                   277 * kPx, 180 * kPx, 267 * kPx};
+    std::vector<gq::test::GrayImage> sheets;
+    for (int page = 1; page <= poster.count; ++page) {
+      const int row = (page - 1) / columns, column = (page - 1) % columns;
+      SCOPED_TRACE("sheet " + std::to_string(page));
+      sheets.push_back(gq::test::RenderPdfPage(poster_pdf, page, kDpi, dir / "sheet"));
+      const gq::test::GrayImage& sheet = sheets.back();
+      ASSERT_GE(sheet.width, 210 * kPx);
+      ASSERT_GE(sheet.height, 297 * kPx);
+      // Its part of the mosaic: the tile, inked, against the same part of
+      // the page.
+      const int left = column * grid.step_x, top = row * grid.step_y;
+      const int width = std::min(grid.tile_width, 594 * kPx - left);
+      const int height = std::min(grid.tile_height, 420 * kPx - top);
+      const gq::test::GrayImage tile = sheet.Part(grid.margin, grid.margin, width, height);
+      const std::vector<double> ink = gq::test::DarknessBlocks(tile, kPx);
+      const double inked = static_cast<double>(std::count_if(
+                               ink.begin(), ink.end(), [](double dark) { return dark > 0; })) /
+                           static_cast<double>(ink.size());
+      EXPECT_GT(inked, 0.01);
+      const double part_r = gq::test::Correlation(
+          ink, gq::test::DarknessBlocks(one.Part(left, top, width, height), kPx));
+      std::printf(
+          "%s: sheet %d against its part of the A2 page: correlation %.4f, %.1f %% of "
+          "its blocks inked\n",
+          layout, page, part_r, 100 * inked);
+      EXPECT_GT(part_r, 0.9);
+      // Beyond the poster's edge, blank paper.
+      const auto blank = [](const gq::test::GrayImage& part) {
+        return std::all_of(part.pixels.begin(), part.pixels.end(),
+                           [](std::uint8_t v) { return v == 255; });
+      };
+      EXPECT_TRUE(blank(
+          sheet.Part(grid.margin + width, grid.margin, grid.tile_width - width, grid.tile_height)));
+      EXPECT_TRUE(blank(sheet.Part(grid.margin, grid.margin + height, grid.tile_width,
+                                   grid.tile_height - height)));
+      // The label says where it goes, in the margin.
+      const gq::test::ProgramResult text = RunProgram(
+          {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), poster_pdf, "-"});
+      EXPECT_NE(text.out.find("row " + std::to_string(row + 1) + ", column " +
+                              std::to_string(column + 1) + " of 2 \xC3\x97 4"),
+                std::string::npos)
+          << text.out.substr(text.out.size() > 200 ? text.out.size() - 200 : 0);
+      // Cut marks at the four corners of the tile, in the margin: a dark
+      // pixel along each edge of the tile just beyond each corner.
+      const int mark = 3 * kPx;  // 3 mm out from the corner
+      const int x0 = grid.margin, y0 = grid.margin;
+      const int x1 = grid.margin + grid.tile_width, y1 = grid.margin + grid.tile_height;
+      const auto dark_near = [&](int x, int y) {
+        for (int j = -1; j <= 1; ++j) {
+          for (int i = -1; i <= 1; ++i) {
+            if (sheet.At(x + i, y + j) < 128) return true;
+          }
         }
-      }
-      return false;
-    };
-    EXPECT_TRUE(dark_near(x0 - mark, y0) && dark_near(x0, y0 - mark));
-    EXPECT_TRUE(dark_near(x1 + mark, y0) && dark_near(x1, y0 - mark));
-    EXPECT_TRUE(dark_near(x0 - mark, y1) && dark_near(x0, y1 + mark));
-    EXPECT_TRUE(dark_near(x1 + mark, y1) && dark_near(x1, y1 + mark));
-  }
+        return false;
+      };
+      EXPECT_TRUE(dark_near(x0 - mark, y0) && dark_near(x0, y0 - mark));
+      EXPECT_TRUE(dark_near(x1 + mark, y0) && dark_near(x1, y0 - mark));
+      EXPECT_TRUE(dark_near(x0 - mark, y1) && dark_near(x0, y1 + mark));
+      EXPECT_TRUE(dark_near(x1 + mark, y1) && dark_near(x1, y1 + mark));
+    }
 
-  // At 72 pixels per inch the tile's edge, 10 mm in, falls inside a pixel:
-  // the first sheet's tile starts with the poster's margin of 10 mm, blank
-  // paper up to the edge of the tile.
-  const gq::test::GrayImage first = gq::test::RenderPdfPage(dir / "poster.pdf", 1, 72, dir / "72");
-  const int edge = static_cast<int>(10 / 25.4 * 72);
-  for (const gq::test::GrayImage& strip : {first.Part(edge, edge, edge, 277 * 72 / 25.4),
-                                           first.Part(edge, edge, 190 * 72 / 25.4, edge)}) {
-    EXPECT_TRUE(std::all_of(strip.pixels.begin(), strip.pixels.end(),
-                            [](std::uint8_t v) { return v == 255; }));
-  }
+    // At 72 pixels per inch the tile's edge, 10 mm in, falls inside a pixel:
+    // the first sheet's tile starts with the poster's margin of 10 mm, blank
+    // paper up to the edge of the tile.
+    const gq::test::GrayImage first = gq::test::RenderPdfPage(poster_pdf, 1, 72, dir / "72");
+    const int edge = static_cast<int>(10 / 25.4 * 72);
+    for (const gq::test::GrayImage& strip : {first.Part(edge, edge, edge, 277 * 72 / 25.4),
+                                             first.Part(edge, edge, 190 * 72 / 25.4, edge)}) {
+      EXPECT_TRUE(std::all_of(strip.pixels.begin(), strip.pixels.end(),
+                              [](std::uint8_t v) { return v == 255; }));
+    }
 
-  // The sheets glued, each over the strip it shares with the one before:
-  // the A2 page again.
-  const gq::test::GrayImage glued = gq::test::JoinSheets(sheets, grid, 594 * kPx, 420 * kPx);
-  const double glued_r =
-      gq::test::Correlation(gq::test::DarknessBlocks(glued, kPx),
-                            gq::test::DarknessBlocks(one.Part(0, 0, 594 * kPx, 420 * kPx), kPx));
-  std::printf("A2 poster glued from %d A4 sheets against the A2 page: correlation %.4f\n",
-              poster.count, glued_r);
-  EXPECT_GE(glued_r, 0.98);
+    // The sheets glued, each over the strip it shares with the one before:
+    // the A2 page again.
+    const gq::test::GrayImage glued = gq::test::JoinSheets(sheets, grid, 594 * kPx, 420 * kPx);
+    const double glued_r =
+        gq::test::Correlation(gq::test::DarknessBlocks(glued, kPx),
+                              gq::test::DarknessBlocks(one.Part(0, 0, 594 * kPx, 420 * kPx), kPx));
+    std::printf("%s: A2 poster glued from %d A4 sheets against the A2 page: correlation %.4f\n",
+                layout, poster.count, glued_r);
+    EXPECT_GE(glued_r, 0.98);
+  }
 }
 
 TEST(Cli, PosterSheetsFollowTheOverlapAndTheSheetsOrientation) {
-  if (!HaveCommand("pdfinfo")) GTEST_SKIP() << "no pdfinfo";
+  if (!HaveCommand("pdfinfo") || !HaveCommand("pdftotext")) GTEST_SKIP() << "no poppler-utils";
   TempDir dir;
   struct Case {
     Args args;
-    int pages;
+    const char* grid;  // rows x columns, as the labels give it
+    int pages;         // the sheets that hold cells
     const char* size;
   };
   const Case cases[] = {
       // 370 mm across: two portrait tiles of 190 mm overlapping by 10 mm
-      // cover it exactly, one more millimetre of overlap takes a third.
-      {{"--poster", "370x277mm", "--orientation", "landscape"}, 2, "595.276 x 841.89 pts (A4)"},
+      // cover it exactly, one more millimetre of overlap takes a third,
+      // which holds only the poster's margin and is left out.
+      {{"--poster", "370x277mm", "--orientation", "landscape"},
+       "1 \xC3\x97 2",
+       2,
+       "595.276 x 841.89 pts (A4)"},
       {{"--poster", "370x277mm", "--orientation", "landscape", "--overlap", "11mm"},
-       3,
+       "1 \xC3\x97 3",
+       2,
        "595.276 x 841.89 pts (A4)"},
       {{"--poster", "370x277mm", "--orientation", "landscape", "--overlap", "0.43in"},
-       3,
+       "1 \xC3\x97 3",
+       2,
        "595.276 x 841.89 pts (A4)"},
       // A landscape sheet holds it whole.
-      {{"--poster", "277x190mm", "--orientation", "landscape"}, 1, "841.89 x 595.276 pts (A4)"},
+      {{"--poster", "277x190mm", "--orientation", "landscape"},
+       "1 \xC3\x97 1",
+       1,
+       "841.89 x 595.276 pts (A4)"},
       // A1 on A4: 5 x 3 portrait sheets rather than 4 x 4 landscape ones.
-      {{"--poster", "A1"}, 15, "595.276 x 841.89 pts (A4)"},
+      {{"--poster", "A1"}, "3 \xC3\x97 5", 15, "595.276 x 841.89 pts (A4)"},
   };
   for (const Case& c : cases) {
     const Args args = With({"-q", "--page", "A4", "-o", "p.pdf"}, c.args);
@@ -1198,6 +1222,129 @@ TEST(Cli, PosterSheetsFollowTheOverlapAndTheSheetsOrientation) {
     const PdfPages pages = PagesOf(dir / "p.pdf");
     EXPECT_EQ(pages.count, c.pages) << Shown(args);
     EXPECT_EQ(pages.sizes, std::vector<std::string>(std::size_t(c.pages), c.size)) << Shown(args);
+    const gq::test::ProgramResult first =
+        RunProgram({"pdftotext", "-f", "1", "-l", "1", dir / "p.pdf", "-"});
+    EXPECT_NE(first.out.find("row 1, column 1 of " + std::string(c.grid)), std::string::npos)
+        << Shown(args);
+  }
+}
+
+TEST(Cli, PosterLeavesOutTheSheetsThatHoldNoCellAndNamesThem) {
+  if (!HaveCommand("pdfinfo") || !HaveCommand("pdftoppm") || !HaveCommand("pdftotext")) {
+    GTEST_SKIP() << "no poppler-utils";
+  }
+  TempDir dir;
+  // The full grid of sheets, and the rows of it written (from 1), every
+  // column of each; none for a poster without cells, which keeps its first
+  // sheet.
+  struct Sheets {
+    int rows, columns;
+    bool landscape;
+    int first_kept = 0, last_kept = 0;
+  };
+  struct Case {
+    const char* what;
+    Args args;           // beside the poster and its sheet
+    const char* poster;  // --poster, and --page for the page of the poster's size
+    Sheets sheets;
+    const char* warning;
+  };
+  const char* top_and_bottom =
+      "poster: left out 6 sheets that hold no cell: row 1, column 1; row 1, column 2; row 1, "
+      "column 3; row 5, column 1; row 5, column 2; row 5, column 3";
+  const char* none =
+      "poster: no sheet holds a cell; only the first of its 15 sheets (row 1, column 1) is "
+      "written";
+  const Case cases[] = {
+      // The wide mosaic across a standing A1, on 3 x 5 landscape sheets: the
+      // top and bottom rows lie beyond it.
+      {"grid, standing A1",
+       {"--orientation", "portrait"},
+       "A1",
+       {5, 3, true, 2, 4},
+       top_and_bottom},
+      {"flow, standing A1",
+       {"--layout", "flow", "--orientation", "portrait"},
+       "A1",
+       {5, 3, true, 2, 4},
+       top_and_bottom},
+      // Laid out 1000 x 560 mm on 4 x 4 landscape sheets, the last row starts
+      // 3 mm below the mosaic's last ink: the glyphs of the bottom cells come
+      // that near, and ink nothing of it.
+      {"last row just below the mosaic",
+       {},
+       "560x1000mm",
+       {4, 4, true, 1, 3},
+       "poster: left out 4 sheets that hold no cell: row 4, column 1; row 4, column 2; row 4, "
+       "column 3; row 4, column 4"},
+      // Without a cell the first sheet stays, so that the PDF has a page. The
+      // grid's page without cells stands, the flowing frame keeps the
+      // picture's shape.
+      {"no cell", {"--base-extra", "-100"}, "A1", {5, 3, true}, none},
+      {"no cell, flowing", {"--layout", "flow", "--base-extra", "-100"}, "A1", {3, 5, false}, none},
+  };
+  constexpr double kDpi = 50.8;  // two pixels a millimetre
+  constexpr int kPx = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sheets& cut = c.sheets;
+    const Args args = With({"--poster", c.poster, "--page", "A4", "-o", "p.pdf"}, c.args);
+    const Result run = RunCli(dir, args);
+    ASSERT_EQ(run.status, 0) << Shown(args) << "\n" << run.err;
+    EXPECT_NE(run.err.find("glyphquilt-cli: warning: " + std::string(c.warning) + "\n"),
+              std::string::npos)
+        << run.err;
+    const bool cells = cut.first_kept > 0;
+    const int kept = cells ? (cut.last_kept - cut.first_kept + 1) * cut.columns : 1;
+    const PdfPages pages = PagesOf(dir / "p.pdf");
+    ASSERT_EQ(pages.count, kept) << run.err;
+
+    const int tile_width = cut.landscape ? 277 : 190, tile_height = cut.landscape ? 190 : 277;
+    const gq::test::SheetGrid grid{cut.columns,
+                                   cut.rows,
+                                   10 * kPx,
+                                   tile_width * kPx,
+                                   tile_height * kPx,
+                                   (tile_width - 10) * kPx,
+                                   (tile_height - 10) * kPx};
+    // Blank paper in the place of a sheet left out.
+    std::vector<gq::test::GrayImage> sheets(std::size_t(cut.rows) * std::size_t(cut.columns));
+    const std::string of =
+        " of " + std::to_string(cut.rows) + " \xC3\x97 " + std::to_string(cut.columns);
+    for (int page = 1; page <= pages.count; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const int row = std::max(cut.first_kept, 1) + (page - 1) / cut.columns;
+      const int column = 1 + (page - 1) % cut.columns;
+      // Its label names its place in the full grid of sheets.
+      const gq::test::ProgramResult text =
+          RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
+                      dir / "p.pdf", "-"});
+      EXPECT_NE(
+          text.out.find("row " + std::to_string(row) + ", column " + std::to_string(column) + of),
+          std::string::npos)
+          << text.out.substr(text.out.size() > 200 ? text.out.size() - 200 : 0);
+      gq::test::GrayImage& sheet =
+          sheets[std::size_t(row - 1) * std::size_t(cut.columns) + std::size_t(column - 1)];
+      sheet = gq::test::RenderPdfPage(dir / "p.pdf", page, kDpi, dir / "sheet");
+      // Inked where it holds cells, else blank.
+      const std::vector<double> ink = gq::test::DarknessBlocks(
+          sheet.Part(grid.margin, grid.margin, grid.tile_width, grid.tile_height), kPx);
+      EXPECT_EQ(*std::max_element(ink.begin(), ink.end()) > 0, cells);
+    }
+    if (!cells) continue;
+
+    // Glued back with blank paper for the sheets left out: the page of the
+    // poster's size, nothing drawn left out with them.
+    const Args page_args = With({"-q", "--page", c.poster, "-o", "whole.pdf"}, c.args);
+    ASSERT_EQ(RunCli(dir, page_args).status, 0) << Shown(page_args);
+    const gq::test::GrayImage one =
+        gq::test::RenderPdfPage(dir / "whole.pdf", 1, kDpi, dir / "one");
+    const gq::test::GrayImage glued = gq::test::JoinSheets(sheets, grid, one.width, one.height);
+    const double r = gq::test::Correlation(gq::test::DarknessBlocks(glued, kPx),
+                                           gq::test::DarknessBlocks(one, kPx));
+    std::printf("%s: %d of %d sheets glued back against the page: correlation %.4f\n", c.what, kept,
+                cut.rows * cut.columns, r);
+    EXPECT_GE(r, 0.98);
   }
 }
 

@@ -318,6 +318,14 @@ TEST(Pdf, PosterSheetsGluedShowThePageOfThePostersSize) {
       // clipped to its own size.
       {"negative random", settings_with([](MosaicSettings& s) { s.Texts.RandomExtra = "-1"; }),
        std::nullopt},
+      // The flowing lines, drawn by Pango rather than cell by cell.
+      {"flowing", settings_with([](MosaicSettings& s) { s.Layout = LayoutMode::Flow; }),
+       std::nullopt},
+      {"flowing colours on navy", settings_with([](MosaicSettings& s) {
+         s.Layout = LayoutMode::Flow;
+         s.Colour = true;
+       }),
+       0x000080},
   };
   // A poster of 300 x 200 mm on A5 sheets turned to landscape (2 x 2 of
   // them, where portrait ones would take 3 x 2): tiles of 190 x 128 mm, 180 x
