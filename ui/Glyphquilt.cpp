@@ -704,7 +704,9 @@ void TForm1::WireDrops(QWidget& window) {
 }
 
 void TForm1::LoadDroppedFile(const QString& path, const QObject* target) {
-  const bool on_text_box = target && (target == text_box_ || target == text_box_->viewport());
+  // The box, its page or its scroll bar.
+  const auto* widget = qobject_cast<const QWidget*>(target);
+  const bool on_text_box = widget && (widget == text_box_ || text_box_->isAncestorOf(widget));
   const std::string local = LocalFileName(path);
   if (on_text_box && !GraphicKinds::Instance().Find(FileExtension(local))) {
     LoadTextFile(path);

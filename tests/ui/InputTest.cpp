@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
 #include <QWindow>
 #include <string>
@@ -83,6 +84,7 @@ bool DropFiles(QWidget& window, QPoint at, const std::vector<fs::path>& files) {
 // Points of the window's client area over its parts.
 const QPoint kOnPictureBox(160, 160);
 const QPoint kOnTextBox(500, 160);
+const QPoint kOnTextScrollBar(658, 160);
 const QPoint kOnHintLabel(150, 18);
 const QPoint kOnFontButton(100, 310);
 const QPoint kOnNumberBox(266, 396);
@@ -166,23 +168,26 @@ TEST_F(InputTest, DroppedPictureIsAskedAboutAndFailsAsLoadPicDoes) {
 
 TEST_F(InputTest, TextDroppedOnTheTextBoxLoadsAsLoadTextDoes) {
   fs::create_directories(Scratch("texts"));
+  ASSERT_NE(qobject_cast<QScrollBar*>(form.childAt(kOnTextScrollBar)), nullptr);
   struct Case {
     const char* name;
     std::string bytes;
     QString shown;
+    QPoint at = kOnTextBox;
   };
   const Case cases[] = {
       {"words.txt", "H\xE9\nthere\n", QString::fromUtf8("Hé\nthere\n")},
       // Any name that is not a picture's is a text.
       {"notes.md", "# One\r\ntwo", QStringLiteral("# One\ntwo")},
-      {"README", "plain", QStringLiteral("plain")},
+      // On the box's scroll bar.
+      {"README", "plain", QStringLiteral("plain"), kOnTextScrollBar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = Scratch("texts") / c.name;
     WriteFile(file, c.bytes);
     const PixelSize picture = form.Picture().OriginalSize();
-    ASSERT_TRUE(DropFiles(form, kOnTextBox, {file}));
+    ASSERT_TRUE(DropFiles(form, c.at, {file}));
     EXPECT_EQ(Memo(), c.shown);
     EXPECT_EQ(Remembered().text, file.string());
     EXPECT_EQ(fs::current_path(), Scratch("texts"));
