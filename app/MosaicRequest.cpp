@@ -89,17 +89,8 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
 // The zero bytes of a text: told, or with --strict refused.
 void TellZeroBytes(const MosaicRequest& request, const RequestServices& services,
                    const std::string& name, const TextLoss& loss) {
-  std::string warning;
-  if (loss.unmarked_utf16) {
-    warning =
-        "the text looks like UTF-16 without its byte-order mark, and is read as bytes up to its "
-        "first zero byte; saved as UTF-8, or as UTF-16 with its mark, it is read whole";
-  } else if (loss.cut_at_zero >= 0) {
-    warning = "the text holds a zero byte at byte " + std::to_string(loss.cut_at_zero) +
-              "; what follows it is left out";
-  } else {
-    return;
-  }
+  const std::string warning = ZeroBytesWarning(loss);
+  if (warning.empty()) return;
   if (request.Strict) throw Exception(warning);  // the file is named by the caller
   Warn(services, name + ": " + warning);
 }

@@ -86,6 +86,18 @@ void NoteZeroBytes(std::string_view bytes, TextLoss* loss) {
 
 }  // namespace
 
+std::string ZeroBytesWarning(const TextLoss& loss) {
+  if (loss.unmarked_utf16) {
+    return "the text looks like UTF-16 without its byte-order mark, and is read as bytes up to "
+           "its first zero byte; saved as UTF-8, or as UTF-16 with its mark, it is read whole";
+  }
+  if (loss.cut_at_zero >= 0) {
+    return "the text holds a zero byte at byte " + std::to_string(loss.cut_at_zero) +
+           "; what follows it is left out";
+  }
+  return {};
+}
+
 std::string TextFromFileBytes(std::string_view bytes, TextLoss* loss) {
   if (loss) loss->utf16 |= HasUtf16Mark(bytes);
   NoteZeroBytes(bytes, loss);

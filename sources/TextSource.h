@@ -24,6 +24,10 @@ struct TextLoss {
   bool unmarked_utf16 = false;
 };
 
+// What the zero bytes of a text did to it, in the words every front end
+// tells it in; empty when the text holds none, or none with text after it.
+std::string ZeroBytesWarning(const TextLoss& loss);
+
 // Turns the bytes of a text file into the text the box holds: cut at the
 // first zero byte; decoded from UTF-8 when it starts with the UTF-8 mark or
 // is valid UTF-8 holding a byte of 128 or more; every line break (CR LF, a

@@ -16,12 +16,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "documents/FontChoice.h"
+#include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
+#include "ui/FileDrops.h"
 #include "ui/InputDuringRun.h"
 #include "ui/PreviewWindow.h"
 #include "ui/ToneInputs.h"
 #include "ui/WebAddresses.h"
+#include "ui/WindowShortcuts.h"
 #include "ui/qt/QtConvert.h"
 
 namespace gq {
@@ -115,6 +119,9 @@ TForm1::TForm1(const Application& application, ShellOpener& opener, RandomGenera
   CreateControls();
   SetTabOrder();
   WireHandlers();
+  CreateShortcuts();
+  WireDrops(*this);
+  ShowChosenFont();
   memo_lines_ = std::make_unique<MemoLines>(*text_box_);
   memo_utf8_lines_ = std::make_unique<MemoLines>(*text_box_, MemoLines::Encoding::Utf8);
   progress_ = std::make_unique<ProgressBarSink>(*progress_bar_);
@@ -281,14 +288,18 @@ void TForm1::CreateToneControls() {
 }
 
 void TForm1::SetTabOrder() {
+  // From the top left to the bottom right: the rows of the loading buttons,
+  // the text box and the font; the numbers of the left column and the layout
+  // below them, then the choices of the right column, "Export...",
+  // "Preview..." and the tone stage; last the row of "Generate Glyphquilt!".
   QWidget* const order[] = {
-      text_box_,          generate_button_,    min_size_edit_,    load_picture_button_,
-      load_text_button_,  skip_spaces_check_,  levels_edit_,      grid_size_edit_,
-      random_extra_edit_, upper_case_radio_,   lower_case_radio_, keep_case_radio_,
-      progress_bar_,      choose_font_button_, font_name_edit_,   max_size_edit_,
-      base_extra_edit_,   donate_button_,      about_button_,     export_button_,
-      tone_mode_box_,     brightness_edit_,    contrast_edit_,    gamma_edit_,
-      threshold_edit_,    layout_box_,         preview_button_};
+      load_picture_button_, load_text_button_,  text_box_,         choose_font_button_,
+      font_name_edit_,      levels_edit_,       min_size_edit_,    max_size_edit_,
+      base_extra_edit_,     random_extra_edit_, grid_size_edit_,   layout_box_,
+      keep_case_radio_,     upper_case_radio_,  lower_case_radio_, skip_spaces_check_,
+      export_button_,       preview_button_,    tone_mode_box_,    brightness_edit_,
+      contrast_edit_,       gamma_edit_,        threshold_edit_,   progress_bar_,
+      generate_button_,     about_button_,      donate_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -461,6 +472,7 @@ void TForm1::PreviewButtonClick() {
     preview_ = new PreviewWindow(this);
     PlacePreview();
     WirePreviewTone();
+    WireDrops(*preview_);
   }
   preview_->show();
   preview_->raise();
@@ -509,7 +521,7 @@ MosaicSettings TForm1::ReadSettings() const {
 
 DocumentDescription TForm1::ReadDocument() const {
   DocumentDescription document;
-  document.FontName = font_name_edit_->text().toStdString();
+  document.FontName = font_name_.toStdString();
   return document;
 }
 
@@ -575,7 +587,11 @@ QString EnterFolderOf(const QString& path) {
 void TForm1::LoadPicture() {
   const std::optional<QString> path = dialogs_.OpenPictureFileName(this);
   if (!path) return;
-  const QString file = EnterFolderOf(*path);
+  LoadPictureFile(*path);
+}
+
+void TForm1::LoadPictureFile(const QString& path) {
+  const QString file = EnterFolderOf(path);
   picture_.LoadFromFile(LocalFileName(file));
   picture_file_ = LocalFileName(file);
   ShowPicture();
@@ -595,12 +611,17 @@ void TForm1::LoadPicture() {
 void TForm1::LoadText() {
   const std::optional<QString> path = dialogs_.OpenTextFileName(this);
   if (!path) return;
-  const QString file = EnterFolderOf(*path);
+  LoadTextFile(*path);
+}
+
+void TForm1::LoadTextFile(const QString& path) {
+  const QString file = EnterFolderOf(path);
   QString text;
+  TextLoss loss;
   try {
     // The box holds every character of the file; a classic run takes from
     // it what Windows-1252 has.
-    const std::string utf8 = LoadUnicodeTextFile(LocalFileName(file));
+    const std::string utf8 = LoadUnicodeTextFile(LocalFileName(file), &loss);
     text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   } catch (const Exception&) {
@@ -612,6 +633,13 @@ void TForm1::LoadText() {
   }
   text_box_->setPlainText(text);
   text_file_ = LocalFileName(file);
+  // A file that is no text, such as a picture, is loaded as far as its
+  // first zero byte, and told as the command line tells it.
+  const std::string warning = ZeroBytesWarning(loss);
+  if (!warning.empty()) {
+    application_.Reports().ShowMessage(file + QStringLiteral(": ") +
+                                       QString::fromStdString(ReportText(warning)));
+  }
 }
 
 void TForm1::ChooseFont() {
@@ -624,7 +652,8 @@ void TForm1::ChooseFont() {
     font.setItalic(chosen->italic());
     text_box_->setFont(font);
   }
-  font_name_edit_->setText(text_box_->font().family());
+  font_name_ = text_box_->font().family();
+  ShowChosenFont();
 }
 
 void TForm1::OpenPage(const char* address) {
@@ -647,6 +676,57 @@ bool TForm1::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   geometry_.Handled(*event);
   return handled;
+}
+
+// ---- The keys of the main actions, dropped files and the chosen font ----
+
+void TForm1::CreateShortcuts() {
+  auto* keys = new WindowShortcuts(*this);
+  keys->Add(*load_picture_button_, QStringLiteral("Load a picture"),
+            {QKeySequence(Qt::CTRL | Qt::Key_O)});
+  keys->Add(*load_text_button_, QStringLiteral("Load a text"),
+            {QKeySequence(Qt::CTRL | Qt::Key_T)});
+  keys->Add(*export_button_, QStringLiteral("Export the mosaic as HTML, SVG, PDF or PNG"),
+            {QKeySequence(Qt::CTRL | Qt::Key_E)});
+  keys->Add(*preview_button_, QStringLiteral("Show the mosaic in the preview window"),
+            {QKeySequence(Qt::CTRL | Qt::Key_P)});
+  keys->Add(*generate_button_, QStringLiteral("Write output.htm and open it in the browser"),
+            {QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::Key_F5)});
+}
+
+void TForm1::WireDrops(QWidget& window) {
+  if (!drops_) {
+    drops_ = std::make_unique<FileDrops>([this](const QString& path, const QObject* target) {
+      application_.Run([this, &path, target] { LoadDroppedFile(path, target); });
+    });
+  }
+  drops_->Watch(window);
+}
+
+void TForm1::LoadDroppedFile(const QString& path, const QObject* target) {
+  // The box, its page or its scroll bar.
+  const auto* widget = qobject_cast<const QWidget*>(target);
+  const bool on_text_box = widget && (widget == text_box_ || text_box_->isAncestorOf(widget));
+  const std::string local = LocalFileName(path);
+  if (on_text_box && !GraphicKinds::Instance().Find(FileExtension(local))) {
+    LoadTextFile(path);
+  } else {
+    LoadPictureFile(path);
+  }
+}
+
+void TForm1::ShowChosenFont() {
+  QString shown = font_name_;
+  try {
+    const FontChoice drawn = gq::ChooseFont(font_name_.toStdString());
+    if (drawn.substituted) {
+      shown = QStringLiteral("%1 — not installed, %2 is drawn")
+                  .arg(font_name_, QString::fromStdString(drawn.family));
+    }
+  } catch (const Exception&) {
+    // No font at all: the documents say so when they are drawn.
+  }
+  font_name_edit_->setText(shown);
 }
 
 }  // namespace gq

@@ -34,6 +34,7 @@
 
 namespace gq {
 
+class FileDrops;
 class PreviewWindow;
 
 // The caption of the main window.
@@ -140,6 +141,8 @@ class TForm1 : public QWidget {
   void FollowLayoutWithTone();
   void CreatePreviewButton();
   void SetTabOrder();
+  // The keys of the main actions, named in their buttons' tooltips.
+  void CreateShortcuts();
   // Redraws the preview a moment after the last of a burst of changes.
   void WirePreview();
   void SchedulePreview();
@@ -159,7 +162,17 @@ class TForm1 : public QWidget {
   void RunInto(MosaicRequest request);
   void LoadPicture();
   void LoadText();
+  // Load a file as "Load Pic..." and "Load Text..." load the chosen one.
+  void LoadPictureFile(const QString& path);
+  void LoadTextFile(const QString& path);
+  // A file dropped on the window or the preview: a text on the text box
+  // (unless it is a picture), else a picture.
+  void WireDrops(QWidget& window);
+  void LoadDroppedFile(const QString& path, const QObject* target);
   void ChooseFont();
+  // Shows the chosen font in its box, and the font drawn in its place when
+  // it is not installed.
+  void ShowChosenFont();
   void OpenPage(const char* address);
   void ShowPicture();
 
@@ -227,12 +240,16 @@ class TForm1 : public QWidget {
   // which "Export..." does not write over; none for the built-in ones.
   std::optional<std::string> picture_file_;
   std::optional<std::string> text_file_;
+  // The family chosen, which the documents name; the box may say more.
+  QString font_name_ = QStringLiteral("Verdana");
   TextFeeds feeds_;
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<MemoLines> memo_utf8_lines_;
   std::unique_ptr<ProgressBarSink> progress_;
   // Ends before the buttons it watches.
   std::unique_ptr<RadioGroupKeys> radio_keys_;
+  // Ends before the windows it watches.
+  std::unique_ptr<FileDrops> drops_;
   WindowGeometry geometry_{*this, QSize(kMainWidth, kMainHeight)};
 };
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -248,6 +249,14 @@ void TConfig::FormCreate() {
 }
 
 void TConfig::Button9Click() { hide(); }
+
+void TConfig::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Button9Click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 void TConfig::StaticText2Click() { OpenPage(web::kProgramPage); }
 void TConfig::StaticText5Click() { OpenPage(web::kAuthorPage); }
 void TConfig::Image9Click() { OpenPage(web::kTipPictureProgram); }

@@ -60,8 +60,12 @@ class TConfig : public QDialog {
   void Image3Click();
 
   void setVisible(bool visible) override;
-  // The dialog has no cancel and no close button: only OK hides it.
+  // The dialog has no cancel and no close button: OK hides it, and so does
+  // Escape, as it would press a cancel button.
   void reject() override {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OpenPage(const char* address);

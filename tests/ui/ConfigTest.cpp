@@ -265,8 +265,7 @@ TEST(Config, OkHidesAndTheLastPageStaysActive) {
   QTest::mouseClick(dialog.PageControl1->tabBar(), Qt::LeftButton, {},
                     dialog.PageControl1->tabBar()->tabRect(1).center());
   ASSERT_EQ(dialog.PageControl1->currentWidget(), dialog.t3);
-  // Only OK hides it: Esc and a request to close do nothing.
-  QTest::keyClick(&dialog, Qt::Key_Escape);
+  // A request to close does nothing: OK hides it (and Escape, below).
   dialog.close();
   EXPECT_TRUE(dialog.isVisible());
   QTest::mouseClick(dialog.Button9, Qt::LeftButton);
@@ -275,6 +274,41 @@ TEST(Config, OkHidesAndTheLastPageStaysActive) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.t3);
   EXPECT_TRUE(opener.requests.empty());
+}
+
+TEST(Config, EscapeHidesItAsOkDoesWhereverTheFocusIs) {
+  struct Case {
+    int page;
+    const char* focus;
+    std::function<QWidget*(TConfig&)> widget;
+  };
+  const Case cases[] = {
+      {0, "OK", [](TConfig& d) { return d.Button9; }},
+      {0, "the tabs", [](TConfig& d) { return d.PageControl1->tabBar(); }},
+      {1, "the about text", [](TConfig& d) { return d.Memo1; }},
+      {1, "OK", [](TConfig& d) { return d.Button9; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + ", " + c.focus);
+    RecordingOpener opener;
+    TConfig dialog(opener);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PageControl1->setCurrentIndex(c.page);
+    QWidget* focus = c.widget(dialog);
+    focus->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; }));
+    // Another key leaves it open; Escape, pressed in the window as a user
+    // presses it, hides it as OK does, the page kept for the next showing.
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_X);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.show();
+    EXPECT_EQ(dialog.PageControl1->currentIndex(), c.page);
+    EXPECT_TRUE(opener.requests.empty());
+  }
 }
 
 // The main window with the about dialog wired in as the program does it.

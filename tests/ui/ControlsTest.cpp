@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <map>
@@ -34,55 +35,55 @@ struct Control {
 };
 
 const Control kControls[] = {
-    {"Button2", "QPushButton", 8, 7, 75, 25, "Load Pic...", 3},
+    {"Button2", "QPushButton", 8, 7, 75, 25, "Load Pic...", 0},
     {"Label5", "QLabel", 88, 13, 243, 13, "<-- Pic has to be a 8-bit, grayscale BMP !!!", kNoTab,
      true},
-    {"Button3", "QPushButton", 343, 8, 75, 25, "Load Text...", 4},
+    {"Button3", "QPushButton", 343, 8, 75, 25, "Load Text...", 1},
     {"Label10", "QLabel", 424, 13, 181, 13, "<-- Text has to be a plain text!!!", kNoTab, true},
     {"Image1", "gq::PictureBox", 8, 40, 321, 241, nullptr, kNoTab},
-    {"Memo1", "QPlainTextEdit", 343, 40, 322, 241, nullptr, 0},
-    {"Button4", "QPushButton", 8, 298, 209, 25, "Choose Font...", 13},
+    {"Memo1", "QPlainTextEdit", 343, 40, 322, 241, nullptr, 2},
+    {"Button4", "QPushButton", 8, 298, 209, 25, "Choose Font...", 3},
     {"Label6", "QLabel", 232, 304, 92, 13, "--> Chosen font:", kNoTab, true},
-    {"Edit5", "QLineEdit", 343, 300, 321, 21, "Verdana", 14},
-    {"RadioButton3", "QRadioButton", 346, 360, 207, 17, "do not transform characters", 11},
+    {"Edit5", "QLineEdit", 343, 300, 321, 21, nullptr, 4},
+    {"RadioButton3", "QRadioButton", 346, 360, 207, 17, "do not transform characters", 12},
     {"Label2", "QLabel", 24, 366, 131, 13, "Different Font Sizes (2-255):", kNoTab},
-    {"Edit2", "QLineEdit", 250, 362, 33, 21, "12", 6},
-    {"RadioButton1", "QRadioButton", 346, 384, 207, 17, "transform characters to UPPER CASE", 9},
+    {"Edit2", "QLineEdit", 250, 362, 33, 21, "12", 5},
+    {"RadioButton1", "QRadioButton", 346, 384, 207, 17, "transform characters to UPPER CASE", 13},
     {"Label1", "QLabel", 24, 393, 112, 13, "Minimum Font Size (>0):", kNoTab},
-    {"Edit1", "QLineEdit", 250, 386, 33, 21, "3", 2},
-    {"RadioButton2", "QRadioButton", 346, 408, 191, 17, "transform characters to lower case", 10},
+    {"Edit1", "QLineEdit", 250, 386, 33, 21, "3", 6},
+    {"RadioButton2", "QRadioButton", 346, 408, 191, 17, "transform characters to lower case", 14},
     {"Label4", "QLabel", 24, 417, 197, 13, "Maximum Font Size (>Minimum Font Size):", kNoTab},
-    {"Edit6", "QLineEdit", 250, 411, 33, 21, "15", 15},
-    {"CheckBox1", "QCheckBox", 346, 434, 145, 17, "Ignore space characters", 5},
+    {"Edit6", "QLineEdit", 250, 411, 33, 21, "15", 7},
+    {"CheckBox1", "QCheckBox", 346, 434, 145, 17, "Ignore space characters", 15},
     {"Label9", "QLabel", 24, 460, 169, 13, "Additional Base Font Size (optional):", kNoTab},
-    {"Edit7", "QLineEdit", 250, 455, 33, 21, "0", 16},
+    {"Edit7", "QLineEdit", 250, 455, 33, 21, "0", 8},
     {"Label8", "QLabel", 24, 484, 185, 13, "Additional Random Font Size (optional):", kNoTab},
-    {"Edit4", "QLineEdit", 250, 479, 33, 21, "0", 8},
+    {"Edit4", "QLineEdit", 250, 479, 33, 21, "0", 9},
     {"Label3", "QLabel", 24, 511, 103, 13, "Mosaic Grid Size (>0):", kNoTab},
-    {"Edit3", "QLineEdit", 250, 505, 33, 21, "6", 7},
+    {"Edit3", "QLineEdit", 250, 505, 33, 21, "6", 10},
     {"Label7", "QLabel", 24, 541, 233, 13, "No range or type checking - be careful!!!", kNoTab,
      true},
-    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 1},
-    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 12},
-    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 18},
-    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 17},
-    {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 19},
-    // The tone stage, below "Export...", after the table in the tab order.
+    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 24},
+    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 23},
+    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 25},
+    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 26},
+    {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 16},
+    // The tone stage, below "Export..." and "Preview..." in the tab order.
     {"ToneModeLabel", "QLabel", 343, 504, 115, 13, "Tone:", kNoTab},
-    {"ToneMode", "QComboBox", 465, 500, 200, 21, "none (classic)", 20},
+    {"ToneMode", "QComboBox", 465, 500, 200, 21, "none (classic)", 18},
     {"BrightnessLabel", "QLabel", 343, 530, 115, 13, "Brightness (±100):", kNoTab},
-    {"Brightness", "QLineEdit", 465, 526, 33, 21, "0", 21},
+    {"Brightness", "QLineEdit", 465, 526, 33, 21, "0", 19},
     {"ContrastLabel", "QLabel", 510, 530, 115, 13, "Contrast (±100):", kNoTab},
-    {"Contrast", "QLineEdit", 632, 526, 33, 21, "0", 22},
+    {"Contrast", "QLineEdit", 632, 526, 33, 21, "0", 20},
     {"GammaLabel", "QLabel", 343, 556, 115, 13, "Gamma (0.1-10):", kNoTab},
-    {"Gamma", "QLineEdit", 465, 552, 33, 21, "1.0", 23},
+    {"Gamma", "QLineEdit", 465, 552, 33, 21, "1.0", 21},
     {"ThresholdLabel", "QLabel", 510, 556, 115, 13, "Threshold (0-255):", kNoTab},
-    {"Threshold", "QLineEdit", 632, 552, 33, 21, "", 24},
-    // The layout, below the numbers, after the tone stage in the tab order.
+    {"Threshold", "QLineEdit", 632, 552, 33, 21, "", 22},
+    // The layout, below the numbers, last of the left column in the tab order.
     {"LayoutLabel", "QLabel", 24, 568, 103, 13, "Layout:", kNoTab},
-    {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 25},
-    // Beside "Export...", last in the tab order.
-    {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 26},
+    {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 11},
+    // Beside "Export...", after it in the tab order.
+    {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 17},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -126,19 +127,20 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   }
 
   // The tab order: the focus chain meets the controls in the order of their
-  // places 0 to 18, then the export button, the tone stage, the layout and
-  // the preview button.
+  // places, from the top left of the window to the bottom right.
   ASSERT_EQ(by_tab.size(), 27u);
-  std::vector<QWidget*> expected;
-  for (const auto& [tab, w] : by_tab) expected.push_back(w);
-  std::vector<QWidget*> chain;
-  QWidget* w = test::Widget<QPlainTextEdit>(form, "Memo1");
+  std::vector<std::string> expected;
+  for (const auto& [tab, w] : by_tab) expected.push_back(w->objectName().toStdString());
+  std::vector<std::string> chain;
+  QWidget* const first = test::Widget<QPushButton>(form, "Button2");
+  QWidget* w = first;
   do {
-    if (std::find(expected.begin(), expected.end(), w) != expected.end() &&
-        std::find(chain.begin(), chain.end(), w) == chain.end())
-      chain.push_back(w);
+    const std::string name = w->objectName().toStdString();
+    if (std::find(expected.begin(), expected.end(), name) != expected.end() &&
+        std::find(chain.begin(), chain.end(), name) == chain.end())
+      chain.push_back(name);
     w = w->nextInFocusChain();
-  } while (w != test::Widget<QPlainTextEdit>(form, "Memo1"));
+  } while (w != first);
   EXPECT_EQ(chain, expected);
 }
 
@@ -158,6 +160,9 @@ TEST_F(ControlsTest, InitialContentAndStates) {
   EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image(), ToQImage(*sample.Display()));
   EXPECT_EQ(test::Widget<PictureBox>(form, "Image1")->Image().size(), QSize(300, 189));
 
+  // The chosen font, and the one drawn in its place where it is missing.
+  EXPECT_EQ(test::Widget<QLineEdit>(form, "Edit5")->text().toStdString(),
+            test::ChosenFontText("Verdana"));
   EXPECT_TRUE(test::Widget<QLineEdit>(form, "Edit5")->isReadOnly());
   EXPECT_NE(test::Widget<QLineEdit>(form, "Edit5")->palette().color(QPalette::Base),
             test::Widget<QLineEdit>(form, "Edit1")->palette().color(QPalette::Base));
@@ -201,13 +206,15 @@ TEST_F(ControlsTest, EachNumberBoxSaysInATooltipWhatItDoesAndInWhichUnit) {
     EXPECT_EQ(test::Widget<QLineEdit>(form, name)->toolTip().toStdString(), tip);
   }
   // The captions beside them say no more than they did (their texts are in
-  // the table of controls); nothing else of the window has a tooltip.
+  // the table of controls); besides them, only the buttons of the main
+  // actions have a tooltip, which names their keys (KeyboardTest).
   std::set<std::string> with_tip;
   for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!w->toolTip().isEmpty()) with_tip.insert(w->objectName().toStdString());
   }
   EXPECT_EQ(with_tip,
-            (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"}));
+            (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7", "Button1",
+                                   "Button2", "Button3", "ExportButton", "PreviewButton"}));
 }
 
 TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {

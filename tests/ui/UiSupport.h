@@ -100,6 +100,14 @@ class CannedDialogs : public WindowDialogs {
   }
 };
 
+// What the chosen-font box shows for a family: the family when fontconfig
+// has it, else the family and what fontconfig draws in its place.
+inline std::string ChosenFontText(const std::string& family) {
+  const std::string matched = Capture("fc-match -f '%{family[0]}' '" + family + "'").text;
+  if (matched == family) return family;
+  return family + " \u2014 not installed, " + matched + " is drawn";
+}
+
 // Records each request, as RecordingOpener does; the first request after
 // `during_open` is set also runs it, and a run that opens its document is
 // still going on then.

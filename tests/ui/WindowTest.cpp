@@ -529,7 +529,8 @@ TEST_F(WindowTest, ExportRefusesAPageForAnHtmlDocumentAndWritesNothing) {
 
 TEST_F(WindowTest, FontNameIsInTheCodePageOfTheClassicDocumentAndInUtf8OfAUnicodeOne) {
   // Ä and € are in Windows-1252, Ω is not.
-  test::Widget<QLineEdit>(form, "Edit5")->setText(QString::fromUtf8("Schrift Ä€Ω"));
+  dialogs.fonts.push_back(QFont(QString::fromUtf8("Schrift Ä€Ω")));
+  test::Widget<QPushButton>(form, "Button4")->click();
   EXPECT_EQ(form.ReadDocument().FontName, "Schrift \xC3\x84\xE2\x82\xAC\xCE\xA9");
   test::Widget<QPushButton>(form, "Button1")->click();
   ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
@@ -654,7 +655,8 @@ TEST_F(WindowTest, FontDialogCancelledStillRewritesTheFontName) {
   ASSERT_EQ(dialogs.font_requests.size(), 1u);
   EXPECT_EQ(dialogs.font_requests[0], before);
   EXPECT_EQ(test::Widget<QPlainTextEdit>(form, "Memo1")->font(), before);
-  EXPECT_EQ(test::Widget<QLineEdit>(form, "Edit5")->text(), "Verdana");
+  EXPECT_EQ(test::Widget<QLineEdit>(form, "Edit5")->text().toStdString(),
+            test::ChosenFontText("Verdana"));
 }
 
 TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
@@ -682,6 +684,39 @@ TEST_F(WindowTest, FontDialogConfirmedGivesTheBoxFaceSizeAndStyle) {
   }
   test::Widget<QPushButton>(form, "Button1")->click();
   EXPECT_NE(Document().find("; Font: DejaVu Serif)</title>"), std::string::npos);
+}
+
+TEST_F(WindowTest, FontBoxSaysWhatIsDrawnAndTheDocumentNamesTheChosenFont) {
+  struct Case {
+    const char* family;
+    bool installed;
+  };
+  const Case cases[] = {{"DejaVu Serif", true}, {"No Such Font 17", false}, {"DejaVu Sans", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    // Small enough that the text box wraps none of the built-in lines.
+    dialogs.fonts.push_back(QFont(QString::fromUtf8(c.family), 6));
+    test::Widget<QPushButton>(form, "Button4")->click();
+    const std::string shown = test::Widget<QLineEdit>(form, "Edit5")->text().toStdString();
+    EXPECT_EQ(shown, test::ChosenFontText(c.family));
+    EXPECT_EQ(shown == c.family, c.installed);
+    if (!c.installed) {
+      EXPECT_EQ(shown.rfind(std::string(c.family) + " \u2014 not installed, ", 0), 0u) << shown;
+    }
+    // The document names the font chosen, as it always did.
+    EXPECT_EQ(form.ReadDocument().FontName, c.family);
+    test::Widget<QPushButton>(form, "Button1")->click();
+    ASSERT_TRUE(reports.errors.empty()) << reports.errors[0];
+    DocumentDescription named;
+    named.FontName = c.family;
+    PictureSource sample;
+    RandomGenerator fresh;
+    const std::string expected =
+        EngineDocument(MosaicSettings{}, sample, InitialText(), fresh, Scratch("e"), named);
+    const std::string written = Document();
+    EXPECT_TRUE(written == expected) << written.substr(0, 300);
+    random = RandomGenerator();
+  }
 }
 
 TEST_F(WindowTest, FontDialogOkWithoutAChangeKeepsTheTextBoxFont) {

@@ -3,8 +3,9 @@
 # Starts the real program under Xvfb in a fresh folder and drives it with
 # xdotool, with no window manager or under twm (a frame around the window):
 #  - the window's outer size, frame included, is 684 x 658, centred;
-#  - Return on the focused "Generate Glyphquilt!" writes output.htm there and
-#    hands it to xdg-open (a stub first on PATH that records its argument);
+#  - Return on "Generate Glyphquilt!", reached with Tab from the text box,
+#    writes output.htm there and hands it to xdg-open (a stub first on PATH
+#    that records its argument);
 #  - a large picture loaded with the keys (Return on "Load Pic...", the file
 #    dialog, the scale question), a click on "Generate Glyphquilt!", and
 #    while that run holds the window another click, Return and Space on the
@@ -159,15 +160,18 @@ memo=(500 160) generate=(423 604) donate=(628 604)
 lines() { [[ -f $work/opened ]] && wc -l <"$work/opened" || echo 0; }
 has_lines() { (($(lines) >= $1)); }
 
-# The text box takes the focus; Tab moves it to "Generate Glyphquilt!",
-# Return presses it.
+# The text box takes the focus; Tab walks from it through the window's
+# controls, from the top left to the bottom right, to "Generate
+# Glyphquilt!" (the nineteenth stop after it), and Return presses it.
 click_at "${memo[@]}"
-xdotool key Tab Return
+# shellcheck disable=SC2046
+xdotool key $(printf 'Tab %.0s' $(seq 19)) Return
 wait_for has_lines 1
 
-# Tab twice more, to "Load Pic...", and Return; the file dialog takes the
-# name, the question that follows keeps every pixel (Escape).
-xdotool key Tab Tab Return
+# Tab three times more, past "About..." and "Donate..." around to "Load
+# Pic...", and Return; the file dialog takes the name, the question that
+# follows keeps every pixel (Escape).
+xdotool key Tab Tab Tab Return
 wait_for find_dialog .
 xdotool mousemove --window "$dialog" 40 40
 wait_for focus_on "$dialog"
