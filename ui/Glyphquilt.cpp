@@ -114,6 +114,7 @@ TForm1::TForm1(const Application& application, ShellOpener& opener, RandomGenera
 
   CreateControls();
   SetTabOrder();
+  setTabOrder(preview_button_, generate_unicode_check_);
   WireHandlers();
   memo_lines_ = std::make_unique<MemoLines>(*text_box_);
   memo_utf8_lines_ = std::make_unique<MemoLines>(*text_box_, MemoLines::Encoding::Utf8);
@@ -133,11 +134,25 @@ void TForm1::CreateControls() {
   CreateCaseGroup();
   CreateToneControls();
   CreatePreviewButton();
+  CreateUnicodeCheck();
 }
 
 // Beside "Export...".
 void TForm1::CreatePreviewButton() {
   preview_button_ = MakeButton(this, "PreviewButton", "Preview...", 451, 464, 100, 25);
+}
+
+// In the free row above "Generate Glyphquilt!", below the tone's numbers:
+// Generate keeps the text in Unicode, as "Export..." and the command line's
+// --unicode do. Off, output.htm is written in Windows-1252 as it always was.
+void TForm1::CreateUnicodeCheck() {
+  generate_unicode_check_ = Place(new QCheckBox(QStringLiteral("Keep the text in Unicode"), this),
+                                  "GenerateUnicode", 343, 575, 161, 17);
+  generate_unicode_check_->setToolTip(
+      QStringLiteral("\"Generate Glyphquilt!\" writes every character of the text as it is "
+                     "(UTF-8), instead of in Windows-1252, where a character it lacks becomes "
+                     "\"?\""));
+  connect(generate_unicode_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
 }
 
 void TForm1::CreateLoadControls() {
@@ -494,6 +509,7 @@ MosaicSettings TForm1::ReadSettings() const {
                   : lower_case_radio_->isChecked() ? CaseMode::Lower
                                                    : CaseMode::None;
   settings.SkipSpaces = skip_spaces_check_->isChecked();
+  settings.Unicode = generate_unicode_check_->isChecked();
   ToneTexts tone;
   tone.Mode = static_cast<ToneMode>(std::max(tone_mode_box_->currentIndex(), 0));
   tone.Brightness = brightness_edit_->text().toStdString();
@@ -545,19 +561,53 @@ void TForm1::RunMosaic() {
 
 void TForm1::RunInto(MosaicRequest request) {
   request.Open = true;
-  // The run blocks the window; what the user clicks or types meanwhile is
-  // dropped, not done after the run.
-  const InputDuringRun dropped;
-  const RequestServices services{picture_,   feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
-                                 *progress_, opener_};
-  try {
-    RunRequest(request, services);
-    // The next run carries on from the generator where this one left it.
-    SchedulePreview();
-  } catch (...) {
-    // A failed run leaves the bar where the run stopped.
-    progress_->Flush();
-    throw;
+  // A document the command line would warn of is asked about first.
+  request.WarnOfLargeDocument = true;
+  RequestResult result;
+  {
+    // The run blocks the window: its controls are disabled while it lasts,
+    // and what the user clicks or types meanwhile is dropped, not done after
+    // the run.
+    InputDuringRun dropped(RunControls());
+    RequestServices services{picture_,   feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
+                             *progress_, opener_};
+    services.ask_large = [this, &dropped](const std::string& cost) {
+      return dropped.Ask([&] { return AskLargeDocument(cost); });
+    };
+    try {
+      result = RunRequest(request, services);
+      // The next run carries on from the generator where this one left it.
+      if (!result.cancelled) SchedulePreview();
+    } catch (...) {
+      // A failed run leaves the bar where the run stopped.
+      progress_->Flush();
+      throw;
+    }
+  }
+  TellRunResult(result);
+}
+
+// All but the labels and the progress bar, which shows the run; the preview
+// window with them, whose sliders and Export button act on this window.
+std::vector<QWidget*> TForm1::RunControls() const {
+  std::vector<QWidget*> controls;
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child == progress_bar_ || child->isWindow() || qobject_cast<QLabel*>(child)) continue;
+    controls.push_back(child);
+  }
+  if (preview_) controls.push_back(preview_);
+  return controls;
+}
+
+bool TForm1::AskLargeDocument(const std::string& cost) {
+  return dialogs_.AskLargeDocument(this, QString::fromStdString(ReportText(cost)));
+}
+
+// A document without a cell is written and opened as any other, and then
+// explained in the command line's words.
+void TForm1::TellRunResult(const RequestResult& result) {
+  if (result.no_cell) {
+    application_.Reports().ShowMessage(QString::fromStdString(ReportText(*result.no_cell)));
   }
 }
 
@@ -576,20 +626,31 @@ void TForm1::LoadPicture() {
   const std::optional<QString> path = dialogs_.OpenPictureFileName(this);
   if (!path) return;
   const QString file = EnterFolderOf(*path);
-  picture_.LoadFromFile(LocalFileName(file));
+  PictureSource loaded;
+  loaded.LoadFromFile(LocalFileName(file));
+  const std::optional<PixelSize> size = AskPictureScale(loaded);
+  if (!size) return;  // the picture before stays
+  picture_ = std::move(loaded);
+  if (*size != picture_.OriginalSize()) picture_.ScaleTo(size->width, size->height);
   picture_file_ = LocalFileName(file);
   ShowPicture();
-  const PixelSize size = picture_.OriginalSize();
-  if (std::int64_t{size.width} * size.height > kAskToScaleAbove) {
-    std::vector<PixelSize> offers;
-    for (const std::int32_t width : kScaleWidths) {
-      if (width < size.width) offers.push_back(FitSize(size, width, std::nullopt));
-    }
-    const std::optional<PixelSize> chosen =
-        offers.empty() ? std::nullopt : dialogs_.AskScalePicture(this, size, offers);
-    if (chosen) picture_.ScaleTo(chosen->width, chosen->height);
-  }
   SchedulePreview();
+}
+
+// The box shows the new picture while it is asked about, and the picture
+// before again when the question is closed.
+std::optional<PixelSize> TForm1::AskPictureScale(const PictureSource& loaded) {
+  const PixelSize size = loaded.OriginalSize();
+  if (std::int64_t{size.width} * size.height <= kAskToScaleAbove) return size;
+  std::vector<PixelSize> offers;
+  for (const std::int32_t width : kScaleWidths) {
+    if (width < size.width) offers.push_back(FitSize(size, width, std::nullopt));
+  }
+  if (offers.empty()) return size;
+  picture_box_->SetImage(ToQImage(*loaded.Display(), picture_box_->size()));
+  const std::optional<PixelSize> chosen = dialogs_.AskScalePicture(this, size, offers);
+  if (!chosen) ShowPicture();
+  return chosen;
 }
 
 void TForm1::LoadText() {

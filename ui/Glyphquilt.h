@@ -139,6 +139,7 @@ class TForm1 : public QWidget {
   void CreateToneControls();
   void FollowLayoutWithTone();
   void CreatePreviewButton();
+  void CreateUnicodeCheck();
   void SetTabOrder();
   // Redraws the preview a moment after the last of a burst of changes.
   void WirePreview();
@@ -157,7 +158,16 @@ class TForm1 : public QWidget {
   // One run of the request with the window's picture and text, reporting
   // on the progress bar.
   void RunInto(MosaicRequest request);
+  // The controls a run disables while it lasts.
+  std::vector<QWidget*> RunControls() const;
+  // Whether a run goes on to write a document that costs this much.
+  bool AskLargeDocument(const std::string& cost);
+  // What a run found out and the user is told once it is over.
+  void TellRunResult(const RequestResult& result);
   void LoadPicture();
+  // The size a picture just loaded is taken at: its own, or the size the
+  // user chose for a large one; none when the user closed the question.
+  std::optional<PixelSize> AskPictureScale(const PictureSource& loaded);
   void LoadText();
   void ChooseFont();
   void OpenPage(const char* address);
@@ -219,6 +229,8 @@ class TForm1 : public QWidget {
   // The tone box moved to auto when the flowing layout was chosen.
   bool tone_set_by_layout_ = false;
   QPushButton* preview_button_;  // PreviewButton
+  // Above "Generate Glyphquilt!": its text kept in Unicode.
+  QCheckBox* generate_unicode_check_;  // GenerateUnicode
   PreviewWindow* preview_ = nullptr;
   QTimer preview_timer_;
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/InputDuringRun.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <algorithm>
 
 namespace gq {
 
@@ -42,15 +43,54 @@ constexpr int kMaxPasses = 16;
 
 }  // namespace
 
-InputDuringRun::InputDuringRun() { QCoreApplication::instance()->installEventFilter(this); }
+InputDuringRun::InputDuringRun(std::vector<QWidget*> controls)
+    : focus_(QApplication::focusWidget()) {
+  QCoreApplication::instance()->installEventFilter(this);
+  std::vector<QWidget*> windows;
+  for (QWidget* control : controls) {
+    // Those disabled already stay so after the run.
+    if (!control || !control->isEnabled()) continue;
+    control->setEnabled(false);
+    disabled_.emplace_back(control);
+    QWidget* window = control->window();
+    if (std::find(windows.begin(), windows.end(), window) == windows.end()) {
+      windows.push_back(window);
+    }
+  }
+  for (QWidget* window : windows) {
+    if (window->isVisible()) window->repaint();
+  }
+}
 
 InputDuringRun::~InputDuringRun() {
+  DropQueued();
+  QCoreApplication::instance()->removeEventFilter(this);
+  for (const QPointer<QWidget>& control : disabled_) {
+    if (control) control->setEnabled(true);
+  }
+  if (focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
+}
+
+void InputDuringRun::DropQueued() {
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     const int before = dropped_;
     QCoreApplication::processEvents();
     if (pass > 0 && dropped_ == before) break;
   }
+}
+
+bool InputDuringRun::Ask(const std::function<bool()>& question) {
+  DropQueued();
   QCoreApplication::instance()->removeEventFilter(this);
+  bool answer = false;
+  try {
+    answer = question();
+  } catch (...) {
+    QCoreApplication::instance()->installEventFilter(this);
+    throw;
+  }
+  QCoreApplication::instance()->installEventFilter(this);
+  return answer;
 }
 
 bool InputDuringRun::eventFilter(QObject*, QEvent* event) {

@@ -83,6 +83,9 @@ const Control kControls[] = {
     {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 25},
     // Beside "Export...", last in the tab order.
     {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 26},
+    // Above "Generate Glyphquilt!", below the tone's numbers; last in the
+    // tab order.
+    {"GenerateUnicode", "QCheckBox", 343, 575, 161, 17, "Keep the text in Unicode", 27},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -126,9 +129,9 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
   }
 
   // The tab order: the focus chain meets the controls in the order of their
-  // places 0 to 18, then the export button, the tone stage, the layout and
-  // the preview button.
-  ASSERT_EQ(by_tab.size(), 27u);
+  // places 0 to 18, then the export button, the tone stage, the layout, the
+  // preview button and Generate's Unicode box.
+  ASSERT_EQ(by_tab.size(), 28u);
   std::vector<QWidget*> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w);
   std::vector<QWidget*> chain;
@@ -206,8 +209,8 @@ TEST_F(ControlsTest, EachNumberBoxSaysInATooltipWhatItDoesAndInWhichUnit) {
   for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!w->toolTip().isEmpty()) with_tip.insert(w->objectName().toStdString());
   }
-  EXPECT_EQ(with_tip,
-            (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"}));
+  EXPECT_EQ(with_tip, (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7",
+                                             "GenerateUnicode"}));
 }
 
 TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {
