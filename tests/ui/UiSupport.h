@@ -72,7 +72,6 @@ class CannedDialogs : public WindowDialogs {
 
   bool AskLargeDocument(QWidget*, const QString& cost) override {
     large_questions.push_back(cost.toStdString());
-    if (during_large_question) during_large_question();
     if (large_answers.empty()) return true;
     const bool answer = large_answers.front();
     large_answers.pop_front();
@@ -99,8 +98,6 @@ class CannedDialogs : public WindowDialogs {
   // The answers to the question of a large document; none left: go on.
   std::deque<bool> large_answers;
   std::vector<std::string> large_questions;  // UTF-8
-  // Run while the question is asked, in the middle of the run.
-  std::function<void()> during_large_question;
   std::deque<std::optional<QString>> texts;
   std::deque<std::optional<QFont>> fonts;
   std::vector<QFont> font_requests;
