@@ -565,12 +565,12 @@ void TForm1::RunInto(MosaicRequest request) {
   request.WarnOfLargeDocument = true;
   RequestResult result;
   {
-    // The run blocks the window: its controls are disabled while it lasts,
-    // and what the user clicks or types meanwhile is dropped, not done after
-    // the run.
-    InputDuringRun dropped(RunControls());
-    RequestServices services{picture_,   feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
-                             *progress_, opener_};
+    // The run blocks the window: what the user clicks or types meanwhile is
+    // dropped, not done after the run, and the controls of a run that lasts
+    // are disabled until it ends.
+    InputDuringRun dropped(RunControls(), *progress_, run_clock_);
+    RequestServices services{picture_, feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
+                             dropped,  opener_};
     services.ask_large = [this, &dropped](const std::string& cost) {
       return dropped.Ask([&] { return AskLargeDocument(cost); });
     };

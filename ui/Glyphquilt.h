@@ -112,6 +112,11 @@ class TForm1 : public QWidget {
   PreviewJob MakePreviewJob();
   // The preview window; none until "Preview..." is first pressed.
   PreviewWindow* Preview() const { return preview_; }
+  // The clock by which a run is found to last (and its controls disabled);
+  // tests set their own.
+  void SetRunClock(std::function<std::chrono::steady_clock::time_point()> now) {
+    run_clock_ = std::move(now);
+  }
 
  public slots:
   void Button1Click();
@@ -243,6 +248,8 @@ class TForm1 : public QWidget {
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<MemoLines> memo_utf8_lines_;
   std::unique_ptr<ProgressBarSink> progress_;
+  std::function<std::chrono::steady_clock::time_point()> run_clock_ =
+      std::chrono::steady_clock::now;
   // Ends before the buttons it watches.
   std::unique_ptr<RadioGroupKeys> radio_keys_;
   WindowGeometry geometry_{*this, QSize(kMainWidth, kMainHeight)};

@@ -43,15 +43,48 @@ constexpr int kMaxPasses = 16;
 
 }  // namespace
 
-InputDuringRun::InputDuringRun(std::vector<QWidget*> controls)
-    : focus_(QApplication::focusWidget()) {
+InputDuringRun::InputDuringRun(std::vector<QWidget*> controls, ProgressSink& progress,
+                               std::function<Clock::time_point()> now)
+    : progress_(progress),
+      now_(std::move(now)),
+      start_(now_()),
+      controls_(controls.begin(), controls.end()),
+      focus_(QApplication::focusWidget()) {
   QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputDuringRun::~InputDuringRun() {
+  DropQueued();
+  QCoreApplication::instance()->removeEventFilter(this);
+  if (!disabled_) return;
+  for (const QPointer<QWidget>& control : enable_after_) {
+    if (control) control->setEnabled(true);
+  }
+  if (focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
+}
+
+void InputDuringRun::SetMaximum(std::int32_t maximum) {
+  progress_.SetMaximum(maximum);
+  DisableIfLasting();
+}
+
+void InputDuringRun::SetPosition(std::int32_t position) {
+  progress_.SetPosition(position);
+  DisableIfLasting();
+}
+
+void InputDuringRun::DisableIfLasting() {
+  if (!disabled_ && now_() - start_ >= kDisableAfter) Disable();
+}
+
+void InputDuringRun::Disable() {
+  disabled_ = true;
   std::vector<QWidget*> windows;
-  for (QWidget* control : controls) {
+  for (const QPointer<QWidget>& control : controls_) {
     // Those disabled already stay so after the run.
     if (!control || !control->isEnabled()) continue;
     control->setEnabled(false);
-    disabled_.emplace_back(control);
+    enable_after_.push_back(control);
     QWidget* window = control->window();
     if (std::find(windows.begin(), windows.end(), window) == windows.end()) {
       windows.push_back(window);
@@ -60,15 +93,6 @@ InputDuringRun::InputDuringRun(std::vector<QWidget*> controls)
   for (QWidget* window : windows) {
     if (window->isVisible()) window->repaint();
   }
-}
-
-InputDuringRun::~InputDuringRun() {
-  DropQueued();
-  QCoreApplication::instance()->removeEventFilter(this);
-  for (const QPointer<QWidget>& control : disabled_) {
-    if (control) control->setEnabled(true);
-  }
-  if (focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
 }
 
 void InputDuringRun::DropQueued() {
@@ -80,6 +104,7 @@ void InputDuringRun::DropQueued() {
 }
 
 bool InputDuringRun::Ask(const std::function<bool()>& question) {
+  if (!disabled_) Disable();
   DropQueued();
   QCoreApplication::instance()->removeEventFilter(this);
   bool answer = false;

@@ -16,12 +16,14 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "UiSupport.h"
 #include "documents/DocumentErrors.h"
+#include "platform/Exceptions.h"
 #include "ui/PreviewWindow.h"
 
 namespace gq {
@@ -284,6 +286,10 @@ TEST_F(RunTest, TheControlsAreDisabledAndDrawnSoWhileARunLastsAndEnabledAfterIt)
   DisabledPaints painted;
   QPushButton* generate = test::Widget<QPushButton>(form, "Button1");
   generate->installEventFilter(&painted);
+  // The clock of a run that lasts: a second passes at each reading.
+  form.SetRunClock([t = std::chrono::steady_clock::time_point{}]() mutable {
+    return t += std::chrono::seconds(1);
+  });
 
   for (const bool export_run : {false, true}) {
     SCOPED_TRACE(export_run ? "Export" : "Generate");
@@ -316,14 +322,24 @@ TEST_F(RunTest, TheControlsAreDisabledAndDrawnSoWhileARunLastsAndEnabledAfterIt)
     EXPECT_EQ(QApplication::focusWidget(), focused);
   }
 
-  // A failed run enables them again as well.
+  // A run that fails at its end enables them again as well.
   painted.paints = 0;
-  test::Widget<QLineEdit>(form, "Edit2")->setText("0");
+  opener.during_open = [] { throw Exception("no browser"); };
   generate->click();
-  EXPECT_EQ(reports.errors, std::vector<std::string>{"Gleitkommadivision durch Null."});
+  EXPECT_EQ(reports.errors, std::vector<std::string>{ReportText("no browser")});
   EXPECT_GE(painted.paints, 1);
   EXPECT_EQ(EnabledStates(form), all_enabled);
   EXPECT_TRUE(form.Preview()->isEnabled());
+
+  // A run over before it lasts leaves them as they are rather than flicker.
+  const auto start = std::chrono::steady_clock::now();
+  form.SetRunClock([start] { return start; });
+  painted.paints = 0;
+  std::map<std::string, bool> during;
+  opener.during_open = [&] { during = EnabledStates(form); };
+  generate->click();
+  EXPECT_EQ(during, all_enabled);
+  EXPECT_EQ(painted.paints, 0);
 }
 
 TEST_F(RunTest, KeepTheTextInUnicodeBesideGenerateWritesUtf8AndIsOffAtFirst) {
