@@ -83,8 +83,8 @@ struct ExportDialogState {
 // The real dialogs, shown modally. The file dialogs start in the current
 // directory and, like the text box, accept a typed name of a file that does
 // not exist (loading it then fails with its message). The export dialog
-// opens with the choices it was last left with, whether that export was
-// written or failed.
+// opens with the choices it last gave, whether that export was then written
+// or failed; a cancelled showing keeps nothing.
 class StandardDialogs : public WindowDialogs {
  public:
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
