@@ -199,41 +199,48 @@ void RefuseTooLargePdf(const MosaicRequest& request, std::int64_t cells) {
   throw failure;
 }
 
-void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
-                         std::int64_t cells) {
-  if (cells <= kManyCells) return;
+// What a document of more cells than a viewer shows quickly would cost, in
+// the terms of its format; none for fewer cells.
+std::optional<std::string> LargeDocumentCost(const MosaicRequest& request,
+                                             const RequestServices& services, std::int64_t cells) {
+  if (cells <= kManyCells) return std::nullopt;
   const bool scaled = request.Width || request.Height;
   const DocumentFormat format = request.Document.Format;
-  if (format == DocumentFormat::Html && !scaled) {
-    const PixelSize size = services.picture.OriginalSize();
-    Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
-                       Megabytes(cells * kHtmlBytesPerCell) + ") for the " +
-                       std::to_string(size.width) + " x " + std::to_string(size.height) +
-                       " pixels of the picture, more than a browser shows quickly; --width N or "
-                       "--height N scales the picture down");
-    return;
-  }
-  std::string cost;
   switch (format) {
     case DocumentFormat::Html:
-      cost = "the document will hold " + std::to_string(cells) + " cells (about " +
+      if (!scaled) {
+        // As the run takes it: a front end's picture may be scaled already.
+        const PixelSize size = services.picture.RunSize();
+        return "the document will hold " + std::to_string(cells) + " cells (about " +
+               Megabytes(cells * kHtmlBytesPerCell) + ") for the " + std::to_string(size.width) +
+               " x " + std::to_string(size.height) +
+               " pixels of the picture, more than a browser shows quickly";
+      }
+      return "the document will hold " + std::to_string(cells) + " cells (about " +
              Megabytes(cells * kHtmlBytesPerCell) + "), more than a browser shows quickly";
-      break;
     case DocumentFormat::Svg:
-      cost = "the SVG will hold " + std::to_string(cells) + " cells (about " +
+      return "the SVG will hold " + std::to_string(cells) + " cells (about " +
              Megabytes(cells * kSvgBytesPerCell) + "), more than a viewer shows quickly";
-      break;
     case DocumentFormat::Pdf:
-      cost = "the PDF will hold " + std::to_string(cells) +
+      return "the PDF will hold " + std::to_string(cells) +
              " cells, and its page is kept in memory until it is written (about " +
              Megabytes(PdfPageBytes(cells, request.Run.Colour)) + ")";
-      break;
     case DocumentFormat::Png:
-      cost =
-          "the PNG will draw " + std::to_string(cells) + " cells, glyph by glyph, which takes long";
-      break;
+      return "the PNG will draw " + std::to_string(cells) +
+             " cells, glyph by glyph, which takes long";
   }
-  Warn(services, cost + "; " + FewerCells(request));
+  return std::nullopt;
+}
+
+// Warns of a large document, with the command line's remedy, or asks the
+// front end whether to go on; false when it says no.
+bool GoOnWithLargeDocument(const MosaicRequest& request, const RequestServices& services,
+                           std::int64_t cells) {
+  const std::optional<std::string> cost = LargeDocumentCost(request, services, cells);
+  if (!cost) return true;
+  if (services.ask_large) return services.ask_large(*cost);
+  Warn(services, *cost + "; " + FewerCells(request));
+  return true;
 }
 
 // The gray values of a picture as a run reads them, kept for after the run.
@@ -404,7 +411,8 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
           render.Blocks() ? CompareLikeness(*render.Blocks(), picture.Gray()) : LikenessFigures{};
     }
     if (counted.Cells() == 0 && HasPixels(services.picture)) {
-      Warn(services, NoCellReason(ParseSettings(request.Run)));
+      result.no_cell = NoCellReason(ParseSettings(request.Run));
+      Warn(services, *result.no_cell);
     }
     const std::int64_t cut = services.feeds.clusters.CutClusters();
     if (cut > 0) {
@@ -472,7 +480,11 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
   if (pdf || warn || request.Strict) {
     const std::optional<std::int64_t> cells = CountRunCells(request, services, ink);
     if (cells && pdf) RefuseTooLargePdf(request, *cells);
-    if (cells && warn) WarnOfLargeDocument(request, services, *cells);
+    if (cells && warn && !GoOnWithLargeDocument(request, services, *cells)) {
+      RequestResult cancelled;
+      cancelled.cancelled = true;
+      return cancelled;
+    }
     if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
   }
   // Standard output is written as it comes.

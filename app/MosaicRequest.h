@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,12 @@ void RefuseToOverwriteInputs(const MosaicRequest& request);
 struct RequestResult {
   // How much the mosaic looks like its picture, when the request asked.
   std::optional<LikenessFigures> likeness;
+  // Why the document holds no cell, when it holds none for a picture that
+  // has pixels; told as a warning as well.
+  std::optional<std::string> no_cell;
+  // The front end answered the question of a large document with no:
+  // nothing was written or opened.
+  bool cancelled = false;
 };
 
 // What a request runs with: the front end's own state, which carries on
@@ -87,6 +94,10 @@ struct RequestServices {
   ShellOpener& shell = NullShellOpener();
   // Told each warning, with the file it concerns first where there is one.
   WarningHandler warning = {};
+  // Asked, instead of the warning of a large document, whether the run goes
+  // on: told what the document would cost (without the command line's
+  // remedy), before anything is written. No ends the request at once.
+  std::function<bool(const std::string&)> ask_large = {};
 };
 
 // Loads the picture and the text, runs the mosaic into its document and

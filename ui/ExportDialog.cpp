@@ -40,7 +40,7 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(QWidget* parent, LoadedFiles loaded)
+ExportDialog::ExportDialog(QWidget* parent, LoadedFiles loaded, const ExportDialogState* kept)
     : QFileDialog(parent), loaded_(std::move(loaded)) {
   setObjectName(QStringLiteral("ExportDialog"));
   setOption(QFileDialog::DontUseNativeDialog);
@@ -49,6 +49,44 @@ ExportDialog::ExportDialog(QWidget* parent, LoadedFiles loaded)
   SetFilters();
   CreateOptions();
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) PlaceOptions(*grid);
+  if (kept) Restore(*kept);
+}
+
+ExportDialogState ExportDialog::State() const {
+  ExportDialogState state;
+  const QStringList files = selectedFiles();
+  if (!files.isEmpty()) state.file = files.first();
+  state.filter = selectedNameFilter();
+  state.page = page_->currentIndex();
+  state.margin = margin_->text();
+  state.orientation = orientation_->currentIndex();
+  state.dpi = dpi_->value();
+  state.colour = colour_->isChecked();
+  state.unicode = unicode_->isChecked();
+  state.light_on_dark = light_on_dark_->isChecked();
+  state.join_lines = join_lines_->isChecked();
+  state.poster = poster_->isChecked();
+  state.poster_size = poster_size_->currentText();
+  return state;
+}
+
+void ExportDialog::Restore(const ExportDialogState& kept) {
+  selectNameFilter(kept.filter);
+  for (const DocumentKind& k : kKinds) {
+    if (kept.filter == QString::fromUtf8(k.filter)) setDefaultSuffix(k.suffix);
+  }
+  // The folder and the name of the file chosen last.
+  if (!kept.file.isEmpty()) selectFile(kept.file);
+  page_->setCurrentIndex(kept.page);
+  margin_->setText(kept.margin);
+  orientation_->setCurrentIndex(kept.orientation);
+  dpi_->setValue(kept.dpi);
+  colour_->setChecked(kept.colour);
+  unicode_->setChecked(kept.unicode);
+  light_on_dark_->setChecked(kept.light_on_dark);
+  join_lines_->setChecked(kept.join_lines);
+  poster_->setChecked(kept.poster);
+  poster_size_->setCurrentText(kept.poster_size);
 }
 
 void ExportDialog::SetFilters() {

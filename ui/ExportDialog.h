@@ -19,12 +19,16 @@ namespace gq {
 // pixels per inch of a PNG, the boxes for the colours of the picture,
 // Unicode, light on dark and joined lines, and a poster of several sheets
 // (of the page) with its size. The loaded picture and text are refused as
-// its file.
+// its file. It opens with the choices of a state kept from before, if given.
 class ExportDialog : public QFileDialog {
   Q_OBJECT
 
  public:
-  explicit ExportDialog(QWidget* parent = nullptr, LoadedFiles loaded = {});
+  explicit ExportDialog(QWidget* parent = nullptr, LoadedFiles loaded = {},
+                        const ExportDialogState* kept = nullptr);
+
+  // What the dialog holds now: the file chosen and every choice beside it.
+  ExportDialogState State() const;
 
   // Shows the dialog until a file is chosen with a margin that fits the
   // page (and the poster, leaving room for the sheets' overlap); nothing
@@ -41,6 +45,7 @@ class ExportDialog : public QFileDialog {
   void SetFilters();
   void CreateOptions();
   void PlaceOptions(QGridLayout& grid);
+  void Restore(const ExportDialogState& kept);
   // The choice for the file, the page and margin apart.
   ExportChoice ChoiceFor(const QString& path) const;
   // The format of the file's extension, or of the filter for a name

@@ -140,11 +140,25 @@ void TForm1::CreateControls() {
   CreateCaseGroup();
   CreateToneControls();
   CreatePreviewButton();
+  CreateUnicodeCheck();
 }
 
 // Beside "Export...".
 void TForm1::CreatePreviewButton() {
   preview_button_ = MakeButton(this, "PreviewButton", "Preview...", 451, 464, 100, 25);
+}
+
+// In the free row above "Generate Glyphquilt!", below the tone's numbers:
+// Generate keeps the text in Unicode, as "Export..." and the command line's
+// --unicode do. Off, output.htm is written in Windows-1252 as it always was.
+void TForm1::CreateUnicodeCheck() {
+  generate_unicode_check_ = Place(new QCheckBox(QStringLiteral("Keep the text in Unicode"), this),
+                                  "GenerateUnicode", 343, 575, 161, 17);
+  generate_unicode_check_->setToolTip(
+      QStringLiteral("\"Generate Glyphquilt!\" writes every character of the text as it is "
+                     "(UTF-8), instead of in Windows-1252, where a character it lacks becomes "
+                     "\"?\""));
+  connect(generate_unicode_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
 }
 
 void TForm1::CreateLoadControls() {
@@ -291,15 +305,16 @@ void TForm1::SetTabOrder() {
   // From the top left to the bottom right: the rows of the loading buttons,
   // the text box and the font; the numbers of the left column and the layout
   // below them, then the choices of the right column, "Export...",
-  // "Preview..." and the tone stage; last the row of "Generate Glyphquilt!".
+  // "Preview...", the tone stage and Generate's Unicode box; last the row of
+  // "Generate Glyphquilt!".
   QWidget* const order[] = {
       load_picture_button_, load_text_button_,  text_box_,         choose_font_button_,
       font_name_edit_,      levels_edit_,       min_size_edit_,    max_size_edit_,
       base_extra_edit_,     random_extra_edit_, grid_size_edit_,   layout_box_,
       keep_case_radio_,     upper_case_radio_,  lower_case_radio_, skip_spaces_check_,
       export_button_,       preview_button_,    tone_mode_box_,    brightness_edit_,
-      contrast_edit_,       gamma_edit_,        threshold_edit_,   progress_bar_,
-      generate_button_,     about_button_,      donate_button_};
+      contrast_edit_,       gamma_edit_,        threshold_edit_,   generate_unicode_check_,
+      progress_bar_,        generate_button_,   about_button_,     donate_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -506,6 +521,7 @@ MosaicSettings TForm1::ReadSettings() const {
                   : lower_case_radio_->isChecked() ? CaseMode::Lower
                                                    : CaseMode::None;
   settings.SkipSpaces = skip_spaces_check_->isChecked();
+  settings.Unicode = generate_unicode_check_->isChecked();
   ToneTexts tone;
   tone.Mode = static_cast<ToneMode>(std::max(tone_mode_box_->currentIndex(), 0));
   tone.Brightness = brightness_edit_->text().toStdString();
@@ -557,20 +573,72 @@ void TForm1::RunMosaic() {
 
 void TForm1::RunInto(MosaicRequest request) {
   request.Open = true;
-  // The run blocks the window; what the user clicks or types meanwhile is
-  // dropped, not done after the run.
-  const InputDuringRun dropped;
-  const RequestServices services{picture_,   feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
-                                 *progress_, opener_};
-  try {
-    RunRequest(request, services);
-    // The next run carries on from the generator where this one left it.
-    SchedulePreview();
-  } catch (...) {
-    // A failed run leaves the bar where the run stopped.
-    progress_->Flush();
-    throw;
+  // A document the command line would warn of is asked about first.
+  request.WarnOfLargeDocument = true;
+  RequestResult result;
+  std::vector<std::string> warnings;
+  {
+    // The run blocks the window: what the user clicks or types meanwhile is
+    // dropped, not done after the run, and the controls of a run that lasts
+    // are disabled until it ends.
+    InputDuringRun dropped(RunControls(), *progress_, run_clock_);
+    RequestServices services{picture_, feeds_, random_, &TextLinesOfMemo(request.Run.Unicode),
+                             dropped,  opener_};
+    services.ask_large = [this, &dropped](const std::string& cost) {
+      return dropped.Ask([&] { return AskLargeDocument(cost); });
+    };
+    services.warning = [&warnings](const std::string& warning) { warnings.push_back(warning); };
+    try {
+      result = RunRequest(request, services);
+      // The next run carries on from the generator where this one left it.
+      if (!result.cancelled) SchedulePreview();
+    } catch (...) {
+      // A failed run leaves the bar where the run stopped.
+      progress_->Flush();
+      throw;
+    }
   }
+  TellRunResult(result, warnings);
+}
+
+// All but the labels and the progress bar, which shows the run; the preview
+// window with them, whose sliders and Export button act on this window.
+std::vector<QWidget*> TForm1::RunControls() const {
+  std::vector<QWidget*> controls;
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child == progress_bar_ || child->isWindow() || qobject_cast<QLabel*>(child)) continue;
+    controls.push_back(child);
+  }
+  if (preview_) controls.push_back(preview_);
+  return controls;
+}
+
+bool TForm1::AskLargeDocument(const std::string& cost) {
+  return dialogs_.AskLargeDocument(this, QString::fromStdString(ReportText(cost)));
+}
+
+// A document without a cell is written and opened as any other, and then
+// explained in the command line's words.
+void TForm1::TellRunResult(const RequestResult& result, const std::vector<std::string>& warnings) {
+  if (result.no_cell) {
+    application_.Reports().ShowMessage(QString::fromStdString(ReportText(*result.no_cell)));
+  }
+  // The run's other warnings, in one message after it: a poster's sheets left
+  // out, a text cut. The font box already says when the font is drawn in
+  // another, and the cells' absence was told above.
+  std::string font_told;
+  try {
+    const FontChoice drawn = gq::ChooseFont(font_name_.toStdString());
+    if (drawn.substituted) font_told = SubstitutionWarning(drawn);
+  } catch (const Exception&) {
+  }
+  std::string told;
+  for (const std::string& warning : warnings) {
+    if (result.no_cell && warning == *result.no_cell) continue;
+    if (!font_told.empty() && warning == font_told) continue;
+    told += (told.empty() ? "" : "\n") + ReportText(warning);
+  }
+  if (!told.empty()) application_.Reports().ShowMessage(QString::fromStdString(told));
 }
 
 namespace {
@@ -592,20 +660,31 @@ void TForm1::LoadPicture() {
 
 void TForm1::LoadPictureFile(const QString& path) {
   const QString file = EnterFolderOf(path);
-  picture_.LoadFromFile(LocalFileName(file));
+  PictureSource loaded;
+  loaded.LoadFromFile(LocalFileName(file));
+  const std::optional<PixelSize> size = AskPictureScale(loaded);
+  if (!size) return;  // the picture before stays
+  picture_ = std::move(loaded);
+  if (*size != picture_.OriginalSize()) picture_.ScaleTo(size->width, size->height);
   picture_file_ = LocalFileName(file);
   ShowPicture();
-  const PixelSize size = picture_.OriginalSize();
-  if (std::int64_t{size.width} * size.height > kAskToScaleAbove) {
-    std::vector<PixelSize> offers;
-    for (const std::int32_t width : kScaleWidths) {
-      if (width < size.width) offers.push_back(FitSize(size, width, std::nullopt));
-    }
-    const std::optional<PixelSize> chosen =
-        offers.empty() ? std::nullopt : dialogs_.AskScalePicture(this, size, offers);
-    if (chosen) picture_.ScaleTo(chosen->width, chosen->height);
-  }
   SchedulePreview();
+}
+
+// The box shows the new picture while it is asked about, and the picture
+// before again when the question is closed.
+std::optional<PixelSize> TForm1::AskPictureScale(const PictureSource& loaded) {
+  const PixelSize size = loaded.OriginalSize();
+  if (std::int64_t{size.width} * size.height <= kAskToScaleAbove) return size;
+  std::vector<PixelSize> offers;
+  for (const std::int32_t width : kScaleWidths) {
+    if (width < size.width) offers.push_back(FitSize(size, width, std::nullopt));
+  }
+  if (offers.empty()) return size;
+  picture_box_->SetImage(ToQImage(*loaded.Display(), picture_box_->size()));
+  const std::optional<PixelSize> chosen = dialogs_.AskScalePicture(this, size, offers);
+  if (!chosen) ShowPicture();
+  return chosen;
 }
 
 void TForm1::LoadText() {

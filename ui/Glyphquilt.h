@@ -113,6 +113,11 @@ class TForm1 : public QWidget {
   PreviewJob MakePreviewJob();
   // The preview window; none until "Preview..." is first pressed.
   PreviewWindow* Preview() const { return preview_; }
+  // The clock by which a run is found to last (and its controls disabled);
+  // tests set their own.
+  void SetRunClock(std::function<std::chrono::steady_clock::time_point()> now) {
+    run_clock_ = std::move(now);
+  }
 
  public slots:
   void Button1Click();
@@ -140,6 +145,7 @@ class TForm1 : public QWidget {
   void CreateToneControls();
   void FollowLayoutWithTone();
   void CreatePreviewButton();
+  void CreateUnicodeCheck();
   void SetTabOrder();
   // The keys of the main actions, named in their buttons' tooltips.
   void CreateShortcuts();
@@ -160,7 +166,16 @@ class TForm1 : public QWidget {
   // One run of the request with the window's picture and text, reporting
   // on the progress bar.
   void RunInto(MosaicRequest request);
+  // The controls a run disables while it lasts.
+  std::vector<QWidget*> RunControls() const;
+  // Whether a run goes on to write a document that costs this much.
+  bool AskLargeDocument(const std::string& cost);
+  // What a run found out and the user is told once it is over.
+  void TellRunResult(const RequestResult& result, const std::vector<std::string>& warnings);
   void LoadPicture();
+  // The size a picture just loaded is taken at: its own, or the size the
+  // user chose for a large one; none when the user closed the question.
+  std::optional<PixelSize> AskPictureScale(const PictureSource& loaded);
   void LoadText();
   // Load a file as "Load Pic..." and "Load Text..." load the chosen one.
   void LoadPictureFile(const QString& path);
@@ -232,6 +247,8 @@ class TForm1 : public QWidget {
   // The tone box moved to auto when the flowing layout was chosen.
   bool tone_set_by_layout_ = false;
   QPushButton* preview_button_;  // PreviewButton
+  // Above "Generate Glyphquilt!": its text kept in Unicode.
+  QCheckBox* generate_unicode_check_;  // GenerateUnicode
   PreviewWindow* preview_ = nullptr;
   QTimer preview_timer_;
 
@@ -246,6 +263,8 @@ class TForm1 : public QWidget {
   std::unique_ptr<MemoLines> memo_lines_;
   std::unique_ptr<MemoLines> memo_utf8_lines_;
   std::unique_ptr<ProgressBarSink> progress_;
+  std::function<std::chrono::steady_clock::time_point()> run_clock_ =
+      std::chrono::steady_clock::now;
   // Ends before the buttons it watches.
   std::unique_ptr<RadioGroupKeys> radio_keys_;
   // Ends before the windows it watches.

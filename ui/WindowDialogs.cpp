@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/WindowDialogs.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,24 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
+
+// A question that Escape and the title bar's close button close without an
+// answer (no button clicked). QMessageBox would take its one button of the
+// reject role for them.
+class ClosableQuestion : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Cancel)) {
+      reject();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
+};
 
 }  // namespace
 
@@ -44,7 +64,7 @@ std::optional<QFont> StandardDialogs::ChooseFont(QWidget* owner, const QFont& in
 std::optional<PixelSize> StandardDialogs::AskScalePicture(QWidget* owner, PixelSize picture,
                                                           const std::vector<PixelSize>& offers) {
   const QLocale english(QLocale::English);
-  QMessageBox box(owner);
+  ClosableQuestion box(owner);
   box.setObjectName(QStringLiteral("ScaleQuestion"));
   box.setIcon(QMessageBox::Question);
   box.setWindowTitle(owner ? owner->window()->windowTitle() : QString());
@@ -68,13 +88,33 @@ std::optional<PixelSize> StandardDialogs::AskScalePicture(QWidget* owner, PixelS
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (box.clickedButton() == buttons[i]) return offers[i];
   }
+  if (box.clickedButton() == keep) return picture;
   return std::nullopt;
+}
+
+bool StandardDialogs::AskLargeDocument(QWidget* owner, const QString& cost) {
+  QMessageBox box(owner);
+  box.setObjectName(QStringLiteral("LargeDocumentQuestion"));
+  box.setIcon(QMessageBox::Warning);
+  box.setWindowTitle(owner ? owner->window()->windowTitle() : QString());
+  box.setText(cost);
+  box.setInformativeText(
+      QStringLiteral("Loaded again with \"Load Pic...\", a large picture can be scaled down. "
+                     "Write the document all the same?"));
+  QPushButton* go_on = box.addButton(QStringLiteral("Go on"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == go_on;
 }
 
 std::optional<ExportChoice> StandardDialogs::ExportDocument(QWidget* owner,
                                                             const LoadedFiles& loaded) {
-  ExportDialog dialog(owner, loaded);
-  return dialog.Ask();
+  ExportDialog dialog(owner, loaded, export_state_ ? &*export_state_ : nullptr);
+  std::optional<ExportChoice> choice = dialog.Ask();
+  if (choice) export_state_ = dialog.State();
+  return choice;
 }
 
 void ExportChoice::ApplyTo(MosaicRequest& request) const {

@@ -50,18 +50,41 @@ class WindowDialogs {
   virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
   // Asks whether a picture of the given size is scaled for the mosaic to
   // one of the offered sizes (narrowest first), each shown with its count of
-  // cells; the size chosen, or none to keep every pixel.
+  // cells; the size chosen, the picture's own size to keep every pixel, or
+  // none when the question is closed, which cancels the loading.
   virtual std::optional<PixelSize> AskScalePicture(QWidget* owner, PixelSize picture,
                                                    const std::vector<PixelSize>& offers) = 0;
+  // Asks, before anything is written, whether a document that would cost
+  // this much (the run's words) is written all the same; true to go on.
+  virtual bool AskLargeDocument(QWidget* owner, const QString& cost) = 0;
   // The save dialog of "Export...": a file name, its format by the filter
   // chosen, the page size and margin, and the colours; a loaded file is
   // refused as a name.
   virtual std::optional<ExportChoice> ExportDocument(QWidget* owner, const LoadedFiles& loaded) = 0;
 };
 
+// What the export dialog held when a file was last chosen in it, shown
+// again the next time it opens; the session's only, saved nowhere.
+struct ExportDialogState {
+  QString file;  // the path chosen, its folder included
+  QString filter;
+  int page = 0;
+  QString margin;
+  int orientation = 0;
+  int dpi = 0;
+  bool colour = false;
+  bool unicode = false;
+  bool light_on_dark = false;
+  bool join_lines = false;
+  bool poster = false;
+  QString poster_size;
+};
+
 // The real dialogs, shown modally. The file dialogs start in the current
 // directory and, like the text box, accept a typed name of a file that does
-// not exist (loading it then fails with its message).
+// not exist (loading it then fails with its message). The export dialog
+// opens with the choices it last gave, whether that export was then written
+// or failed; a cancelled showing keeps nothing.
 class StandardDialogs : public WindowDialogs {
  public:
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
@@ -69,7 +92,11 @@ class StandardDialogs : public WindowDialogs {
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override;
   std::optional<PixelSize> AskScalePicture(QWidget* owner, PixelSize picture,
                                            const std::vector<PixelSize>& offers) override;
+  bool AskLargeDocument(QWidget* owner, const QString& cost) override;
   std::optional<ExportChoice> ExportDocument(QWidget* owner, const LoadedFiles& loaded) override;
+
+ private:
+  std::optional<ExportDialogState> export_state_;
 };
 
 }  // namespace gq

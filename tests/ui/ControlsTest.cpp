@@ -63,10 +63,10 @@ const Control kControls[] = {
     {"Edit3", "QLineEdit", 250, 505, 33, 21, "6", 10},
     {"Label7", "QLabel", 24, 541, 233, 13, "No range or type checking - be careful!!!", kNoTab,
      true},
-    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 24},
-    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 23},
-    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 25},
-    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 26},
+    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 25},
+    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 24},
+    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 26},
+    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 27},
     {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 16},
     // The tone stage, below "Export..." and "Preview..." in the tab order.
     {"ToneModeLabel", "QLabel", 343, 504, 115, 13, "Tone:", kNoTab},
@@ -84,6 +84,9 @@ const Control kControls[] = {
     {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 11},
     // Beside "Export...", after it in the tab order.
     {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 17},
+    // Above "Generate Glyphquilt!", below the tone's numbers: the last of the
+    // right column in the tab order.
+    {"GenerateUnicode", "QCheckBox", 343, 575, 161, 17, "Keep the text in Unicode", 23},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -128,7 +131,7 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
 
   // The tab order: the focus chain meets the controls in the order of their
   // places, from the top left of the window to the bottom right.
-  ASSERT_EQ(by_tab.size(), 27u);
+  ASSERT_EQ(by_tab.size(), 28u);
   std::vector<std::string> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w->objectName().toStdString());
   std::vector<std::string> chain;
@@ -212,9 +215,9 @@ TEST_F(ControlsTest, EachNumberBoxSaysInATooltipWhatItDoesAndInWhichUnit) {
   for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!w->toolTip().isEmpty()) with_tip.insert(w->objectName().toStdString());
   }
-  EXPECT_EQ(with_tip,
-            (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7", "Button1",
-                                   "Button2", "Button3", "ExportButton", "PreviewButton"}));
+  EXPECT_EQ(with_tip, (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7",
+                                             "Button1", "Button2", "Button3", "ExportButton",
+                                             "PreviewButton", "GenerateUnicode"}));
 }
 
 TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {

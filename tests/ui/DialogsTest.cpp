@@ -126,6 +126,7 @@ TEST(ExportDialog, PageAndMarginReachTheChoiceAndAMarginThatDoesNotFitIsAskedAga
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QComboBox*>(QStringLiteral("ExportPage"))->setCurrentIndex(0);
     dialog->findChild<QLineEdit*>(QStringLiteral("ExportMargin"))->setText("ten");
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
@@ -250,6 +251,7 @@ TEST(ExportDialog, PosterOfSeveralSheetsReachesTheChoiceWithThePageAsItsSheet) {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QComboBox*>(QStringLiteral("ExportPage"))->setCurrentText("A3");
+    dialog->findChild<QCheckBox*>(QStringLiteral("ExportPoster"))->setChecked(false);
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });
@@ -404,19 +406,26 @@ TEST(ExportDialog, OrientationAndPixelsPerInchReachTheChoiceWhereTheyApply) {
   }
 }
 
-TEST(ScaleQuestion, OffersEachWidthWithItsCellsBesideKeepingEveryPixel) {
+TEST(ScaleQuestion, OffersEachWidthWithItsCellsBesideKeepingEveryPixelAndEscapeAnswersNone) {
   const std::vector<PixelSize> offers = {{150, 90}, {250, 151}, {400, 241}};
+  // Besides the buttons' captions: the default button by Return, and the
+  // question closed by Escape or by its title bar's close button.
+  const char* const kReturn = "Return";
+  const char* const kEscape = "Escape";
+  const char* const kClose = "close";
   const struct {
-    const char* clicked;  // nullptr: the default button, by Return
-    std::optional<PixelSize> answer;
+    const char* clicked;
+    std::optional<PixelSize> answer;  // the picture's own size: every pixel
   } cases[] = {
       {"150 × 90 (13,500 cells)", PixelSize{150, 90}},
       {"250 × 151 (37,750 cells)", PixelSize{250, 151}},
-      {nullptr, PixelSize{400, 241}},
-      {"Keep every pixel", std::nullopt},
+      {kReturn, PixelSize{400, 241}},
+      {"Keep every pixel", PixelSize{500, 301}},
+      {kEscape, std::nullopt},
+      {kClose, std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.clicked ? c.clicked : "Return");
+    SCOPED_TRACE(c.clicked);
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
@@ -430,8 +439,16 @@ TEST(ScaleQuestion, OffersEachWidthWithItsCellsBesideKeepingEveryPixel) {
       EXPECT_EQ(captions, (QStringList{"150 × 90 (13,500 cells)", "250 × 151 (37,750 cells)",
                                        "400 × 241 (96,400 cells)", "Keep every pixel"}));
       EXPECT_EQ(box->defaultButton()->text(), "400 × 241 (96,400 cells)");
-      if (!c.clicked) {
+      if (c.clicked == kReturn) {
         QTest::keyClick(box, Qt::Key_Return);
+        return;
+      }
+      if (c.clicked == kEscape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      if (c.clicked == kClose) {
+        box->close();
         return;
       }
       for (QAbstractButton* b : box->buttons()) {

@@ -65,8 +65,17 @@ class CannedDialogs : public WindowDialogs {
       answer = scale_answers.front();
       scale_answers.pop_front();
     }
-    if (!answer || *answer >= offers.size()) return std::nullopt;
+    if (answer == kCloseQuestion) return std::nullopt;
+    if (!answer || *answer >= offers.size()) return picture;
     return offers[*answer];
+  }
+
+  bool AskLargeDocument(QWidget*, const QString& cost) override {
+    large_questions.push_back(cost.toStdString());
+    if (large_answers.empty()) return true;
+    const bool answer = large_answers.front();
+    large_answers.pop_front();
+    return answer;
   }
 
   std::optional<ExportChoice> ExportDocument(QWidget*, const LoadedFiles& loaded) override {
@@ -77,13 +86,18 @@ class CannedDialogs : public WindowDialogs {
   std::deque<std::optional<QString>> pictures;
   std::deque<std::optional<ExportChoice>> exports;
   std::vector<LoadedFiles> export_requests;  // what each export was told
-  // The offer chosen, by its place; none, or none left: keep every pixel.
+  // The offer chosen, by its place; none, or none left: keep every pixel;
+  // kCloseQuestion: the question closed without an answer.
+  static constexpr std::size_t kCloseQuestion = static_cast<std::size_t>(-1);
   std::deque<std::optional<std::size_t>> scale_answers;
   struct ScaleQuestion {
     PixelSize picture;
     std::vector<PixelSize> offers;
   };
   std::vector<ScaleQuestion> scale_questions;
+  // The answers to the question of a large document; none left: go on.
+  std::deque<bool> large_answers;
+  std::vector<std::string> large_questions;  // UTF-8
   std::deque<std::optional<QString>> texts;
   std::deque<std::optional<QFont>> fonts;
   std::vector<QFont> font_requests;

@@ -69,7 +69,8 @@ black_bitmap() {
     head -c "$data" /dev/zero
   } >"$file"
 }
-# A million cells.
+# A million pixels, taken at 400 x 400: fewer cells than the question of a
+# large document is asked for.
 black_bitmap "$work/pictures/large.bmp" 1000 1000
 
 if [[ -n $wm ]]; then
@@ -162,15 +163,15 @@ has_lines() { (($(lines) >= $1)); }
 
 # The text box takes the focus; Tab walks from it through the window's
 # controls, from the top left to the bottom right, to "Generate
-# Glyphquilt!" (the nineteenth stop after it), and Return presses it.
+# Glyphquilt!" (the twentieth stop after it), and Return presses it.
 click_at "${memo[@]}"
 # shellcheck disable=SC2046
-xdotool key $(printf 'Tab %.0s' $(seq 19)) Return
+xdotool key $(printf 'Tab %.0s' $(seq 20)) Return
 wait_for has_lines 1
 
 # Tab three times more, past "About..." and "Donate..." around to "Load
 # Pic...", and Return; the file dialog takes the name, the question that
-# follows keeps every pixel (Escape).
+# follows takes its default, 400 across (Return).
 xdotool key Tab Tab Tab Return
 wait_for find_dialog .
 xdotool mousemove --window "$dialog" 40 40
@@ -183,7 +184,7 @@ wait_for find_dialog "$caption"
 xdotool mousemove --window "$dialog" 40 40
 wait_for focus_on "$dialog"
 sleep 0.3
-xdotool key Escape
+xdotool key Return
 wait_for dialog_gone
 
 # A run takes less time than xdotool needs for a click, so the program is
@@ -216,6 +217,6 @@ done
 cells=$(grep -c '^<div' "$work/run/output.htm")
 ((cells >= 9000)) || fail "only $cells cells in output.htm"
 large=$(grep -c '^<div' "$document")
-((large == 1000000)) || fail "$large cells in the large picture's document"
+((large == 160000)) || fail "$large cells in the large picture's document"
 echo "xvfb test${wm:+ ($wm)}: Return and a click ran once each ($cells and $large cells)," \
   "the input during the run was dropped"
