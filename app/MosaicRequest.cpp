@@ -438,22 +438,31 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
 
 }  // namespace
 
+bool OnStandardOutput(const std::string& document_path) {
+  return document_path == kStandardStream || NamedDescriptor(document_path) == STDOUT_FILENO;
+}
+
 void RefuseToOverwriteInputs(const MosaicRequest& request) {
   const std::string& target = request.Document.Path;
-  if (target == kStandardStream) return;
+  const bool to_stdout = target == kStandardStream;
+  const std::string file = to_stdout ? "/dev/stdout" : target;
+  // A stream is on the input only where it is on the input's file: a
+  // terminal that is standard input and output alike is no file to spoil.
+  const bool stream = to_stdout || NamedDescriptor(target);
+  if (stream && !IsRegularFile(file)) return;
   const auto refuse = [&](const char* message) {
     EOverwritesInput failure(message);
-    failure.SetFile(target);
+    failure.SetFile(to_stdout ? "standard output" : target);
     throw failure;
   };
   const std::optional<std::string>& picture =
       request.PictureFile ? request.PictureFile : request.HeldPictureFile;
   const std::optional<std::string>& text =
       request.TextFile ? request.TextFile : request.HeldTextFile;
-  if (picture && SameFile(target, *picture)) {
+  if (picture && SameFile(file, *picture)) {
     refuse("is the picture; the document would be written over it");
   }
-  if (text && SameFile(target, *text)) {
+  if (text && SameFile(file, *text == kStandardStream ? "/dev/stdin" : *text)) {
     refuse("is the text; the document would be written over it");
   }
 }
@@ -484,17 +493,19 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
     if (cells && warn) WarnOfLargeDocument(request, services, *cells);
     if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
   }
-  // Standard output is written as it comes.
+  // A stream (standard output, a descriptor named by its path) takes the
+  // document once it is whole, as a file is replaced only then.
   const bool to_stdout = target == kStandardStream;
+  const std::string file = to_stdout ? "/dev/stdout" : target;
+  const bool stream = to_stdout || NamedDescriptor(target);
   std::optional<ReplacingFile> replacing;
-  std::string path = to_stdout ? "/dev/stdout" : target;
-  if (request.WriteWhole && !to_stdout) {
-    Blaming(target, [&] { replacing.emplace(target); });
+  if (request.WriteWhole || stream) {
+    Blaming(target, [&] { replacing.emplace(file); });
   }
-  if (replacing) path = replacing->WritePath();
+  const std::string path = replacing ? replacing->WritePath() : file;
   RequestResult result = RunInto(request, services, text, ink, path);
   if (replacing) Blaming(target, [&] { replacing->Commit(); });
-  if (request.Open && !to_stdout) {
+  if (request.Open && !stream) {
     ShellRequest open;
     open.file = target;
     open.parameters = "";

@@ -42,7 +42,8 @@ struct MosaicRequest {
   MosaicSettings Run;
   DocumentDescription Document;
   // The document is written beside its path and replaces it only once
-  // whole; else it is written in place.
+  // whole; else it is written in place. A stream takes it once whole either
+  // way.
   bool WriteWhole = true;
   // A warning of the picture stops the request instead, before anything is
   // written.
@@ -67,8 +68,14 @@ class EOverwritesInput : public Exception {
 };
 
 // Raises EOverwritesInput when the document's path is the file of the
-// request's picture or text, or of the picture or text the front end holds.
+// request's picture or text, or of the picture or text the front end holds;
+// for standard output, or a path that names a descriptor, when the
+// descriptor is on that file.
 void RefuseToOverwriteInputs(const MosaicRequest& request);
+
+// True when the document goes to standard output: "-", or a path that
+// names its descriptor (/dev/stdout, /dev/fd/1, /proc/self/fd/1).
+bool OnStandardOutput(const std::string& document_path);
 
 // What a request found out beside its document.
 struct RequestResult {

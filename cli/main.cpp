@@ -94,13 +94,13 @@ int Run(const gq::CliOptions& options) {
   if (!options.Quiet) {
     const std::string& target = request.Document.Path;
     std::cerr << "glyphquilt-cli: wrote "
-              << (target == gq::kStandardStream ? std::string("standard output")
-                                                : gq::AbsolutePath(target))
+              << (gq::OnStandardOutput(target) ? std::string("standard output")
+                                               : gq::AbsolutePath(target))
               << "\n";
   }
   if (result.likeness) {
     // Beside a document on standard output, on standard error.
-    std::ostream& out = request.Document.Path == gq::kStandardStream ? std::cerr : std::cout;
+    std::ostream& out = gq::OnStandardOutput(request.Document.Path) ? std::cerr : std::cout;
     out << LikenessLine(*result.likeness) << std::flush;
   }
   return 0;

@@ -605,6 +605,96 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
                 std::filesystem::perms::group_read);
 }
 
+// A shell command line run in dir, the tool as "$1": for the redirections
+// the cases below are about.
+Result RunShell(const TempDir& dir, const std::string& script) {
+  const gq::test::ProgramResult r =
+      RunProgram({"sh", "-c", script, "sh", GQ_CLI}, {dir.path(), "", ""});
+  return {r.status, r.err, r.out};
+}
+
+// Standard output, however named, is written through its descriptor once
+// the document is whole: appended where it appends, after what the shell
+// wrote before, into a pipe; never replaced, never over the picture or
+// the text it is on.
+TEST(Cli, StandardOutputIsWrittenThroughItsDescriptorNeverReplaced) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "tmp");
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  WriteFile(dir / "cut.bmp", BlackBmp(40, 10).substr(0, 1200));
+  WriteFile(dir / "words.txt", "words");
+  ASSERT_EQ(RunCli(dir, {"-q", "pic.bmp", "-t", "words.txt", "-o", "ref.htm"}).status, 0);
+  const std::string ref = ReadFile(dir / "ref.htm");
+  const std::string run = "TMPDIR=tmp \"$1\" -q pic.bmp -t words.txt ";
+  for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+    SCOPED_TRACE(name);
+    const std::string to = "-o " + name;
+    const std::string shown = name == "-" ? "standard output" : name;
+    Result r = RunShell(dir, "echo LOG >log; " + run + to + " >>log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "log") == "LOG\n" + ref);
+    r = RunShell(dir, "{ echo H; " + run + to + "; echo F; } >f");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "f") == "H\n" + ref + "F\n");
+    r = RunShell(dir, run + to + " | cat >piped");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "piped") == ref);
+    // A run that fails writes nothing.
+    r = RunShell(dir, "echo LOG >log; TMPDIR=tmp \"$1\" -q --strict cut.bmp " + to + " >>log");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "log"), "LOG\n");
+    // On the picture or the text, refused as their names are.
+    const std::string picture = ReadFile(dir / "pic.bmp");
+    r = RunShell(dir, run + to + " 1<>pic.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + shown +
+                         ": is the picture; the document would be written over it.\n");
+    EXPECT_TRUE(ReadFile(dir / "pic.bmp") == picture);
+    r = RunShell(dir, run + to + " 1<>words.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + shown +
+                         ": is the text; the document would be written over it.\n");
+    EXPECT_EQ(ReadFile(dir / "words.txt"), "words");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));  // no temporary file left
+  }
+  // Another descriptor, appended to as well; a text read from standard
+  // input, refused where standard output is on its file.
+  Result r = RunShell(dir, "echo LOG >log; " + run + "-o /dev/fd/3 3>>log");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "log") == "LOG\n" + ref);
+  r = RunShell(dir, "\"$1\" -q pic.bmp -t - -o - <words.txt 1<>words.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "glyphquilt-cli: standard output: is the text; the document would be written over it.\n");
+  EXPECT_EQ(ReadFile(dir / "words.txt"), "words");
+  // The figures beside a document on standard output go to standard error.
+  r = RunShell(dir, run + "--likeness -o /dev/stdout | cat >piped");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("likeness: correlation ", 0), 0u) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "piped") == ref);
+}
+
+// The temporary file beside the target keeps within the folder's longest
+// name, whatever the target's length.
+TEST(Cli, ANameAsLongAsTheFolderTakesIsWritten) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  for (std::size_t length : {247u, 248u, 251u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".htm";
+    Result r = RunCli(dir, {"-q", "pic.bmp", "-o", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DocumentLines(ReadFile(dir / name)).size(), 3u + 400u);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{name, "pic.bmp"}));
+    std::filesystem::remove(dir / name);
+  }
+  Result r = RunCli(dir, {"-q", "pic.bmp", "-o", std::string(252, 'n') + ".htm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.ends_with(".htm: Ungültiger Dateiname.\n")) << r.err;
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pic.bmp"});
+}
+
 TEST(Cli, FullDiskLeavesTheTargetAsItWas) {
   TempDir dir;
   const std::string disk = dir / "disk";
