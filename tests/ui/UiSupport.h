@@ -105,9 +105,10 @@ class CannedDialogs : public WindowDialogs {
 // still going on then.
 class HookedOpener : public RecordingOpener {
  public:
-  void Open(const ShellRequest& request) override {
+  std::optional<std::string> Open(const ShellRequest& request) override {
     RecordingOpener::Open(request);
     if (during_open) std::exchange(during_open, nullptr)();
+    return std::nullopt;
   }
   std::function<void()> during_open;
 };
