@@ -420,9 +420,10 @@ std::string CliUsage() {
 The number options take the text a box of the window would hold, kept as
 typed (spaces, sign, "$" or "0x" prefix). Without --page, SVG, PDF and PNG
 show the HTML document's own page at 96 pixels per inch. The document is
-written beside its target and replaces it only when the run succeeds; the
-tool never writes over its picture or text. Exit status: 0 on success, 1
-when the run fails, 2 for a usage error.
+written beside its target and replaces it only when the run succeeds;
+standard output (-, /dev/stdout) takes it through its descriptor once
+whole. The tool never writes over its picture or text. Exit status: 0 on
+success, 1 when the run fails, 2 for a usage error.
 )";
   return usage;
 }
