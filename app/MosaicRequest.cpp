@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -437,22 +438,131 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
 
 }  // namespace
 
+namespace {
+
+const char* Caption(ESettingOutOfRange::Setting setting) {
+  switch (setting) {
+    case ESettingOutOfRange::Setting::MinSize:
+      return "Minimum Font Size";
+    case ESettingOutOfRange::Setting::BaseExtra:
+      return "Additional Base Font Size";
+    case ESettingOutOfRange::Setting::RandomExtra:
+      return "Additional Random Font Size";
+    case ESettingOutOfRange::Setting::GridSize:
+      return "Mosaic Grid Size";
+  }
+  return "";
+}
+
+}  // namespace
+
+ESettingOutOfRange::ESettingOutOfRange(Setting setting, std::string takes)
+    : Exception(std::string(Caption(setting)) + " " + takes),
+      setting_(setting),
+      takes_(std::move(takes)) {}
+
+void RefuseWrappingSettings(const MosaicRequest& request, const PixelSize& run_size) {
+  MosaicSettings s;
+  try {
+    s = ParseSettings(request.Run);
+  } catch (const Exception&) {
+    return;
+  }
+  using Setting = ESettingOutOfRange::Setting;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
+  const SettingTexts& typed = request.Run.Texts;
+  const auto refuse = [](Setting setting, const std::string& takes, const std::string& value) {
+    throw ESettingOutOfRange(setting, "takes " + takes + ", not '" + value + "'");
+  };
+  // The sizes of the rule before the base is added, over every gray value
+  // it gives one (a tone stage gives some of them).
+  std::int64_t largest = kLeast, smallest = kMost;
+  for (int v = 0; v < 256; ++v) {
+    const CellSize cell = ComputeCellSize(v, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
+    if (cell.error != CellSize::Error::None) continue;
+    largest = std::max(largest, cell.unwrapped - s.BaseExtra);
+    smallest = std::min(smallest, cell.unwrapped - s.BaseExtra);
+  }
+  if (smallest > largest) return;  // the rule fails: the run says so
+  if (largest > kMost || smallest < kLeast) {
+    refuse(Setting::MinSize,
+           "a size whose font sizes, with the maximum and the levels, stay within 32 bits "
+           "(here from " +
+               std::to_string(smallest) + " to " + std::to_string(largest) + " pixels)",
+           typed.MinSize);
+  }
+  const std::int64_t random = s.RandomExtra > 1 ? s.RandomExtra - 1 : 0;
+  if (largest + s.BaseExtra > kMost) {
+    refuse(Setting::BaseExtra,
+           "at most " + std::to_string(kMost - largest - random) +
+               " with these font sizes, where the largest stays within " + std::to_string(kMost) +
+               " pixels",
+           typed.BaseExtra);
+  }
+  if (smallest + s.BaseExtra < kLeast) {
+    refuse(Setting::BaseExtra,
+           "at least " + std::to_string(kLeast - smallest) +
+               " with these font sizes, where the smallest stays within " + std::to_string(kLeast) +
+               " pixels",
+           typed.BaseExtra);
+  }
+  if (largest + s.BaseExtra > 0 && largest + s.BaseExtra + random > kMost) {
+    refuse(Setting::RandomExtra,
+           "at most " + std::to_string(kMost - (largest + s.BaseExtra) + 1) +
+               " with these font sizes, where the largest stays within " + std::to_string(kMost) +
+               " pixels",
+           typed.RandomExtra);
+  }
+  // A grid's cell of column x (or row y) sits at (2 + x) pitches; a
+  // flowing page is a pitch wider than the picture's pitches at each side.
+  const std::int64_t side = std::max(run_size.width, run_size.height);
+  if (side <= 0) return;
+  const std::int64_t last = side + (s.Layout == LayoutMode::Grid ? 1 : 2);
+  const std::string within =
+      std::string(s.Layout == LayoutMode::Grid ? ", where the last cell's position stays within "
+                                               : ", where the page's side stays within ");
+  const std::string picture = "for a picture of " + std::to_string(run_size.width) + " × " +
+                              std::to_string(run_size.height) + " cells" + within;
+  if (s.GridSize > kMost / last) {
+    refuse(Setting::GridSize,
+           "at most " + std::to_string(kMost / last) + " " + picture + std::to_string(kMost) +
+               " pixels",
+           typed.GridSize);
+  }
+  if (s.Layout == LayoutMode::Grid && s.GridSize < kLeast / last) {
+    refuse(Setting::GridSize,
+           "at least " + std::to_string(kLeast / last) + " " + picture + std::to_string(kLeast) +
+               " pixels",
+           typed.GridSize);
+  }
+}
+
+bool OnStandardOutput(const std::string& document_path) {
+  return document_path == kStandardStream || NamedDescriptor(document_path) == STDOUT_FILENO;
+}
+
 void RefuseToOverwriteInputs(const MosaicRequest& request) {
   const std::string& target = request.Document.Path;
-  if (target == kStandardStream) return;
+  const bool to_stdout = target == kStandardStream;
+  const std::string file = to_stdout ? "/dev/stdout" : target;
+  // A stream is on the input only where it is on the input's file: a
+  // terminal that is standard input and output alike is no file to spoil.
+  const bool stream = to_stdout || NamedDescriptor(target);
+  if (stream && !IsRegularFile(file)) return;
   const auto refuse = [&](const char* message) {
     EOverwritesInput failure(message);
-    failure.SetFile(target);
+    failure.SetFile(to_stdout ? "standard output" : target);
     throw failure;
   };
   const std::optional<std::string>& picture =
       request.PictureFile ? request.PictureFile : request.HeldPictureFile;
   const std::optional<std::string>& text =
       request.TextFile ? request.TextFile : request.HeldTextFile;
-  if (picture && SameFile(target, *picture)) {
+  if (picture && SameFile(file, *picture)) {
     refuse("is the picture; the document would be written over it");
   }
-  if (text && SameFile(target, *text)) {
+  if (text && SameFile(file, *text == kStandardStream ? "/dev/stdin" : *text)) {
     refuse("is the text; the document would be written over it");
   }
 }
@@ -469,6 +579,7 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
+  RefuseWrappingSettings(request, services.picture.RunSize());
   // The grid's cells: what a grid document holds and costs. Lines of text
   // hold far fewer characters than the grid has cells, so a flowing run is
   // neither warned of nor refused for their number; it is empty exactly
@@ -487,21 +598,25 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
     }
     if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
   }
-  // Standard output is written as it comes.
+  // A stream (standard output, a descriptor named by its path) takes the
+  // document once it is whole, as a file is replaced only then.
   const bool to_stdout = target == kStandardStream;
+  const std::string file = to_stdout ? "/dev/stdout" : target;
+  const bool stream = to_stdout || NamedDescriptor(target);
   std::optional<ReplacingFile> replacing;
-  std::string path = to_stdout ? "/dev/stdout" : target;
-  if (request.WriteWhole && !to_stdout) {
-    Blaming(target, [&] { replacing.emplace(target); });
+  if (request.WriteWhole || stream) {
+    Blaming(target, [&] { replacing.emplace(file); });
   }
-  if (replacing) path = replacing->WritePath();
+  const std::string path = replacing ? replacing->WritePath() : file;
   RequestResult result = RunInto(request, services, text, ink, path);
   if (replacing) Blaming(target, [&] { replacing->Commit(); });
-  if (request.Open && !to_stdout) {
+  if (request.Open && !stream) {
     ShellRequest open;
     open.file = target;
     open.parameters = "";
-    services.shell.Open(open);
+    if (const std::optional<std::string> why = services.shell.Open(open)) {
+      Warn(services, target + ": not opened: " + *why);
+    }
   }
   return result;
 }

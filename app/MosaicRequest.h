@@ -43,7 +43,8 @@ struct MosaicRequest {
   MosaicSettings Run;
   DocumentDescription Document;
   // The document is written beside its path and replaces it only once
-  // whole; else it is written in place.
+  // whole; else it is written in place. A stream takes it once whole either
+  // way.
   bool WriteWhole = true;
   // A warning of the picture stops the request instead, before anything is
   // written.
@@ -67,9 +68,37 @@ class EOverwritesInput : public Exception {
   std::string Report() const { return ReportText(File() + ": " + Message()); }
 };
 
+// A setting that would carry a font size, or a grid's positions, past 32
+// bits, where they wrap: refused before anything is written. The message
+// names the setting by the window's box; Report by a front end's name.
+class ESettingOutOfRange : public Exception {
+ public:
+  enum class Setting { MinSize, BaseExtra, RandomExtra, GridSize };
+  // "takes at most N ..., not 'typed'" follows the name.
+  ESettingOutOfRange(Setting setting, std::string takes);
+  Setting Which() const { return setting_; }
+  std::string Report(const std::string& name) const { return name + " " + takes_; }
+
+ private:
+  Setting setting_;
+  std::string takes_;
+};
+
+// Raises ESettingOutOfRange when a run of the request's settings, with the
+// picture at its run size, would give a font size beyond 32 bits or, in the
+// grid, a position beyond them; a run whose settings do not parse is left
+// to raise its own error.
+void RefuseWrappingSettings(const MosaicRequest& request, const PixelSize& run_size);
+
 // Raises EOverwritesInput when the document's path is the file of the
-// request's picture or text, or of the picture or text the front end holds.
+// request's picture or text, or of the picture or text the front end holds;
+// for standard output, or a path that names a descriptor, when the
+// descriptor is on that file.
 void RefuseToOverwriteInputs(const MosaicRequest& request);
+
+// True when the document goes to standard output: "-", or a path that
+// names its descriptor (/dev/stdout, /dev/fd/1, /proc/self/fd/1).
+bool OnStandardOutput(const std::string& document_path);
 
 // What a request found out beside its document.
 struct RequestResult {

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "documents/PageColours.h"
+#include "documents/PageSetup.h"
 #include "pictures/Picture.h"
+#include "platform/CodePage.h"
 #include "platform/ReplacingFile.h"
 
 namespace gq {
@@ -94,6 +96,38 @@ std::int32_t CellCount(const std::string& name, const std::string& value) {
                  [](const std::string& v) { return WholeNumber(v, 1, 65535); });
 }
 
+// The bytes of a value as a message shows them: what is UTF-8 as it is,
+// every other byte as \xHH.
+std::string ShownBytes(std::string_view value) {
+  std::string shown;
+  for (std::size_t i = 0; i < value.size();) {
+    const auto lead = static_cast<unsigned char>(value[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (IsValidUtf8(value.substr(i, length))) {
+      shown += value.substr(i, length);
+      i += length;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      shown += std::string("\\x") + kHex[lead >> 4] + kHex[lead & 15];
+      ++i;
+    }
+  }
+  return shown;
+}
+
+// A sheet for --page or --poster; one of the WxH form with a side beyond
+// what the documents take is refused with the limit.
+PageSize Sheet(const std::string& name, const std::string& value) {
+  if (PageSidesOutOfRange(value)) {
+    Refuse(name,
+           "sides from 1pt to " + std::to_string(kMaxPageSideInches) + " inches (" +
+               std::to_string(kMaxPageSideInches * 254 / 10) + "mm)",
+           value);
+  }
+  return Checked(name, value, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt",
+                 ParsePageSize);
+}
+
 std::optional<LayoutMode> ParseLayout(std::string_view text) {
   if (text == "grid") return LayoutMode::Grid;
   if (text == "flow") return LayoutMode::Flow;
@@ -157,16 +191,14 @@ const Option kOptions[] = {
      "A0 to A5, letter, legal, tabloid or WxH (420x297mm, 11inx17in):\n"
      "the mosaic scaled to fit the sheet and centred (SVG, PDF, PNG)",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Document.Page = Checked(
-           n, v, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt", ParsePageSize);
+       p.o.Request.Document.Page = Sheet(n, v);
      }},
     {"--poster", "SIZE",
      "a PDF poster of SIZE (as --page takes): the mosaic laid out on\n"
      "it as on a --page, then cut into sheets of --page, one page\n"
      "each, that keep --margin for cut marks and a label",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Document.Poster = Checked(
-           n, v, "A0 to A5, letter, legal, tabloid or WxH with mm, cm, in or pt", ParsePageSize);
+       p.o.Request.Document.Poster = Sheet(n, v);
      }},
     {"--overlap", "LEN", "how far the sheets of a poster overlap, for glue (default 10mm)",
      [](Parse& p, const std::string& n, const std::string& v) {
@@ -196,7 +228,11 @@ const Option kOptions[] = {
      SetText<&SettingTexts::RandomExtra>},
     {"--grid-size", "TEXT", "Mosaic Grid Size (default 6)", SetText<&SettingTexts::GridSize>},
     {"--font", "NAME", "font of the document (default Verdana)",
-     [](Parse& p, const std::string&, const std::string& v) { p.o.Request.Document.FontName = v; }},
+     [](Parse& p, const std::string& n, const std::string& v) {
+       // The documents hold the name as UTF-8, an SVG as XML.
+       if (!IsValidUtf8(v)) Refuse(n, "a name in UTF-8", ShownBytes(v));
+       p.o.Request.Document.FontName = v;
+     }},
     {"--case", "MODE", "none, upper or lower (default none)",
      [](Parse& p, const std::string& n, const std::string& v) {
        p.o.Request.Run.Case = Checked(n, v, "none, upper or lower", ParseCase);
@@ -384,9 +420,10 @@ std::string CliUsage() {
 The number options take the text a box of the window would hold, kept as
 typed (spaces, sign, "$" or "0x" prefix). Without --page, SVG, PDF and PNG
 show the HTML document's own page at 96 pixels per inch. The document is
-written beside its target and replaces it only when the run succeeds; the
-tool never writes over its picture or text. Exit status: 0 on success, 1
-when the run fails, 2 for a usage error.
+written beside its target and replaces it only when the run succeeds;
+standard output (-, /dev/stdout) takes it through its descriptor once
+whole. The tool never writes over its picture or text. Exit status: 0 on
+success, 1 when the run fails, 2 for a usage error.
 )";
   return usage;
 }

@@ -56,6 +56,21 @@ std::string LikenessLine(const gq::LikenessFigures& f) {
          ", ink " + Figure(f.ink_min, 3) + " to " + Figure(f.ink_max, 3) + "\n";
 }
 
+// The option of a setting.
+const char* OptionName(gq::ESettingOutOfRange::Setting setting) {
+  switch (setting) {
+    case gq::ESettingOutOfRange::Setting::MinSize:
+      return "--min-size";
+    case gq::ESettingOutOfRange::Setting::BaseExtra:
+      return "--base-extra";
+    case gq::ESettingOutOfRange::Setting::RandomExtra:
+      return "--random-extra";
+    case gq::ESettingOutOfRange::Setting::GridSize:
+      return "--grid-size";
+  }
+  return "";
+}
+
 // Runs the request; the exit status.
 int Run(const gq::CliOptions& options) {
   const gq::MosaicRequest& request = options.Request;
@@ -78,6 +93,13 @@ int Run(const gq::CliOptions& options) {
   gq::RequestResult result;
   try {
     result = gq::RunRequest(request, services);
+  } catch (const gq::ESettingOutOfRange& e) {
+    // A value the option takes only within bounds this run sets: refused as
+    // the options' other values are.
+    terminal.Finish();
+    std::cerr << "glyphquilt-cli: " << e.Report(OptionName(e.Which())) << "\n"
+              << "Try 'glyphquilt-cli --help' for more information.\n";
+    return 2;
   } catch (const gq::Exception& e) {
     terminal.Finish();
     // The system's reason after the message, where the message does not give it.
@@ -94,13 +116,13 @@ int Run(const gq::CliOptions& options) {
   if (!options.Quiet) {
     const std::string& target = request.Document.Path;
     std::cerr << "glyphquilt-cli: wrote "
-              << (target == gq::kStandardStream ? std::string("standard output")
-                                                : gq::AbsolutePath(target))
+              << (gq::OnStandardOutput(target) ? std::string("standard output")
+                                               : gq::AbsolutePath(target))
               << "\n";
   }
   if (result.likeness) {
     // Beside a document on standard output, on standard error.
-    std::ostream& out = request.Document.Path == gq::kStandardStream ? std::cerr : std::cout;
+    std::ostream& out = gq::OnStandardOutput(request.Document.Path) ? std::cerr : std::cout;
     out << LikenessLine(*result.likeness) << std::flush;
   }
   return 0;

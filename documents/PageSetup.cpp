@@ -30,7 +30,7 @@ double PointsPerUnit(LengthUnit unit) {
 
 namespace {
 
-constexpr double kMaxSidePt = 200 * kPtPerInch;
+constexpr double kMaxSidePt = kMaxPageSideInches * kPtPerInch;
 
 struct NamedPage {
   const char* name;
@@ -87,7 +87,22 @@ std::optional<Number> ParseNumber(std::string_view s) {
   return n;
 }
 
-bool SaneSide(double pt) { return pt >= 1 && pt <= kMaxSidePt; }
+// A side given in millimetres or centimetres reaches the limit in inches
+// only within the rounding of its conversion (5080 mm is 200 inches).
+constexpr double kSideSlack = 1e-9;
+
+bool SaneSide(double pt) { return pt >= 1 && pt <= kMaxSidePt * (1 + kSideSlack); }
+
+// The sheet of WxH as given, its sides not checked.
+std::optional<PageSize> ParseSides(const std::string& s) {
+  const std::size_t x = s.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  auto w = ParseNumber(std::string_view(s).substr(0, x));
+  auto h = ParseNumber(std::string_view(s).substr(x + 1));
+  if (!w || !h || !h->unit) return std::nullopt;
+  const LengthUnit wu = w->unit.value_or(*h->unit);
+  return PageSize{w->value * PointsPerUnit(wu), h->value * PointsPerUnit(*h->unit), wu};
+}
 
 std::int64_t Clamp(std::int64_t v) {
   return std::clamp<std::int64_t>(v, 1, std::numeric_limits<std::int32_t>::max());
@@ -118,15 +133,16 @@ std::optional<PageSize> ParsePageSize(std::string_view text) {
       return PageSize{p.width * PointsPerUnit(p.unit), p.height * PointsPerUnit(p.unit), p.unit};
     }
   }
-  const std::size_t x = s.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  auto w = ParseNumber(std::string_view(s).substr(0, x));
-  auto h = ParseNumber(std::string_view(s).substr(x + 1));
-  if (!w || !h || !h->unit) return std::nullopt;
-  const LengthUnit wu = w->unit.value_or(*h->unit);
-  PageSize page{w->value * PointsPerUnit(wu), h->value * PointsPerUnit(*h->unit), wu};
-  if (!SaneSide(page.width_pt) || !SaneSide(page.height_pt)) return std::nullopt;
+  std::optional<PageSize> page = ParseSides(s);
+  if (!page || !SaneSide(page->width_pt) || !SaneSide(page->height_pt)) return std::nullopt;
+  page->width_pt = std::min(page->width_pt, kMaxSidePt);
+  page->height_pt = std::min(page->height_pt, kMaxSidePt);
   return page;
+}
+
+bool PageSidesOutOfRange(std::string_view text) {
+  const std::optional<PageSize> page = ParseSides(Lower(text));
+  return page && (!SaneSide(page->width_pt) || !SaneSide(page->height_pt));
 }
 
 std::optional<double> ParseLength(std::string_view text) {

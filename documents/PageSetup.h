@@ -35,8 +35,12 @@ struct PageOptions {
 
 // A0 to A5, letter, legal, tabloid (any case), or WxH with a unit after
 // each number or after the second only (mm, cm, in, pt): "420x297mm",
-// "11inx17in". Sides from 1 pt to 200 inches.
+// "11inx17in". Sides from 1 pt to kMaxPageSideInches.
+inline constexpr int kMaxPageSideInches = 200;
 std::optional<PageSize> ParsePageSize(std::string_view text);
+// True when text is of the form WxH but a side is below 1 pt or above
+// kMaxPageSideInches.
+bool PageSidesOutOfRange(std::string_view text);
 // A length with its unit (mm, cm, in, pt), or 0; in points.
 std::optional<double> ParseLength(std::string_view text);
 std::optional<Orientation> ParseOrientation(std::string_view text);

@@ -9,6 +9,7 @@
 #include "documents/FlowShaper.h"
 #include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
+#include "platform/Unicode.h"
 
 namespace gq {
 
@@ -119,7 +120,13 @@ SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
     : path_(std::move(path)),
       document_(document),
       page_(PageOptionsOf(document)),
-      warning_(std::move(warning)) {}
+      warning_(std::move(warning)) {
+  // XML holds UTF-8 only: a name that is not keeps its characters, and
+  // U+FFFD stands for each malformed sequence.
+  if (!IsValidUtf8(document_.FontName)) {
+    document_.FontName = Utf16ToUtf8(Utf8ToUtf16(document_.FontName));
+  }
+}
 
 SvgDocument::~SvgDocument() = default;
 

@@ -68,6 +68,7 @@ CellSize ComputeCellSize(int v, std::int32_t levels, std::int32_t min_size, std:
         if (step > 0) size += static_cast<std::uint32_t>(min_size);
         size += static_cast<std::uint32_t>(base_extra);
         cell.size = static_cast<std::int32_t>(size);
+        cell.unwrapped = std::int64_t{step} + (step > 0 ? min_size : 0) + base_extra;
         cell.emits = cell.size > 0;
         cell.half = std::llrint(static_cast<long double>(cell.size) / 2.0L);
       }

@@ -16,6 +16,9 @@ struct CellSize {
   bool emits = false;     // size > 0
   std::int32_t size = 0;  // without the random part
   std::int64_t half = 0;  // round(size / 2), ties to even
+  // The size before it is cut to 32 bits: it differs from size where the
+  // sum wraps.
+  std::int64_t unwrapped = 0;
 };
 
 // Applies the rule to gray value v in 80-bit extended precision:

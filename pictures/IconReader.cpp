@@ -65,12 +65,13 @@ Bitmap OverWhite(const Bitmap& image, const std::vector<std::uint8_t>& transpare
   return out;
 }
 
-Bitmap ReadImage(ByteSource& image) {
+Bitmap ReadImage(ByteSource& image, IconShortfall& shortfall) {
   DibPlace place;
   place.icon = true;
   place.want_alpha = true;
   Dib dib = ReadDib(image, place);
   if (dib.compressed) Broken();
+  shortfall.missing_rows = dib.missing_rows;
   const Bitmap& colors = dib.bitmap;
   const std::int32_t w = colors.Width(), h = colors.Height();
   std::vector<std::uint8_t> transparent(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -84,14 +85,19 @@ Bitmap ReadImage(ByteSource& image) {
     // 1 is transparent. A mask cut short reads as opaque.
     const std::uint64_t stride = (static_cast<std::uint64_t>(w) + 31) / 32 * 4;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
+    std::int32_t whole = 0;  // rows of the mask the file holds whole
     for (std::int32_t stored = 0; stored < h; ++stored) {
       const std::uint64_t at = dib.pixel_end + stored * stride;
       const std::size_t got = at < image.Size() ? image.ReadAt(at, row.data(), row.size()) : 0;
+      if (got == row.size()) ++whole;
       if (got == 0) break;
       std::memset(row.data() + got, 0, row.size() - got);
       std::uint8_t* t = transparent.data() + static_cast<std::size_t>(h - 1 - stored) * w;
       for (std::int32_t x = 0; x < w; ++x) t[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+      if (got < row.size()) break;
     }
+    // A mask missing behind missing pixels is told with them.
+    if (dib.missing_rows == 0) shortfall.missing_mask_rows = h - whole;
   }
   if (std::all_of(transparent.begin(), transparent.end(), [](std::uint8_t t) { return t == 0; })) {
     return std::move(dib.bitmap);
@@ -101,7 +107,7 @@ Bitmap ReadImage(ByteSource& image) {
 
 }  // namespace
 
-Bitmap ReadIcon(ByteSource& source) {
+Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
   const std::uint64_t file_size = source.Size();
   std::uint8_t dir[kDirHeaderSize];
   if (source.ReadAt(0, dir, sizeof dir) != sizeof dir) Broken();
@@ -133,8 +139,11 @@ Bitmap ReadIcon(ByteSource& source) {
   if (std::memcmp(signature, kPngSignature, sizeof signature) == 0) {
     throw EInvalidGraphic(msg::kPngIcon);
   }
+  IconShortfall lacking;
   try {
-    return ReadImage(image);
+    Bitmap bitmap = ReadImage(image, lacking);
+    if (shortfall) *shortfall = lacking;
+    return bitmap;
   } catch (const EInvalidGraphic&) {
     Broken();
   } catch (const EReadError&) {
@@ -143,7 +152,23 @@ Bitmap ReadIcon(ByteSource& source) {
 }
 
 std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source) {
-  return std::make_unique<BitmapGraphic>(ReadIcon(source), "ico");
+  IconShortfall shortfall;
+  auto graphic = std::make_unique<BitmapGraphic>(ReadIcon(source, &shortfall), "ico");
+  const std::int32_t height = graphic->Display()->Height();
+  const auto rows = [&](std::int64_t n) {
+    return std::to_string(n) + " of " + std::to_string(height) + (height == 1 ? " row" : " rows");
+  };
+  // In the words of a bitmap cut short.
+  if (shortfall.missing_rows > 0) {
+    graphic->AddWarning(rows(shortfall.missing_rows) + (height == 1 ? " is" : " are") +
+                        " missing from the pixel data and read as black");
+  }
+  if (shortfall.missing_mask_rows > 0) {
+    graphic->AddWarning(rows(shortfall.missing_mask_rows) + " of the transparency mask " +
+                        (shortfall.missing_mask_rows == 1 ? "is" : "are") +
+                        " missing and read as opaque");
+  }
+  return graphic;
 }
 
 }  // namespace gq

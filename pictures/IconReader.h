@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "pictures/Bitmap.h"
@@ -20,9 +21,15 @@ inline constexpr const char* kPngIcon = "Symbol ist ungültig: PNG-Symbole werde
 // an icon becomes Rgb24, one without transparency keeps its palette form.
 // Raises EInvalidGraphic "Symbol ist ungültig" for a broken icon (an empty
 // file included), and the PNG message when the largest image is a PNG one.
-Bitmap ReadIcon(ByteSource& source);
+// Pixel data cut short reads as 0, a mask cut short as opaque, as the
+// shortfall tells.
+struct IconShortfall {
+  std::int64_t missing_rows = 0;       // of the colour image, in whole or in part
+  std::int64_t missing_mask_rows = 0;  // of the AND mask where it is used, the image whole
+};
+Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall = nullptr);
 
-// The graphic of the kind "ico".
+// The graphic of the kind "ico", with a warning when rows are missing.
 std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source);
 
 }  // namespace gq

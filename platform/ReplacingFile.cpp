@@ -2,6 +2,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "platform/Exceptions.h"
 
@@ -99,6 +102,107 @@ std::string DanglingLinkTarget(const std::string& link) {
   return link;  // a loop: left to fail as the system fails it
 }
 
+// A descriptor's number as a path gives it: digits only.
+std::optional<int> DescriptorNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The descriptor a path names as it is written, without looking at the
+// file system.
+std::optional<int> SpelledDescriptor(std::string_view path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (path.substr(0, folder.size()) == folder) {
+      return DescriptorNumber(path.substr(folder.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+// The longest name the folder takes.
+std::size_t LongestName(const std::string& folder) {
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : 255;
+}
+
+// The stem of the temporary name for name: the name itself, or as much of
+// it as leaves room for the dot before it and the unique part after it,
+// cut where a UTF-8 character begins.
+std::string TemporaryStem(const std::string& folder, const std::string& name) {
+  constexpr std::size_t kAdded = 8;  // "." before, ".XXXXXX" after
+  const std::size_t most = LongestName(folder);
+  if (most <= kAdded || name.size() + kAdded <= most) return name;
+  std::size_t keep = most - kAdded;
+  while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep);
+}
+
+// Creates the temporary file from pattern (ending in XXXXXX), recorded for
+// the signal handlers; raises EInOutError.
+int CreateTemporary(std::string& pattern) {
+  InstallHandlers();
+  // Between creating the file and recording its name a signal would leave
+  // the file behind, so the signals wait until the name is recorded.
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  for (int sig : kSignals) sigaddset(&block, sig);
+  ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+  const int fd = ::mkstemp(pattern.data());
+  if (fd >= 0) SetPending(pattern);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (fd < 0) throw EInOutError(InOutCodeFromErrno(errno));
+  return fd;
+}
+
+// Writes all n bytes through the descriptor, waiting where it would block.
+void WriteAll(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, bytes, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd wait{fd, POLLOUT, 0};
+        ::poll(&wait, 1, -1);
+        continue;
+      }
+      throw EInOutError(InOutCodeFromErrno(errno));
+    }
+    bytes += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+// The file at path, through the descriptor from its offset on.
+void CopyInto(const std::string& path, int fd) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw EInOutError(InOutCodeFromErrno(errno));
+  std::vector<char> buffer(1 << 20);
+  try {
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EInOutError(InOutCodeFromErrno(errno));
+      if (n == 0) break;
+      WriteAll(fd, buffer.data(), static_cast<std::size_t>(n));
+    }
+  } catch (...) {
+    ::close(in);
+    throw;
+  }
+  ::close(in);
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -108,6 +212,17 @@ mode_t CurrentUmask() {
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+  if (const std::optional<int> fd = NamedDescriptor(target)) {
+    // A stream: the whole document waits in the temporary folder.
+    struct stat st {};
+    if (::fstat(*fd, &st) != 0) throw EInOutError(InOutCodeFromErrno(errno));
+    descriptor_ = *fd;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/.glyphquilt.XXXXXX";
+    ::close(CreateTemporary(pattern));
+    write_path_ = pattern;
+    return;
+  }
   // Through a symbolic link the file it points to is replaced, not the link.
   struct stat link {};
   if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -127,18 +242,8 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
   const std::size_t slash = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  InstallHandlers();
-  // Between creating the file and recording its name a signal would leave
-  // the file behind, so the signals wait until the name is recorded.
-  sigset_t block, old_mask;
-  sigemptyset(&block);
-  for (int sig : kSignals) sigaddset(&block, sig);
-  ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
-  const int fd = ::mkstemp(pattern.data());
-  if (fd >= 0) SetPending(pattern);
-  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  if (fd < 0) throw EInOutError(InOutCodeFromErrno(errno));
+  std::string pattern = folder + "." + TemporaryStem(folder, name) + ".XXXXXX";
+  const int fd = CreateTemporary(pattern);
   // mkstemp makes the file private; give it the target's permissions, or a
   // new file's.
   const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -155,18 +260,58 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit() {
   if (InPlace() || committed_) return;
-  if (::rename(write_path_.c_str(), target_.c_str()) != 0) {
+  if (descriptor_ >= 0) {
+    // The temporary file stays until it is written out, and goes after.
+    CopyInto(write_path_, descriptor_);
+    ::unlink(write_path_.c_str());
+  } else if (::rename(write_path_.c_str(), target_.c_str()) != 0) {
     throw EInOutError(InOutCodeFromErrno(errno));
   }
   committed_ = true;
   g_has_pending.store(false);
 }
 
+std::optional<int> NamedDescriptor(const std::string& path) {
+  constexpr int kMaxHops = 40;  // the system's own limit
+  std::string at = path;
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    if (const std::optional<int> fd = SpelledDescriptor(at)) return fd;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    std::string content(kMaxPath, '\0');
+    const ssize_t n = ::readlink(at.c_str(), content.data(), content.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= content.size()) return std::nullopt;
+    content.resize(static_cast<std::size_t>(n));
+    if (content.front() == '/') {
+      at = content;
+    } else {
+      const std::size_t slash = at.find_last_of('/');
+      at = (slash == std::string::npos ? "" : at.substr(0, slash + 1)) + content;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The file a path is, or the file the descriptor it names is on.
+bool Identify(const std::string& path, struct stat& st) {
+  if (const std::optional<int> fd = NamedDescriptor(path)) return ::fstat(*fd, &st) == 0;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (!Identify(a, sa) || !Identify(b, sb)) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return Identify(path, st) && S_ISREG(st.st_mode);
 }
 
 }  // namespace gq

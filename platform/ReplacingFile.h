@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace gq {
@@ -11,7 +12,14 @@ namespace gq {
 // destroyed without Commit or the process is ended by SIGINT, SIGTERM, SIGHUP
 // or SIGPIPE, the temporary file is removed and the target stays as it was.
 // A target that exists and is not a regular file (a device, a pipe) is
-// written in place.
+// written in place. A target that names one of the process's open
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is a stream that
+// cannot be replaced: the document goes to a temporary file in the
+// temporary folder, and Commit writes it whole through the descriptor, at
+// its offset (appending where it appends, into a pipe where it is one),
+// never replacing the file the descriptor is on. The temporary name beside
+// a target keeps within the folder's longest name, however long the
+// target's.
 class ReplacingFile {
  public:
   // Raises EInOutError when the temporary file cannot be created.
@@ -23,16 +31,27 @@ class ReplacingFile {
   // The path to write the document to.
   const std::string& WritePath() const { return write_path_; }
   bool InPlace() const { return write_path_ == target_; }
-  // Moves the written file over the target; raises EInOutError.
+  // Moves the written file over the target, or writes it through the
+  // target's descriptor; raises EInOutError.
   void Commit();
 
  private:
   std::string target_;
   std::string write_path_;
+  int descriptor_ = -1;  // the stream the target names, or -1
   bool committed_ = false;
 };
 
-// True when both paths name the same existing file (device and inode).
+// The open descriptor a path names: /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N or /proc/<this process>/fd/N, directly or
+// through symbolic links; none for any other path.
+std::optional<int> NamedDescriptor(const std::string& path);
+
+// True when both paths name the same existing file (device and inode). A
+// path that names a descriptor stands for the file the descriptor is on.
 bool SameFile(const std::string& a, const std::string& b);
+
+// True when the path, or the descriptor it names, is on a regular file.
+bool IsRegularFile(const std::string& path);
 
 }  // namespace gq

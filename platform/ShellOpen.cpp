@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/ByteSource.h"
@@ -39,18 +41,24 @@ bool IsAddress(const std::string& s) {
 
 }  // namespace
 
-void DesktopOpener::Open(const ShellRequest& request) {
+std::optional<std::string> DesktopOpener::Open(const ShellRequest& request) {
   ReapFinished();
-  if (request.file.empty()) return;
+  if (request.file.empty()) return std::nullopt;
   std::string target = IsAddress(request.file) ? request.file : AbsolutePath(request.file);
   // A target that starts with '-' must not be taken for an option.
   if (!target.empty() && target[0] == '-') target = "./" + target;
   std::string program = "xdg-open";
   char* argv[] = {program.data(), target.data(), nullptr};
   pid_t pid;
-  if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+  const int failed = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (failed == 0) {
     Children().push_back(pid);
+    return std::nullopt;
   }
+  if (failed == ENOENT) {
+    return program + ", which opens files on the desktop, is not installed (not found in PATH)";
+  }
+  return program + " could not be started: " + std::strerror(failed);
 }
 
 ShellOpener& DefaultShellOpener() {

@@ -26,11 +26,14 @@ struct ShellRequest {
   friend bool operator==(const ShellRequest&, const ShellRequest&) = default;
 };
 
-// Hands requests to the desktop. The result of a request is not examined.
+// Hands requests to the desktop. What the desktop then does with a request
+// is not examined; whether it could be asked at all is returned.
 class ShellOpener {
  public:
   virtual ~ShellOpener() = default;
-  virtual void Open(const ShellRequest& request) = 0;
+  // Why the desktop could not be asked ("xdg-open ... is not installed"),
+  // none when it was.
+  virtual std::optional<std::string> Open(const ShellRequest& request) = 0;
 };
 
 // Starts "xdg-open" with the file or address as its single argument: no
@@ -38,21 +41,24 @@ class ShellOpener {
 // A relative file name is made absolute first.
 class DesktopOpener : public ShellOpener {
  public:
-  void Open(const ShellRequest& request) override;
+  std::optional<std::string> Open(const ShellRequest& request) override;
 };
 
 // Keeps every request, in order, and opens nothing: for a front end that
 // decides afterwards whether to open, and for tests.
 class RecordingOpener : public ShellOpener {
  public:
-  void Open(const ShellRequest& request) override { requests.push_back(request); }
+  std::optional<std::string> Open(const ShellRequest& request) override {
+    requests.push_back(request);
+    return std::nullopt;
+  }
   std::vector<ShellRequest> requests;
 };
 
 // Opens nothing and keeps nothing.
 class NullOpener : public ShellOpener {
  public:
-  void Open(const ShellRequest&) override {}
+  std::optional<std::string> Open(const ShellRequest&) override { return std::nullopt; }
 };
 
 ShellOpener& DefaultShellOpener();

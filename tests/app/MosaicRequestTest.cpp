@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/MosaicRequest.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
 
 #include "platform/Exceptions.h"
 #include "support/TestSupport.h"
@@ -134,6 +138,79 @@ TEST_F(MosaicRequestTest, TheFilesAFrontEndHoldsAreNotWrittenOverEither) {
   request.Document.Path = dir / "held.bmp";
   Run(request);
   EXPECT_EQ(ReadFile(dir / "held.bmp").rfind("<!DOCTYPE", 0), 0u);
+}
+
+TEST_F(MosaicRequestTest, ADescriptorOnAnInputIsRefusedAsItsNameIs) {
+  WriteFile(dir / "held.txt", "Hi");
+  const int fd = ::open((dir / "held.txt").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  MosaicRequest request;
+  request.HeldTextFile = dir / "held.txt";
+  request.Document.Path = "/dev/fd/" + std::to_string(fd);
+  try {
+    Run(request);
+    ADD_FAILURE() << "written";
+  } catch (const EOverwritesInput& e) {
+    EXPECT_EQ(e.File(), request.Document.Path);
+    EXPECT_EQ(e.Message(), "is the text; the document would be written over it");
+  }
+  ::close(fd);
+  EXPECT_EQ(ReadFile(dir / "held.txt"), "Hi");
+  EXPECT_FALSE(OnStandardOutput(request.Document.Path));
+  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    EXPECT_TRUE(OnStandardOutput(name)) << name;
+  }
+}
+
+// The window's run, written in place, is refused alike, in the words of
+// its boxes, and nothing is written.
+TEST_F(MosaicRequestTest, SettingsThatWouldWrapAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    std::string grid, base;
+    std::optional<std::int32_t> width;
+    std::string message;  // empty: written
+  } cases[] = {
+      // 127 × 64 pixels: the last column at 128 pitches.
+      {"16777215", "0", std::nullopt, ""},
+      {"16777216", "0", std::nullopt,
+       "Mosaic Grid Size takes at most 16777215 for a picture of 127 × 64 cells, where the last "
+       "cell's position stays within 2147483647 pixels, not '16777216'"},
+      // Scaled to 20 × 10: 21 pitches.
+      {"102261126", "0", 20, ""},
+      {"102261127", "0", 20,
+       "Mosaic Grid Size takes at most 102261126 for a picture of 20 × 10 cells, where the last "
+       "cell's position stays within 2147483647 pixels, not '102261127'"},
+      {"6", " 2147483633", 20,
+       "Additional Base Font Size takes at most 2147483632 with these font sizes, where the "
+       "largest stays within 2147483647 pixels, not ' 2147483633'"},
+      {"6", "-2147483648", 20, ""},  // no size above 0, none wraps
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grid + " " + c.base);
+    std::filesystem::remove(dir / "output.htm");
+    MosaicRequest request;
+    request.PictureFile = kPicture;
+    request.Width = c.width;
+    request.Document.Path = dir / "output.htm";
+    request.WriteWhole = false;
+    request.Open = true;
+    request.Run.Texts.GridSize = c.grid;
+    request.Run.Texts.BaseExtra = c.base;
+    opener.requests.clear();
+    if (c.message.empty()) {
+      Run(request);
+      EXPECT_TRUE(std::filesystem::exists(dir / "output.htm"));
+      continue;
+    }
+    try {
+      Run(request);
+      ADD_FAILURE() << "written";
+    } catch (const ESettingOutOfRange& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+    EXPECT_TRUE(opener.requests.empty());
+  }
 }
 
 TEST_F(MosaicRequestTest, EveryFailureNamesTheFileItConcerns) {

@@ -464,9 +464,39 @@ std::string BlackBmp(int w, int h) {
   return std::string(bmp.begin(), bmp.end());
 }
 
+// A black icon of w x h pixels (8 bits a pixel, w a multiple of 32), no
+// pixel transparent: its colour rows, then its mask's, each w / 8 bytes.
+std::string BlackIco(int w, int h) {
+  gq::test::DibFields s = gq::test::Indexed8Fields(
+      std::vector<std::vector<std::uint8_t>>(h, std::vector<std::uint8_t>(w, 0)));
+  s.height = 2 * h;
+  s.pixels.insert(s.pixels.end(), static_cast<std::size_t>(h * w / 8), 0);  // the mask
+  const gq::test::Bytes dib = gq::test::Dib(s);
+  gq::test::Bytes file(6 + 16);
+  gq::test::Put16(file, 2, 1);
+  gq::test::Put16(file, 4, 1);
+  file[6] = static_cast<std::uint8_t>(w);
+  file[7] = static_cast<std::uint8_t>(h);
+  gq::test::Put16(file, 6 + 4, 1);
+  gq::test::Put16(file, 6 + 6, 8);
+  gq::test::Put32(file, 6 + 8, static_cast<std::uint32_t>(dib.size()));
+  gq::test::Put32(file, 6 + 12, static_cast<std::uint32_t>(file.size()));
+  file.insert(file.end(), dib.begin(), dib.end());
+  return std::string(file.begin(), file.end());
+}
+
 TEST(Cli, DamagedPicturesAreWarnedOfAndRefusedWhenStrict) {
   TempDir dir;
   const std::string whole = BlackBmp(40, 10);
+  // Directory, header, palette: then 32 bytes a colour row, 4 a mask row.
+  const std::string icon = BlackIco(32, 10);
+  const std::size_t icon_pixels = icon.size() - 10 * 32 - 10 * 4;
+  ASSERT_EQ(RunCli(dir, {"-q", "--strict", "-o", "whole.htm"}).status, 0);
+  WriteFile(dir / "whole.ico", icon);
+  ASSERT_EQ(RunCli(dir, {"-q", "--strict", "whole.ico", "-o", "whole.htm"}).status, 0);
+  WriteFile(dir / "cut.ico", icon.substr(0, icon_pixels + 3 * 32 + 5));
+  WriteFile(dir / "cutmask.ico", icon.substr(0, icon_pixels + 10 * 32 + 7 * 4 + 1));
+  WriteFile(dir / "nomask.ico", icon.substr(0, icon_pixels + 10 * 32));
   // Header, palette and four of the ten rows (40 bytes each), and a bit more.
   WriteFile(dir / "cut.bmp", whole.substr(0, 14 + 40 + 1024 + 4 * 40 + 7));
   const std::string jpeg = ReadFile(std::string(GQ_TEST_DATA) + "/jpeg/testorig.jpg");
@@ -479,6 +509,11 @@ TEST(Cli, DamagedPicturesAreWarnedOfAndRefusedWhenStrict) {
       {"cut.bmp", "cut.bmp: 6 of 10 rows are missing from the pixel data and read as black"},
       {"cut.jpg", "cut.jpg: JPEG: Premature end of JPEG file"},
       {"empty.bmp", "empty.bmp: the picture has no pixels"},
+      {"cut.ico", "cut.ico: 7 of 10 rows are missing from the pixel data and read as black"},
+      {"cutmask.ico",
+       "cutmask.ico: 3 of 10 rows of the transparency mask are missing and read as opaque"},
+      {"nomask.ico",
+       "nomask.ico: 10 of 10 rows of the transparency mask are missing and read as opaque"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -603,6 +638,96 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   EXPECT_EQ(std::filesystem::status(dir / "k.htm").permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+}
+
+// A shell command line run in dir, the tool as "$1": for the redirections
+// the cases below are about.
+Result RunShell(const TempDir& dir, const std::string& script) {
+  const gq::test::ProgramResult r =
+      RunProgram({"sh", "-c", script, "sh", GQ_CLI}, {dir.path(), "", ""});
+  return {r.status, r.err, r.out};
+}
+
+// Standard output, however named, is written through its descriptor once
+// the document is whole: appended where it appends, after what the shell
+// wrote before, into a pipe; never replaced, never over the picture or
+// the text it is on.
+TEST(Cli, StandardOutputIsWrittenThroughItsDescriptorNeverReplaced) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "tmp");
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  WriteFile(dir / "cut.bmp", BlackBmp(40, 10).substr(0, 1200));
+  WriteFile(dir / "words.txt", "words");
+  ASSERT_EQ(RunCli(dir, {"-q", "pic.bmp", "-t", "words.txt", "-o", "ref.htm"}).status, 0);
+  const std::string ref = ReadFile(dir / "ref.htm");
+  const std::string run = "TMPDIR=tmp \"$1\" -q pic.bmp -t words.txt ";
+  for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+    SCOPED_TRACE(name);
+    const std::string to = "-o " + name;
+    const std::string shown = name == "-" ? "standard output" : name;
+    Result r = RunShell(dir, "echo LOG >log; " + run + to + " >>log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "log") == "LOG\n" + ref);
+    r = RunShell(dir, "{ echo H; " + run + to + "; echo F; } >f");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "f") == "H\n" + ref + "F\n");
+    r = RunShell(dir, run + to + " | cat >piped");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "piped") == ref);
+    // A run that fails writes nothing.
+    r = RunShell(dir, "echo LOG >log; TMPDIR=tmp \"$1\" -q --strict cut.bmp " + to + " >>log");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "log"), "LOG\n");
+    // On the picture or the text, refused as their names are.
+    const std::string picture = ReadFile(dir / "pic.bmp");
+    r = RunShell(dir, run + to + " 1<>pic.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + shown +
+                         ": is the picture; the document would be written over it.\n");
+    EXPECT_TRUE(ReadFile(dir / "pic.bmp") == picture);
+    r = RunShell(dir, run + to + " 1<>words.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + shown +
+                         ": is the text; the document would be written over it.\n");
+    EXPECT_EQ(ReadFile(dir / "words.txt"), "words");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));  // no temporary file left
+  }
+  // Another descriptor, appended to as well; a text read from standard
+  // input, refused where standard output is on its file.
+  Result r = RunShell(dir, "echo LOG >log; " + run + "-o /dev/fd/3 3>>log");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "log") == "LOG\n" + ref);
+  r = RunShell(dir, "\"$1\" -q pic.bmp -t - -o - <words.txt 1<>words.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "glyphquilt-cli: standard output: is the text; the document would be written over it.\n");
+  EXPECT_EQ(ReadFile(dir / "words.txt"), "words");
+  // The figures beside a document on standard output go to standard error.
+  r = RunShell(dir, run + "--likeness -o /dev/stdout | cat >piped");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("likeness: correlation ", 0), 0u) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "piped") == ref);
+}
+
+// The temporary file beside the target keeps within the folder's longest
+// name, whatever the target's length.
+TEST(Cli, ANameAsLongAsTheFolderTakesIsWritten) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  for (std::size_t length : {247u, 248u, 251u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".htm";
+    Result r = RunCli(dir, {"-q", "pic.bmp", "-o", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DocumentLines(ReadFile(dir / name)).size(), 3u + 400u);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{name, "pic.bmp"}));
+    std::filesystem::remove(dir / name);
+  }
+  Result r = RunCli(dir, {"-q", "pic.bmp", "-o", std::string(252, 'n') + ".htm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.ends_with(".htm: Ungültiger Dateiname.\n")) << r.err;
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pic.bmp"});
 }
 
 TEST(Cli, FullDiskLeavesTheTargetAsItWas) {
@@ -872,6 +997,140 @@ TEST(Cli, ARunThatWritesNoCellIsWarnedOfAndFailsWhenStrict) {
   EXPECT_EQ(r.err, "");
   r = RunCli(dir, {"-q", "--strict", "--levels", "0", "-o", "zero.htm", "light.bmp"});
   EXPECT_EQ(r.err, "glyphquilt-cli: Gleitkommadivision durch Null.\n");
+}
+
+// The largest value of a setting for which no position or size of the run
+// passes 32 bits, and the next one, refused as a usage error naming the
+// option, with the limit.
+TEST(Cli, SettingsThatWouldWrapPositionsOrSizesAreRefusedNamingTheOption) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));  // 40 columns: the last at 41 pitches
+  const std::string try_help = "\nTry 'glyphquilt-cli --help' for more information.\n";
+  const std::string grid_most =
+      "takes at most 52377649 for a picture of 40 × 10 cells, where the "
+      "last cell's position stays within 2147483647 pixels, not '";
+  // The largest size is 15: 2147483632 more reach 2^31 - 1.
+  const std::string base_most =
+      "takes at most 2147483632 with these font sizes, where the "
+      "largest stays within 2147483647 pixels, not '";
+  const struct {
+    Args args;
+    std::string err;  // empty: written
+  } cases[] = {
+      {{"--grid-size", "52377649"}, ""},
+      {{"--grid-size", "52377650"}, "--grid-size " + grid_most + "52377650'"},
+      {{"--grid-size", "2147483647"}, "--grid-size " + grid_most + "2147483647'"},
+      {{"--grid-size", "$7FFFFFFF"}, "--grid-size " + grid_most + "$7FFFFFFF'"},
+      {{"--grid-size", "-52377649"}, ""},
+      {{"--grid-size", "-52377650"},
+       "--grid-size takes at least -52377649 for a picture of 40 × 10 cells, where the last "
+       "cell's position stays within -2147483648 pixels, not '-52377650'"},
+      {{"--grid-size", "2147483647", "--layout", "flow"},
+       "--grid-size takes at most 51130563 for a picture of 40 × 10 cells, where the page's side "
+       "stays within 2147483647 pixels, not '2147483647'"},
+      {{"--base-extra", "2147483632"}, ""},
+      {{"--base-extra", "2147483633"}, "--base-extra " + base_most + "2147483633'"},
+      {{"--base-extra", "2147483640", "--layout", "flow"},
+       "--base-extra " + base_most + "2147483640'"},
+      {{"--base-extra", "2147483630", "--random-extra", "3"}, ""},
+      {{"--base-extra", "2147483630", "--random-extra", "4"},
+       "--random-extra takes at most 3 with these font sizes, where the largest stays within "
+       "2147483647 pixels, not '4'"},
+      {{"--min-size", "2147483647", "--max-size", "0"},
+       "--min-size takes a size whose font sizes, with the maximum and the levels, stay within 32 "
+       "bits (here from 0 to 4294967294 pixels), not '2147483647'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    std::filesystem::remove(dir / "g.htm");
+    const Result r = RunCli(dir, With({"-q", "pic.bmp", "-o", "g.htm"}, c.args));
+    if (c.err.empty()) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Every cell written, each at its place in 32 bits.
+      const auto lines = DocumentLines(ReadFile(dir / "g.htm"));
+      ASSERT_EQ(lines.size(), 3u + 400u);
+      static const std::regex cell(
+          R"(font-size:(-?\d+)px;position:absolute;left: (-?\d+)px; top: (-?\d+)px;)");
+      for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(lines[i], m, cell)) << lines[i];
+        EXPECT_GT(std::stoll(m[1]), 0) << lines[i];
+        for (int k = 1; k <= 3; ++k) {
+          EXPECT_LE(std::stoll(m[k]), 2147483647LL) << lines[i];
+          EXPECT_GE(std::stoll(m[k]), -2147483648LL) << lines[i];
+        }
+      }
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "glyphquilt-cli: " + c.err + try_help);
+      EXPECT_FALSE(std::filesystem::exists(dir / "g.htm"));
+    }
+  }
+  // At the largest pitch the last column's cells sit where the classic
+  // arithmetic puts them: 41 pitches less half the size.
+  ASSERT_EQ(RunCli(dir, {"-q", "pic.bmp", "--grid-size", "52377649", "-o", "g.htm"}).status, 0);
+  const auto lines = DocumentLines(ReadFile(dir / "g.htm"));
+  EXPECT_NE(lines[41].find("font-size:15px;position:absolute;left: 2147483601px; top: "
+                           "104755290px;"),
+            std::string::npos)
+      << lines[41];
+}
+
+// A font name the documents cannot hold, a sheet beyond what they take and
+// an opener that is not there.
+TEST(Cli, AFontNameNotInUtf8ASheetTooLargeAndNoOpener) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  const std::string try_help = "\nTry 'glyphquilt-cli --help' for more information.\n";
+  const std::string sides = "takes sides from 1pt to 200 inches (5080mm), not '";
+  const struct {
+    Args args;
+    std::string err;  // empty: written
+  } cases[] = {
+      {{"--font", "Cr\xE8me", "-o", "f.svg"}, "--font takes a name in UTF-8, not 'Cr\\xE8me'"},
+      {{"--font", "Cr\xC3\xA8me\xC3", "-o", "f.svg"},
+       "--font takes a name in UTF-8, not 'Cr\xC3\xA8me\\xC3'"},
+      {{"--font", "Cr\xC3\xA8me", "-o", "f.svg"}, ""},
+      {{"--page", "200inx10in", "-o", "f.svg"}, ""},
+      {{"--page", "5080mmx100mm", "-o", "f.svg"}, ""},
+      {{"--page", "508cmx10cm", "-o", "f.svg"}, ""},
+      {{"--page", "5081mmx100mm", "-o", "f.svg"}, "--page " + sides + "5081mmx100mm'"},
+      {{"--page", "201inx10in", "-o", "f.svg"}, "--page " + sides + "201inx10in'"},
+      {{"--page", "10inx0.5pt", "-o", "f.svg"}, "--page " + sides + "10inx0.5pt'"},
+      {{"--page", "A4", "--poster", "100inx14401pt", "-o", "f.pdf"},
+       "--poster " + sides + "100inx14401pt'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    const std::string file = c.args.back();
+    std::filesystem::remove(dir / file);
+    const Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans", "pic.bmp"}, c.args));
+    if (c.err.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      if (HaveCommand("xmllint")) {
+        EXPECT_EQ(RunProgram({"xmllint", "--noout", dir / file}).status, 0);
+      }
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "glyphquilt-cli: " + c.err + try_help);
+      EXPECT_FALSE(std::filesystem::exists(dir / file));
+    }
+  }
+  // The sheet of 5080 mm is the one of 200 inches.
+  ASSERT_EQ(RunCli(dir, {"-q", "--page", "5080mmx100mm", "pic.bmp", "-o", "mm.svg"}).status, 0);
+  EXPECT_NE(ReadFile(dir / "mm.svg").find("width=\"5080mm\" height=\"100mm\""), std::string::npos);
+
+  // No xdg-open on the PATH: written, and said.
+  std::filesystem::create_directory(dir / "empty");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir / "empty").c_str(), 1);
+  const Result r = RunCli(dir, {"-q", "pic.bmp", "--open", "-o", "o.htm"});
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: o.htm: not opened: xdg-open, which opens files on the "
+            "desktop, is not installed (not found in PATH)\n");
+  EXPECT_EQ(DocumentLines(ReadFile(dir / "o.htm")).size(), 3u + 400u);
 }
 
 TEST(Cli, PagesAndSizesBeyondWhatTheDocumentsDrawAreRefused) {

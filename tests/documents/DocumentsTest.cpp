@@ -604,6 +604,15 @@ TEST(Svg, FontNameQuotedForCssAndXml) {
                 .find("<g font-family=\"'O\\'Neil &quot;&lt;Sans&gt;&quot; &amp; Co\\\\ "
                       "\xC3\xA9',Verdana,sans-serif\">"),
             std::string::npos);
+  // Bytes that are not UTF-8 (a Latin-1 name, a sequence cut short) become
+  // U+FFFD in the font list and the title alike.
+  document.FontName = "Cr\xE8me \xC3";
+  RunInto(MosaicSettings{}, document);
+  EXPECT_TRUE(XmlValid(document.Path));
+  const std::string svg = ReadFile(document.Path);
+  EXPECT_NE(svg.find("<g font-family=\"'Cr\xEF\xBF\xBDme \xEF\xBF\xBD',Verdana,sans-serif\">"),
+            std::string::npos);
+  EXPECT_NE(svg.find("Font: Cr\xEF\xBF\xBDme \xEF\xBF\xBD)</title>"), std::string::npos);
 }
 
 TEST(Documents, HtmlThroughTheSinkFactoryIsTheHtmlDocument) {

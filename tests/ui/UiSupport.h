@@ -127,9 +127,10 @@ inline std::string ChosenFontText(const std::string& family) {
 // still going on then.
 class HookedOpener : public RecordingOpener {
  public:
-  void Open(const ShellRequest& request) override {
+  std::optional<std::string> Open(const ShellRequest& request) override {
     RecordingOpener::Open(request);
     if (during_open) std::exchange(during_open, nullptr)();
+    return std::nullopt;
   }
   std::function<void()> during_open;
 };

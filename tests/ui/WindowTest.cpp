@@ -179,6 +179,19 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
       {"a letter outside the code page",
        [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText(QString::fromUtf8("6Ω")); },
        "'6?' ist kein gültiger Integerwert.", false},
+
+      // Positions or sizes that would pass 32 bits: refused before the file
+      // is touched, in the words of the boxes.
+      {"a grid beyond 32 bits",
+       [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit3")->setText("2147483647"); },
+       "Mosaic Grid Size takes at most 7134497 for a picture of 300 × 189 cells, where the last "
+       "cell's position stays within 2147483647 pixels, not '2147483647'",
+       false},
+      {"a base size beyond 32 bits",
+       [](TForm1& f) { test::Widget<QLineEdit>(f, "Edit7")->setText("2147483640"); },
+       "Additional Base Font Size takes at most 2147483632 with these font sizes, where the "
+       "largest stays within 2147483647 pixels, not '2147483640'",
+       false},
   };
   PictureSource sample;
   RandomGenerator engine_random;
@@ -203,7 +216,8 @@ TEST_F(WindowTest, FailedRunsAreReportedAndTheWindowStaysUsable) {
     test::Widget<QLineEdit>(form, "Edit1")->setText("3"),
         test::Widget<QLineEdit>(form, "Edit2")->setText("12"),
         test::Widget<QLineEdit>(form, "Edit3")->setText("6"),
-        test::Widget<QLineEdit>(form, "Edit6")->setText("15");
+        test::Widget<QLineEdit>(form, "Edit6")->setText("15"),
+        test::Widget<QLineEdit>(form, "Edit7")->setText("0");
     test::Widget<QPlainTextEdit>(form, "Memo1")->setPlainText(QString::fromStdString(saved_text));
     reports.errors.clear();
     test::Widget<QPushButton>(form, "Button1")->click();
