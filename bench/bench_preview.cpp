@@ -6,7 +6,7 @@
 //    in the flowing layout (the shared test photos' first, else waves);
 //  - keys typed into a number box while a preview of about 1,000,000 cells
 //    draws: the time from a key's event being posted to the box holding it.
-//   bench_preview [REPETITIONS]
+//   bench_preview [REPETITIONS [grid|flow|keys]]   (default: all three)
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -80,6 +81,8 @@ bool WaitFor(Condition condition, int seconds = 120) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto part = [&](const char* name) { return only.empty() || only == name; };
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication qt(argc, argv);
   gq::test::TempDir dir;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     bool flow;
   } cases[] = {{200, false}, {500, false}, {400, true}};
   for (const auto& [side, flow] : cases) {
+    if (!part(flow ? "flow" : "grid")) continue;
     const std::filesystem::path file =
         dir.path() / ((flow ? "photo" : "picture") + std::to_string(side) + ".png");
     if (flow) {
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
 
   // Keys while a million cells draw: one key every 150 ms, each asking for a
   // new drawing after the pause, which stops the one under way.
-  {
+  if (part("keys")) {
     const std::filesystem::path file = dir.path() / "picture1000.png";
     WritePicture(file, 1000, 1000);
     form.Picture().LoadFromFile(file.string());
