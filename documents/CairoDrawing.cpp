@@ -121,6 +121,18 @@ void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, Flo
   batch_font_ = nullptr;
 }
 
+void CairoDrawing::PutLine(double baseline, double x, PangoLayoutLine* line) {
+  Flush();
+  cairo_t* cr = page_.cr.get();
+  if (source_colour_ != kOwnColour) {
+    SetSourceColour(cr, letters_);
+    source_colour_ = kOwnColour;
+  }
+  cairo_move_to(cr, x, baseline);
+  pango_cairo_show_layout_line(cr, line);
+  batch_font_ = nullptr;
+}
+
 void CairoDrawing::Flush() {
   if (batch_.glyphs.empty()) return;
   if (batch_colour_ != source_colour_) {

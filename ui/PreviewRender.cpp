@@ -28,7 +28,7 @@ struct Superseded {};
 // stopped between rows when a newer preview is wanted.
 class PreviewSink final : public CellSink {
  public:
-  PreviewSink(CellSink& render, CellSink& html, std::uint64_t generation,
+  PreviewSink(LikenessRender& render, CellSink& html, std::uint64_t generation,
               const std::atomic<std::uint64_t>& newest)
       : render_(render), html_(html), generation_(generation), newest_(newest) {}
   void Begin(const MosaicSettings& settings) override {
@@ -50,7 +50,11 @@ class PreviewSink final : public CellSink {
   }
   // A flowing run: measured by the HTML document, whose positions the
   // drawing follows; the page's size in pixels stands for the grid.
-  TextMeasure* Measure() override { return html_.Measure(); }
+  TextMeasure* Measure() override {
+    TextMeasure* measure = html_.Measure();
+    render_.FollowMeasure(measure);
+    return measure;
+  }
   void Frame(std::int64_t width, std::int64_t height) override {
     flow_ = true;
     columns_ = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
@@ -85,7 +89,7 @@ class PreviewSink final : public CellSink {
     if (newest_.load(std::memory_order_relaxed) != generation_) throw Superseded{};
   }
 
-  CellSink& render_;
+  LikenessRender& render_;
   CellSink& html_;
   std::uint64_t generation_;
   const std::atomic<std::uint64_t>& newest_;
@@ -112,7 +116,8 @@ HeldTextLines::HeldTextLines(const TextLines& lines) {
 }
 
 std::optional<PreviewResult> RenderPreview(PreviewJob& job,
-                                           const std::atomic<std::uint64_t>& newest) {
+                                           const std::atomic<std::uint64_t>& newest,
+                                           PixelStore* store) {
   PreviewResult result;
   result.generation = job.generation;
   result.missing = job.missing;
@@ -128,6 +133,7 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     file.close();
     LikenessRender render(job.document);
     render.KeepImage(true);
+    if (store) render.KeepPixelsIn(store);
     HtmlDocument html(path, job.document);
     PreviewSink sink(render, html, job.generation, newest);
     std::unique_ptr<InkMeter> ink;

@@ -19,6 +19,8 @@
 
 namespace gq {
 
+class PixelStore;
+
 // A picture's gray values, held whole.
 class HeldPicture final : public GrayPicture {
  public:
@@ -84,8 +86,11 @@ struct PreviewResult {
 
 // Draws the job. A newer generation than the job's in newest stops the
 // drawing: nothing is returned then.
+// The drawing's pixels come from the store where one is given (it
+// outlives the result's image).
 std::optional<PreviewResult> RenderPreview(PreviewJob& job,
-                                           const std::atomic<std::uint64_t>& newest);
+                                           const std::atomic<std::uint64_t>& newest,
+                                           PixelStore* store = nullptr);
 
 // How many characters of the text Windows-1252 lacks.
 std::int64_t CountMissingInCp1252(const QString& text);

@@ -42,7 +42,7 @@ QRect PlacePreviewWindow(const QRect& main_frame, const QRect& room, const QSize
 }
 
 PreviewWorker::PreviewWorker(std::function<void(PreviewResult)> done)
-    : done_(std::move(done)), thread_([this] { Loop(); }) {}
+    : done_(std::move(done)), pixels_(MakePixelStore()), thread_([this] { Loop(); }) {}
 
 PreviewWorker::~PreviewWorker() {
   {
@@ -74,7 +74,7 @@ void PreviewWorker::Loop() {
       job = std::move(*waiting_);
       waiting_.reset();
     }
-    std::optional<PreviewResult> result = RenderPreview(job, newest_);
+    std::optional<PreviewResult> result = RenderPreview(job, newest_, pixels_.get());
     if (result) done_(std::move(*result));
   }
 }

@@ -58,6 +58,9 @@ class PreviewWorker {
   std::condition_variable wake_;
   std::optional<PreviewJob> waiting_;
   bool stop_ = false;
+  // Declared before the thread, so that it outlives every drawing; the
+  // images shown keep their own buffers.
+  std::shared_ptr<PixelStore> pixels_;
   std::thread thread_;
 };
 

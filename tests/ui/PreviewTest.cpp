@@ -168,6 +168,20 @@ TEST_F(PreviewTest, DrawsWhatThePngDocumentOfTheSameSettingsDraws) {
     ASSERT_TRUE(expected.load(QString::fromStdString(png.string())));
     ASSERT_EQ(shown.size(), expected.size()) << grid;
     EXPECT_GE(Correlation(GrayOf(shown), GrayOf(expected)), 0.98) << grid;
+    // The grid's pixels are the PNG document's; a flowing run's lines are
+    // drawn whole, where the PNG document lays out each word again, and a
+    // glyph may fall on a neighbouring shade of a pixel.
+    const QImage a = shown.convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = expected.convertToFormat(QImage::Format_Grayscale8);
+    std::int64_t differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) differ += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+    }
+    if (layout == 0) {
+      EXPECT_EQ(differ, 0) << grid;
+    } else {
+      EXPECT_LT(differ, std::int64_t{a.width()} * a.height() / 1000) << grid;
+    }
     EXPECT_NE(preview.Status().indexOf(QString::fromLatin1(status)), -1)
         << preview.Status().toStdString();
   }
@@ -333,9 +347,13 @@ TEST(PlacePreviewWindow, StaysOnTheScreenBesideTheWindow) {
     EXPECT_GE(place.width(), std::min(least.width() + 4, c.room.width()));
     EXPECT_LE(place.width(), wanted.width() + 4);
     EXPECT_LE(place.height(), wanted.height() + 26);
-    if (c.side > 0) EXPECT_GT(place.left(), c.main.right());
-    if (c.side < 0) EXPECT_LT(place.right(), c.main.left());
-    if (c.side == 0) EXPECT_TRUE(place.intersects(c.main));
+    if (c.side > 0) {
+      EXPECT_GT(place.left(), c.main.right());
+    } else if (c.side < 0) {
+      EXPECT_LT(place.right(), c.main.left());
+    } else {
+      EXPECT_TRUE(place.intersects(c.main));
+    }
   }
 }
 
