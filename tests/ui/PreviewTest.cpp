@@ -476,6 +476,40 @@ TEST(RenderPreview, DrawsAFlowingRun) {
   EXPECT_FALSE(std::isnan(result->likeness.correlation));
 }
 
+// Drawings that share a store of pixels: a new one takes a buffer only
+// when no image holds it, and draws the same as one without the store.
+TEST(RenderPreview, ReusesPixelsNoImageHolds) {
+  const std::shared_ptr<PixelStore> store = MakePixelStore();
+  const auto render = [&](std::uint8_t gray, PixelStore* pixels) {
+    test::RowsPicture picture(std::vector<std::vector<std::uint8_t>>(
+        30, std::vector<std::uint8_t>(40, static_cast<std::uint8_t>(gray))));
+    StringTextLines text("one two three four");
+    PreviewJob job;
+    job.generation = 1;
+    job.document.FontName = "DejaVu Sans";
+    job.picture = HeldPicture(picture);
+    job.text = HeldTextLines(text);
+    const std::atomic<std::uint64_t> newest{1};
+    std::optional<PreviewResult> result = RenderPreview(job, newest, pixels);
+    EXPECT_TRUE(result && !result->image.isNull());
+    return result ? result->image : QImage();
+  };
+  QImage dark = render(20, store.get());
+  const QImage dark_copy = dark.copy();
+  // Drawn while the dark image is held: its pixels stay.
+  QImage light = render(200, store.get());
+  EXPECT_EQ(dark, dark_copy);
+  EXPECT_NE(light, dark_copy);
+  EXPECT_EQ(light, render(200, nullptr));
+  // Let go, its buffer is drawn on again; the new drawing is whole.
+  const uchar* was = dark.constBits();
+  dark = QImage();
+  const QImage again = render(20, store.get());
+  EXPECT_EQ(again.constBits(), was);
+  EXPECT_EQ(again, dark_copy);
+  EXPECT_NE(light, again);
+}
+
 TEST(CountMissingInCp1252, CountsCodePointsTheCodePageLacks) {
   const struct {
     const char* text;
