@@ -109,6 +109,25 @@ HeldPicture::HeldPicture(GrayPicture& picture) {
   }
 }
 
+HeldPicture HeldPicture::Reduced(std::int64_t cells) const {
+  HeldPicture reduced;
+  const double area = static_cast<double>(width_) * static_cast<double>(height_);
+  if (area <= static_cast<double>(cells) || cells <= 0) return *this;
+  const double pitch = std::sqrt(area / static_cast<double>(cells));
+  reduced.width_ = std::max(1, static_cast<std::int32_t>(width_ / pitch));
+  reduced.height_ = std::max(1, static_cast<std::int32_t>(height_ / pitch));
+  BlockAverager blocks(width_, height_, 0.0, pitch, reduced.width_, reduced.height_);
+  for (std::int32_t y = 0; y < height_; ++y) {
+    blocks.AddRow(y, gray_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
+  }
+  const CellImage means = blocks.Means();
+  reduced.gray_.resize(means.values.size());
+  for (std::size_t i = 0; i < means.values.size(); ++i) {
+    reduced.gray_[i] = static_cast<std::uint8_t>(std::lround(means.values[i] * 255.0));
+  }
+  return reduced;
+}
+
 HeldTextLines::HeldTextLines(const TextLines& lines) {
   const std::int64_t count = lines.Count();
   lines_.reserve(static_cast<std::size_t>(count));
@@ -197,6 +216,7 @@ QString PreviewStatus(const PreviewResult& result) {
                     .arg(result.likeness.ssim, 0, 'f', 3);
     }
     if (result.image.isNull()) status += QStringLiteral(", too large to draw");
+    if (result.reduced) status += QStringLiteral(", a reduced view while the whole is drawn");
   }
   if (result.missing > 0) {
     if (!status.isEmpty()) status += QStringLiteral("\n");

@@ -74,6 +74,16 @@ void PreviewWorker::Loop() {
       job = std::move(*waiting_);
       waiting_.reset();
     }
+    if (job.message.empty() &&
+        std::int64_t{job.picture.Width()} * job.picture.Height() > kReduceAbove) {
+      PreviewJob reduced = job;
+      reduced.picture = job.picture.Reduced(kReducedCells);
+      std::optional<PreviewResult> first = RenderPreview(reduced, newest_, pixels_.get());
+      if (first) {
+        first->reduced = true;
+        done_(std::move(*first));
+      }
+    }
     std::optional<PreviewResult> result = RenderPreview(job, newest_, pixels_.get());
     if (result) done_(std::move(*result));
   }
@@ -329,6 +339,16 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
 
 void PreviewWindow::Take(PreviewResult result) {
   if (result.generation != generation_) return;
+  if (result.reduced) {
+    // Shown until the whole drawing comes; the view's zoom stays.
+    if (result.message.empty()) {
+      busy_.stop();
+      view_->SetBusy(false);
+      view_->SetImage(result.image);
+      status_->setText(PreviewStatus(result));
+    }
+    return;
+  }
   busy_.stop();
   view_->SetBusy(false);
   shown_ = result.generation;

@@ -454,6 +454,47 @@ TEST_F(PreviewTest, ALongDrawingShowsThatItIsAtWork) {
   EXPECT_FALSE(preview.View().Busy());
 }
 
+// A picture of more than a million cells is shown first from a reduced
+// view, then whole.
+TEST_F(PreviewTest, MillionsOfCellsAreShownReducedFirst) {
+  Box("Edit3")->setText("2");
+  PreviewWindow& preview = Open();
+  const fs::path large = scratch.path() / "large.png";
+  QImage picture(1100, 1000, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      picture.scanLine(y)[x] = static_cast<uchar>(60 + (x / 100 + y / 100) % 2 * 100);
+    }
+  }
+  ASSERT_TRUE(picture.save(QString::fromStdString(large.string())));
+  form.Picture().LoadFromFile(large.string());
+  const std::uint64_t was = preview.NewestGeneration();
+  Box("Edit4")->setText("1");
+  ASSERT_TRUE(WaitFor([&] { return preview.NewestGeneration() > was; }));
+  const QImage before = preview.View().Image();
+  ASSERT_TRUE(WaitFor([&] {
+    return preview.View().Image() != before ||
+           preview.ShownGeneration() == preview.NewestGeneration();
+  }));
+  EXPECT_NE(preview.ShownGeneration(), preview.NewestGeneration());
+  const QImage reduced = preview.View().Image();
+  EXPECT_NE(preview.Status().indexOf(QStringLiteral("reduced view")), -1)
+      << preview.Status().toStdString();
+  EXPECT_NE(preview.Status().indexOf(QStringLiteral("cells, grid ")), -1);
+  ASSERT_TRUE(WaitUntilShown(preview, was));
+  const QImage whole = preview.View().Image();
+  EXPECT_EQ(preview.Status().indexOf(QStringLiteral("reduced view")), -1);
+  EXPECT_NE(preview.Status().indexOf(QStringLiteral("1100000 cells, grid 1100 × 1000")), -1)
+      << preview.Status().toStdString();
+  ASSERT_FALSE(reduced.isNull());
+  ASSERT_FALSE(whole.isNull());
+  EXPECT_LT(std::int64_t{reduced.width()} * reduced.height(),
+            std::int64_t{whole.width()} * whole.height() / 3);
+  // The same picture at a glance.
+  EXPECT_NEAR(double(reduced.width()) / reduced.height(), double(whole.width()) / whole.height(),
+              0.05);
+}
+
 // A flowing run, as the window will ask for it: the preview draws it and
 // measures its likeness like any other.
 TEST(RenderPreview, DrawsAFlowingRun) {
