@@ -2,11 +2,13 @@
 // The preview window's times, offscreen:
 //  - a change to a redrawn preview at the window's fit size: the copies the
 //    window takes, the pause after the change, the drawing and its display,
-//    at about 40,000 and 250,000 cells;
+//    at about 40,000 and 250,000 cells, and a photo of 400 x 400 pixels
+//    in the flowing layout (the shared test photos' first, else waves);
 //  - keys typed into a number box while a preview of about 1,000,000 cells
 //    draws: the time from a key's event being posted to the box holding it.
-//   bench_preview [REPETITIONS]
+//   bench_preview [REPETITIONS [grid|flow|keys]]   (default: all three)
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -52,6 +55,17 @@ void WritePicture(const std::filesystem::path& file, int w, int h) {
   image.save(QString::fromStdString(file.string()));
 }
 
+// A photo of the shared folder scaled to w x h, else the waves.
+void WritePhoto(const std::filesystem::path& file, int w, int h) {
+  QImage photo(QStringLiteral(GQ_PHOTO_DIR "/Garden.jpg"));
+  if (photo.isNull()) {
+    WritePicture(file, w, h);
+    return;
+  }
+  photo.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .save(QString::fromStdString(file.string()));
+}
+
 template <typename Condition>
 bool WaitFor(Condition condition, int seconds = 120) {
   QElapsedTimer timer;
@@ -67,6 +81,8 @@ bool WaitFor(Condition condition, int seconds = 120) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto part = [&](const char* name) { return only.empty() || only == name; };
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication qt(argc, argv);
   gq::test::TempDir dir;
@@ -85,12 +101,26 @@ int main(int argc, char** argv) {
 
   std::printf("preview at the window's fit size (%d ms pause after a change included)\n",
               gq::kPreviewPause);
-  for (const int side : {200, 500}) {
-    const std::filesystem::path file = dir.path() / ("picture" + std::to_string(side) + ".png");
-    WritePicture(file, side, side);
+  auto* layout = form.findChild<QComboBox*>(QStringLiteral("LayoutMode"));
+  auto* brightness = form.findChild<QLineEdit*>(QStringLiteral("Brightness"));
+  const struct {
+    int side;
+    bool flow;
+  } cases[] = {{200, false}, {500, false}, {400, true}};
+  for (const auto& [side, flow] : cases) {
+    if (!part(flow ? "flow" : "grid")) continue;
+    const std::filesystem::path file =
+        dir.path() / ((flow ? "photo" : "picture") + std::to_string(side) + ".png");
+    if (flow) {
+      WritePhoto(file, side, side);
+    } else {
+      WritePicture(file, side, side);
+    }
     form.Picture().LoadFromFile(file.string());
     grid->setText(QStringLiteral("6"));
     random_extra->setText(QStringLiteral("0"));
+    layout->setCurrentIndex(flow ? 1 : 0);
+    brightness->setText(QStringLiteral("0"));
     form.PreviewButtonClick();
     gq::PreviewWindow& preview = *form.Preview();
     WaitFor([&] { return preview.ShownGeneration() == preview.NewestGeneration(); });
@@ -99,8 +129,13 @@ int main(int argc, char** argv) {
       const std::uint64_t was = preview.NewestGeneration();
       QElapsedTimer timer;
       timer.start();
-      // A change of the random sizes: the same grid, new cells.
-      random_extra->setText(QString::number(1 - i % 2));
+      // The grid: a change of the random sizes, the same grid, new cells.
+      // In lines: a move of the brightness, as of its slider.
+      if (flow) {
+        brightness->setText(QString::number(10 * (1 - i % 2)));
+      } else {
+        random_extra->setText(QString::number(1 - i % 2));
+      }
       if (!WaitFor([&] {
             return preview.NewestGeneration() > was &&
                    preview.ShownGeneration() == preview.NewestGeneration();
@@ -111,14 +146,17 @@ int main(int argc, char** argv) {
       preview.View().repaint();
       times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("  %s: change to redrawn preview median %.0f ms, worst %.0f ms\n",
-                preview.Status().section(QLatin1Char(','), 0, 0).toUtf8().constData(),
+    std::printf("  %s%s: change to redrawn preview median %.0f ms, worst %.0f ms\n",
+                flow ? "flowing, photo 400 x 400, " : "",
+                preview.Status().section(QLatin1Char(','), 0, flow ? 1 : 0).toUtf8().constData(),
                 Median(times), *std::max_element(times.begin(), times.end()));
   }
+  layout->setCurrentIndex(0);
+  brightness->setText(QStringLiteral("0"));
 
   // Keys while a million cells draw: one key every 150 ms, each asking for a
   // new drawing after the pause, which stops the one under way.
-  {
+  if (part("keys")) {
     const std::filesystem::path file = dir.path() / "picture1000.png";
     WritePicture(file, 1000, 1000);
     form.Picture().LoadFromFile(file.string());

@@ -120,6 +120,17 @@ void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, Flo
   batch_font_ = nullptr;
 }
 
+void CairoDrawing::PutLine(double baseline, double x, PangoLayoutLine* line) {
+  Flush();
+  cairo_t* cr = page_.cr.get();
+  if (source_colour_ != kOwnColour) {
+    SetSourceColour(cr, letters_);
+    source_colour_ = kOwnColour;
+  }
+  surface_.ShowLine(cr, line, x, baseline);
+  batch_font_ = nullptr;
+}
+
 void CairoDrawing::Flush() {
   if (batch_.glyphs.empty()) return;
   if (batch_colour_ != source_colour_) {

@@ -41,6 +41,8 @@ class CairoDrawing {
   // A run of a flowing line, laid out by the shaper as it shaped it, and
   // drawn by Pango on the baseline.
   void PutRun(double baseline, std::span<const FlowCluster> run, FlowShaper& shaper);
+  // A run of a flowing line drawn whole as a line Pango laid out, from x.
+  void PutLine(double baseline, double x, PangoLayoutLine* line);
   // Draws what waits and finishes the surface; the first failure.
   cairo_status_t Finish();
   // The surface drawn on; once finished, what was drawn.

@@ -446,11 +446,28 @@ void RefuseTooLarge(const ImageSize& size) {
 
 // An RGB picture of the size in the page's colour, drawing the own page's
 // pixels where the layout puts them.
-CairoPage OpenImage(const ImageSize& size, const PageLayout& layout, RgbValue page_colour,
-                    int dpi) {
+CairoPage OpenImage(const ImageSize& size, const PageLayout& layout, RgbValue page_colour, int dpi,
+                    PixelStore* store) {
   CairoPage page;
-  page.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.width),
-                                                static_cast<int>(size.height)));
+  const auto width = static_cast<int>(size.width);
+  const auto height = static_cast<int>(size.height);
+  if (store) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    auto pixels = std::make_unique<std::shared_ptr<unsigned char>>(
+        store->Take(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)));
+    page.surface.reset(cairo_image_surface_create_for_data(pixels->get(), CAIRO_FORMAT_RGB24, width,
+                                                           height, stride));
+    // The surface holds its pixels until it is gone.
+    static const cairo_user_data_key_t kPixels{};
+    if (cairo_surface_status(page.surface.get()) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_set_user_data(page.surface.get(), &kPixels, pixels.get(), [](void* held) {
+          delete static_cast<std::shared_ptr<unsigned char>*>(held);
+        }) == CAIRO_STATUS_SUCCESS) {
+      pixels.release();
+    }
+  } else {
+    page.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  }
   const cairo_status_t status = cairo_surface_status(page.surface.get());
   if (status != CAIRO_STATUS_SUCCESS) RaiseCairoError(status);
   page.cr.reset(cairo_create(page.surface.get()));
@@ -468,7 +485,22 @@ CairoPage ImageSurface::Open(const PageLayout& layout, RgbValue page_colour, con
                              CairoStream&) const {
   const ImageSize size = ImageSizeOf(layout, dpi_);
   RefuseTooLarge(size);
-  return OpenImage(size, layout, page_colour, dpi_);
+  return OpenImage(size, layout, page_colour, dpi_, store_);
+}
+
+std::shared_ptr<unsigned char> PixelStore::Take(std::size_t bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [size, pixels] : kept_) {
+    if (size == bytes && pixels.use_count() == 1) return pixels;
+  }
+  std::shared_ptr<unsigned char> pixels(new unsigned char[bytes],
+                                        std::default_delete<unsigned char[]>());
+  kept_.emplace_back(bytes, pixels);
+  // The oldest buffers no longer held make room.
+  for (auto it = kept_.begin(); kept_.size() > kKept && it != kept_.end();) {
+    it = it->second.use_count() == 1 ? kept_.erase(it) : std::next(it);
+  }
+  return pixels;
 }
 
 void ImageSurface::Show(cairo_t* cr, const GlyphBatch& batch) const {

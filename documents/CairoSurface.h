@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "documents/CairoHandles.h"
@@ -188,6 +191,21 @@ struct ImageSize {
 };
 ImageSize ImageSizeOf(const PageLayout& layout, int dpi);
 
+// The pixels of image surfaces, kept for the next drawings of the same size:
+// a front end that draws again and again does not wait each time for fresh
+// memory. A buffer is reused once nothing else holds it. Safe to share
+// between threads.
+class PixelStore {
+ public:
+  std::shared_ptr<unsigned char> Take(std::size_t bytes);
+
+ private:
+  // Buffers beyond this many are let go once nothing else holds them.
+  static constexpr std::size_t kKept = 3;
+  std::mutex mutex_;
+  std::vector<std::pair<std::size_t, std::shared_ptr<unsigned char>>> kept_;
+};
+
 // The picture a PNG document would hold, kept in memory for whom drew it
 // (the surface of the drawing, once finished); nothing is written. Raises
 // EDocumentError when the picture would be larger than a PNG may be.
@@ -196,7 +214,8 @@ class ImageSurface : public CairoSurface {
   static constexpr std::int64_t kMaxSide = kMaxImageSide;
   static constexpr std::int64_t kMaxPixels = kMaxImagePixels;
 
-  explicit ImageSurface(int dpi) : dpi_(dpi) {}
+  // With a store, the pixels are taken from it.
+  explicit ImageSurface(int dpi, PixelStore* store = nullptr) : dpi_(dpi), store_(store) {}
   void Begin(CairoStream&) const override {}
   CairoPage Open(const PageLayout& layout, RgbValue page_colour, const std::string& title,
                  CairoStream& stream) const override;
@@ -209,6 +228,7 @@ class ImageSurface : public CairoSurface {
 
  private:
   int dpi_;
+  PixelStore* store_;
 };
 
 // A PNG picture: the image, whose file is created once its size is known to

@@ -158,12 +158,26 @@ void FlowShaper::Shape(std::span<FlowCluster> run) {
   // The run starts where its first cluster in reading order was set; in a
   // run from right to left, that is its left edge all the same.
   const double origin = run[0].x;
-  Lay(layout_.get(), run, false);
+  shaped_origin_ = Lay(layout_.get(), run, false);
   Positions(layout_.get(), run.size());
   for (std::size_t i = 0; i < run.size(); ++i) {
     run[i].x = origin + lefts_[i];
     run[i].advance = widths_[i];
   }
+  shaped_.assign(run.begin(), run.end());
+}
+
+PangoLayoutLine* FlowShaper::ShapedLine(std::span<const FlowCluster> run, double& origin) const {
+  if (run.empty() || run.size() != shaped_.size()) return nullptr;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const FlowCluster &a = run[i], &b = shaped_[i];
+    if (a.x != b.x || a.advance != b.advance || a.font_size != b.font_size ||
+        a.colour != b.colour || a.glyph != b.glyph) {
+      return nullptr;
+    }
+  }
+  origin = shaped_origin_;
+  return pango_layout_get_line_readonly(layout_.get(), 0);
 }
 
 }  // namespace gq

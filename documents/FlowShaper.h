@@ -35,6 +35,10 @@ class FlowShaper final : public TextMeasure {
   // Sets up a layout of a context for the run's font, without hinted
   // metrics or rounded positions, as Shape measures.
   void Prepare(PangoContext* context, PangoLayout* layout) const;
+  // The line of the run shaped last, when run is that run as shaped (its
+  // clusters where Shape put them), and the x at which the line starts;
+  // null otherwise.
+  PangoLayoutLine* ShapedLine(std::span<const FlowCluster> run, double& origin) const;
 
  private:
   // The left edge and the advance of each cluster in the layout last laid.
@@ -52,6 +56,9 @@ class FlowShaper final : public TextMeasure {
   std::vector<int> starts_;
   std::vector<double> lefts_, rights_, widths_;
   std::vector<std::size_t> clusters_;
+  // The run shaped last, as Shape left it, and where its line starts.
+  std::vector<FlowCluster> shaped_;
+  double shaped_origin_ = 0;
 };
 
 }  // namespace gq

@@ -6,6 +6,7 @@
 
 #include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
+#include "documents/FlowShaper.h"
 #include "documents/GlyphShapes.h"
 #include "engine/FlowLayout.h"
 
@@ -167,23 +168,49 @@ double StructuralSimilarity(const CellImage& x, const CellImage& y) {
   if (x.width != y.width || x.height != y.height) return LikenessFigures::kNone;
   const double c1 = 0.01 * 0.01, c2 = 0.03 * 0.03;
   const std::vector<double> k = GaussianKernel(1.5, 5);
-  CellImage xx = x, yy = y, xy = x;
-  for (std::size_t i = 0; i < x.values.size(); ++i) {
-    xx.values[i] = x.values[i] * x.values[i];
-    yy.values[i] = y.values[i] * y.values[i];
-    xy.values[i] = x.values[i] * y.values[i];
-  }
-  const CellImage mx = FilterValid(x, k), my = FilterValid(y, k);
-  if (mx.values.empty()) return LikenessFigures::kNone;
-  const CellImage fxx = FilterValid(xx, k), fyy = FilterValid(yy, k), fxy = FilterValid(xy, k);
+  const int radius = static_cast<int>(k.size() / 2);
+  const std::int32_t w = x.width - 2 * radius, h = x.height - 2 * radius;
+  if (w <= 0 || h <= 0) return LikenessFigures::kNone;
+  // The five filtered images of x, y, x², y² and xy, as FilterValid makes
+  // them, one row at a time: filtered down into a row of each, then across.
+  // The sums are those of whole images, in the same order.
+  constexpr int kImages = 5;
+  std::vector<double> down(static_cast<std::size_t>(kImages) * static_cast<std::size_t>(x.width));
+  const auto row = [&](int image) {
+    return down.data() + static_cast<std::size_t>(image) * static_cast<std::size_t>(x.width);
+  };
   double sum = 0;
-  for (std::size_t i = 0; i < mx.values.size(); ++i) {
-    const double a = mx.values[i], b = my.values[i];
-    const double sxx = fxx.values[i] - a * a, syy = fyy.values[i] - b * b,
-                 sxy = fxy.values[i] - a * b;
-    sum += ((2 * a * b + c1) * (2 * sxy + c2)) / ((a * a + b * b + c1) * (sxx + syy + c2));
+  for (std::int32_t r = 0; r < h; ++r) {
+    for (std::int32_t c = 0; c < x.width; ++c) {
+      double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+      for (std::size_t i = 0; i < k.size(); ++i) {
+        const double a = x.At(c, r + static_cast<std::int32_t>(i));
+        const double b = y.At(c, r + static_cast<std::int32_t>(i));
+        sx += k[i] * a;
+        sy += k[i] * b;
+        sxx += k[i] * (a * a);
+        syy += k[i] * (b * b);
+        sxy += k[i] * (a * b);
+      }
+      const auto at = static_cast<std::size_t>(c);
+      row(0)[at] = sx;
+      row(1)[at] = sy;
+      row(2)[at] = sxx;
+      row(3)[at] = syy;
+      row(4)[at] = sxy;
+    }
+    for (std::int32_t c = 0; c < w; ++c) {
+      double f[kImages] = {0, 0, 0, 0, 0};
+      for (int m = 0; m < kImages; ++m) {
+        const double* d = row(m) + c;
+        for (std::size_t i = 0; i < k.size(); ++i) f[m] += k[i] * d[i];
+      }
+      const double a = f[0], b = f[1];
+      const double vxx = f[2] - a * a, vyy = f[3] - b * b, vxy = f[4] - a * b;
+      sum += ((2 * a * b + c1) * (2 * vxy + c2)) / ((a * a + b * b + c1) * (vxx + vyy + c2));
+    }
   }
-  return sum / static_cast<double>(mx.values.size());
+  return sum / (static_cast<double>(w) * static_cast<double>(h));
 }
 
 LikenessFigures CompareLikeness(const CellImage& blocks, const CellImage& picture) {
@@ -233,8 +260,26 @@ void LikenessRender::Frame(std::int64_t width, std::int64_t height) {
   StartDrawing(PagePixels{width, height});
 }
 
+std::shared_ptr<PixelStore> MakePixelStore() { return std::make_shared<PixelStore>(); }
+
+void LikenessRender::KeepPixelsIn(PixelStore* store) {
+  surface_ = std::make_unique<ImageSurface>(kScreenDpi, store);
+}
+
+void LikenessRender::FollowMeasure(TextMeasure* measure) {
+  followed_ = dynamic_cast<FlowShaper*>(measure);
+}
+
 void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (drawing_ && shaper_) drawing_->PutRun(baseline, run, *shaper_);
+  if (!drawing_ || !shaper_) return;
+  double origin = 0;
+  if (followed_ && !setup_->settings.Colour) {
+    if (PangoLayoutLine* line = followed_->ShapedLine(run, origin)) {
+      drawing_->PutLine(baseline, origin, line);
+      return;
+    }
+  }
+  drawing_->PutRun(baseline, run, *shaper_);
 }
 
 void LikenessRender::Grid(std::int32_t columns, std::int32_t rows) {

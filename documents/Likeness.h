@@ -23,6 +23,7 @@ class CairoStream;
 class FlowShaper;
 class GlyphShapes;
 class ImageSurface;
+class PixelStore;
 
 // Values at cell resolution, row by row: 0 black to 1 white.
 struct CellImage {
@@ -117,6 +118,9 @@ struct LikenessFigures {
   double ink_max = kNone;
 };
 
+// A store of pixels for LikenessRender::KeepPixelsIn.
+std::shared_ptr<PixelStore> MakePixelStore();
+
 // The figures of the render's block means against the picture (one size).
 LikenessFigures CompareLikeness(const CellImage& blocks, const CellImage& picture);
 
@@ -144,6 +148,16 @@ class LikenessRender final : public CellSink {
   const std::optional<CellImage>& Blocks() const { return blocks_; }
   // Keeps what each run ended drew, for a front end that shows it.
   void KeepImage(bool keep) { keep_image_ = keep; }
+  // A flowing run measured by another document's measure: where the
+  // measure is a FlowShaper and the run is the one it shaped last, without
+  // colours of their own, the run is drawn whole from the line it shaped
+  // instead of being laid out again word by word, for a front end that wants
+  // the drawing soon. The glyphs are those the PNG document draws, each
+  // within a small part of a pixel of where it draws them.
+  void FollowMeasure(TextMeasure* measure);
+  // Draws on pixels of the store (which outlives the render and its
+  // images), reused from one drawing to the next.
+  void KeepPixelsIn(PixelStore* store);
   // The drawing of the last run ended when kept; without pixels otherwise,
   // and when nothing was drawn.
   const DrawnImage& Image() const { return image_; }
@@ -156,6 +170,7 @@ class LikenessRender final : public CellSink {
   std::optional<DocumentSetup> setup_;
   std::unique_ptr<GlyphShapes> shapes_;
   std::unique_ptr<FlowShaper> shaper_;
+  FlowShaper* followed_ = nullptr;
   std::unique_ptr<CairoDrawing> drawing_;
   // Where the first block starts on the drawing.
   double origin_ = 0;

@@ -406,21 +406,21 @@ PreviewJob TForm1::MakePreviewJob() {
   return job;
 }
 
-// Beside the main window: on its right where the screen has room, else on
-// its left, else over its right edge; no wider than the room beside it.
+// Beside the main window, on the screen whole, its frame included (at a
+// large device scale the screen's room is narrow).
 void TForm1::PlacePreview() {
-  constexpr int kGap = 8, kLeast = 400;
-  const QRect frame = frameGeometry();
+  constexpr int kLeast = 400;
   const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-  const int right = room.right() - frame.right() - kGap;
-  const int left = frame.left() - room.left() - kGap;
-  const int width = std::clamp(std::max(right, left), kLeast, preview_->width());
-  const int height = std::min(preview_->height(), room.height());
-  preview_->resize(width, height);
-  const int x = right >= kLeast  ? frame.right() + kGap
-                : left >= kLeast ? frame.left() - kGap - width
-                                 : room.right() - width;
-  preview_->move(x, std::clamp(frame.top(), room.top(), room.bottom() - height));
+  preview_->ensurePolished();
+  const QSize hint = preview_->minimumSizeHint();
+  const QSize least(std::max(kLeast, hint.width()), hint.height());
+  // Before it is shown the preview has no frame: the main window's tells.
+  const QMargins margins(
+      geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+      frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  const QRect place = PlacePreviewWindow(frameGeometry(), room, preview_->size(), least, margins);
+  preview_->resize(place.size().shrunkBy(margins));
+  preview_->move(place.topLeft());
 }
 
 namespace {

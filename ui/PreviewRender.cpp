@@ -28,7 +28,7 @@ struct Superseded {};
 // stopped between rows when a newer preview is wanted.
 class PreviewSink final : public CellSink {
  public:
-  PreviewSink(CellSink& render, CellSink& html, std::uint64_t generation,
+  PreviewSink(LikenessRender& render, CellSink& html, std::uint64_t generation,
               const std::atomic<std::uint64_t>& newest)
       : render_(render), html_(html), generation_(generation), newest_(newest) {}
   void Begin(const MosaicSettings& settings) override {
@@ -50,7 +50,11 @@ class PreviewSink final : public CellSink {
   }
   // A flowing run: measured by the HTML document, whose positions the
   // drawing follows; the page's size in pixels stands for the grid.
-  TextMeasure* Measure() override { return html_.Measure(); }
+  TextMeasure* Measure() override {
+    TextMeasure* measure = html_.Measure();
+    render_.FollowMeasure(measure);
+    return measure;
+  }
   void Frame(std::int64_t width, std::int64_t height) override {
     flow_ = true;
     columns_ = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
@@ -85,7 +89,7 @@ class PreviewSink final : public CellSink {
     if (newest_.load(std::memory_order_relaxed) != generation_) throw Superseded{};
   }
 
-  CellSink& render_;
+  LikenessRender& render_;
   CellSink& html_;
   std::uint64_t generation_;
   const std::atomic<std::uint64_t>& newest_;
@@ -105,6 +109,25 @@ HeldPicture::HeldPicture(GrayPicture& picture) {
   }
 }
 
+HeldPicture HeldPicture::Reduced(std::int64_t cells) const {
+  HeldPicture reduced;
+  const double area = static_cast<double>(width_) * static_cast<double>(height_);
+  if (area <= static_cast<double>(cells) || cells <= 0) return *this;
+  const double pitch = std::sqrt(area / static_cast<double>(cells));
+  reduced.width_ = std::max(1, static_cast<std::int32_t>(width_ / pitch));
+  reduced.height_ = std::max(1, static_cast<std::int32_t>(height_ / pitch));
+  BlockAverager blocks(width_, height_, 0.0, pitch, reduced.width_, reduced.height_);
+  for (std::int32_t y = 0; y < height_; ++y) {
+    blocks.AddRow(y, gray_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
+  }
+  const CellImage means = blocks.Means();
+  reduced.gray_.resize(means.values.size());
+  for (std::size_t i = 0; i < means.values.size(); ++i) {
+    reduced.gray_[i] = static_cast<std::uint8_t>(std::lround(means.values[i] * 255.0));
+  }
+  return reduced;
+}
+
 HeldTextLines::HeldTextLines(const TextLines& lines) {
   const std::int64_t count = lines.Count();
   lines_.reserve(static_cast<std::size_t>(count));
@@ -112,7 +135,8 @@ HeldTextLines::HeldTextLines(const TextLines& lines) {
 }
 
 std::optional<PreviewResult> RenderPreview(PreviewJob& job,
-                                           const std::atomic<std::uint64_t>& newest) {
+                                           const std::atomic<std::uint64_t>& newest,
+                                           PixelStore* store) {
   PreviewResult result;
   result.generation = job.generation;
   result.missing = job.missing;
@@ -128,6 +152,7 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     file.close();
     LikenessRender render(job.document);
     render.KeepImage(true);
+    if (store) render.KeepPixelsIn(store);
     HtmlDocument html(path, job.document);
     PreviewSink sink(render, html, job.generation, newest);
     std::unique_ptr<InkMeter> ink;
@@ -191,6 +216,7 @@ QString PreviewStatus(const PreviewResult& result) {
                     .arg(result.likeness.ssim, 0, 'f', 3);
     }
     if (result.image.isNull()) status += QStringLiteral(", too large to draw");
+    if (result.reduced) status += QStringLiteral(", a reduced view while the whole is drawn");
   }
   if (result.missing > 0) {
     if (!status.isEmpty()) status += QStringLiteral("\n");

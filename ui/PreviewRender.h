@@ -19,6 +19,8 @@
 
 namespace gq {
 
+class PixelStore;
+
 // A picture's gray values, held whole.
 class HeldPicture final : public GrayPicture {
  public:
@@ -31,6 +33,9 @@ class HeldPicture final : public GrayPicture {
     return gray_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
   }
   CellImage Gray() const { return CellImageOfGray(gray_, width_, height_); }
+  // The picture reduced to at most `cells` pixels, keeping its proportions,
+  // each pixel the mean of those under it.
+  HeldPicture Reduced(std::int64_t cells) const;
 
  private:
   std::int32_t width_ = 0;
@@ -65,8 +70,15 @@ struct PreviewJob {
   std::int64_t missing = 0;
 };
 
+// A picture of more cells than this is drawn first from a view reduced to
+// kReducedCells, shown while the whole one is drawn.
+inline constexpr std::int64_t kReduceAbove = 1'000'000;
+inline constexpr std::int64_t kReducedCells = 250'000;
+
 struct PreviewResult {
   std::uint64_t generation = 0;
+  // Drawn from the picture reduced, ahead of the whole drawing.
+  bool reduced = false;
   // The message the run would give; empty for a mosaic drawn.
   std::string message;
   // The mosaic as the PNG document draws it at 96 pixels per inch; null
@@ -84,8 +96,11 @@ struct PreviewResult {
 
 // Draws the job. A newer generation than the job's in newest stops the
 // drawing: nothing is returned then.
+// The drawing's pixels come from the store where one is given (it
+// outlives the result's image).
 std::optional<PreviewResult> RenderPreview(PreviewJob& job,
-                                           const std::atomic<std::uint64_t>& newest);
+                                           const std::atomic<std::uint64_t>& newest,
+                                           PixelStore* store = nullptr);
 
 // How many characters of the text Windows-1252 lacks.
 std::int64_t CountMissingInCp1252(const QString& text);

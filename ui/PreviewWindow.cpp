@@ -13,8 +13,36 @@
 
 namespace gq {
 
+QRect PlacePreviewWindow(const QRect& main_frame, const QRect& room, const QSize& wanted,
+                         const QSize& least, const QMargins& margins) {
+  constexpr int kGap = 8;
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  const int wanted_width = wanted.width() + frame.width();
+  const int least_width = least.width() + frame.width();
+  // The room beside the main window on either side.
+  const int right = room.right() - main_frame.right() - kGap;
+  const int left = main_frame.left() - room.left() - kGap;
+  int width = 0;
+  int x = 0;
+  if (right >= least_width) {
+    width = std::min(wanted_width, right);
+    x = main_frame.right() + kGap;
+  } else if (left >= least_width) {
+    width = std::min(wanted_width, left);
+    x = main_frame.left() - kGap - width;
+  } else {
+    width = std::max(least_width, std::min(wanted_width, std::max(right, left)));
+    x = room.right() - width;
+  }
+  width = std::min(width, room.width());
+  x = std::clamp(x, room.left(), room.right() + 1 - width);
+  const int height = std::min(wanted.height() + frame.height(), room.height());
+  const int y = std::clamp(main_frame.top(), room.top(), room.bottom() + 1 - height);
+  return QRect(x, y, width, height);
+}
+
 PreviewWorker::PreviewWorker(std::function<void(PreviewResult)> done)
-    : done_(std::move(done)), thread_([this] { Loop(); }) {}
+    : done_(std::move(done)), pixels_(MakePixelStore()), thread_([this] { Loop(); }) {}
 
 PreviewWorker::~PreviewWorker() {
   {
@@ -46,7 +74,17 @@ void PreviewWorker::Loop() {
       job = std::move(*waiting_);
       waiting_.reset();
     }
-    std::optional<PreviewResult> result = RenderPreview(job, newest_);
+    if (job.message.empty() &&
+        std::int64_t{job.picture.Width()} * job.picture.Height() > kReduceAbove) {
+      PreviewJob reduced = job;
+      reduced.picture = job.picture.Reduced(kReducedCells);
+      std::optional<PreviewResult> first = RenderPreview(reduced, newest_, pixels_.get());
+      if (first) {
+        first->reduced = true;
+        done_(std::move(*first));
+      }
+    }
+    std::optional<PreviewResult> result = RenderPreview(job, newest_, pixels_.get());
     if (result) done_(std::move(*result));
   }
 }
@@ -63,8 +101,25 @@ PreviewView::PreviewView(QWidget* parent) : QWidget(parent) {
 
 void PreviewView::SetImage(QImage image) {
   image_ = std::move(image);
+  reduced_ = QImage();
   message_.clear();
   update();
+}
+
+void PreviewView::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  update();
+}
+
+const QImage& PreviewView::Reduced(const QSize& size) {
+  if (reduced_.size() != size) {
+    // Qt's smooth reduction averages every pixel under a pixel of the
+    // result; a reduction by sampling shows the glyphs' pattern instead of
+    // their tone.
+    reduced_ = image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return reduced_;
 }
 
 void PreviewView::SetMessage(const QString& message) {
@@ -105,14 +160,40 @@ QPointF PreviewView::Origin() const {
                  (height() - image_.height() * scale) / 2 + pan_.y());
 }
 
+QRectF PreviewView::ImageRect() const {
+  const double scale = Scale();
+  return QRectF(Origin(), QSizeF(image_.width() * scale, image_.height() * scale));
+}
+
 void PreviewView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!image_.isNull()) {
     const double scale = Scale();
-    const QPointF origin = Origin();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
-    painter.drawImage(QRectF(origin, QSizeF(image_.width() * scale, image_.height() * scale)),
-                      image_);
+    const QRectF target = ImageRect();
+    const double ratio = devicePixelRatioF();
+    if (scale * ratio < 1.0) {
+      // Reduced once to the device pixels it covers, and drawn pixel for
+      // pixel.
+      const QRect device(
+          QPoint(static_cast<int>(std::lround(target.left() * ratio)),
+                 static_cast<int>(std::lround(target.top() * ratio))),
+          QSize(std::max(1, static_cast<int>(std::lround(target.width() * ratio))),
+                std::max(1, static_cast<int>(std::lround(target.height() * ratio)))));
+      painter.drawImage(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio),
+                        Reduced(device.size()));
+    } else {
+      painter.drawImage(target, image_);
+    }
+    if (busy_) {
+      painter.fillRect(rect(), QColor(0x80, 0x80, 0x80, 0x90));
+      const QString caption = QStringLiteral("Drawing...");
+      const QRect box = painter.fontMetrics().boundingRect(caption).adjusted(-12, -6, 12, 6);
+      const QRect at(rect().center() - box.center(), box.size());
+      painter.fillRect(at, QColor(0xFF, 0xFF, 0xE0));
+      painter.setPen(Qt::black);
+      painter.drawRect(at);
+      painter.drawText(at, Qt::AlignCenter, caption);
+    }
   }
   if (!message_.isEmpty()) {
     const QRect box = rect().adjusted(20, 20, -20, -20);
@@ -228,6 +309,9 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(view_, 1);
   layout->addWidget(status_);
   resize(640, 560);
+  busy_.setSingleShot(true);
+  busy_.setInterval(kPreviewBusyAfter);
+  connect(&busy_, &QTimer::timeout, view_, [this] { view_->SetBusy(true); });
   worker_ = std::make_unique<PreviewWorker>([this](PreviewResult result) {
     // Handed to the window's thread; dropped if the window is gone by then
     // (the worker ends before the window does).
@@ -242,10 +326,31 @@ PreviewWindow::~PreviewWindow() { worker_.reset(); }
 void PreviewWindow::Show(PreviewJob job) {
   job.generation = ++generation_;
   worker_->Submit(std::move(job));
+  if (!busy_.isActive() && !view_->Busy()) busy_.start();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::Take(PreviewResult result) {
   if (result.generation != generation_) return;
+  if (result.reduced) {
+    // Shown until the whole drawing comes; the view's zoom stays.
+    if (result.message.empty()) {
+      busy_.stop();
+      view_->SetBusy(false);
+      view_->SetImage(result.image);
+      status_->setText(PreviewStatus(result));
+    }
+    return;
+  }
+  busy_.stop();
+  view_->SetBusy(false);
   shown_ = result.generation;
   if (result.message.empty()) {
     view_->SetImage(result.image);

@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMargins>
 #include <QPointF>
 #include <QPushButton>
+#include <QRect>
 #include <QSlider>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +24,17 @@
 namespace gq {
 
 inline constexpr const char* kPreviewCaption = "Glyphquilt Preview";
+// A drawing that takes longer than this shows that the preview is at work.
+inline constexpr int kPreviewBusyAfter = 333;  // ms
+
+// Where the preview window's frame goes beside the main window's frame,
+// inside the screen's room: on the main window's right where the room
+// there holds the least size, else on its left, else over the main window's
+// right edge; as wide as wanted where the room beside allows, and never past
+// the room. wanted and least are the window's sizes without its frame,
+// whose margins are given.
+QRect PlacePreviewWindow(const QRect& main_frame, const QRect& room, const QSize& wanted,
+                         const QSize& least, const QMargins& margins);
 
 // Draws previews on a thread of its own, one at a time: a newer job stops
 // the one being drawn and takes the place of one waiting; done is called on
@@ -44,6 +58,9 @@ class PreviewWorker {
   std::condition_variable wake_;
   std::optional<PreviewJob> waiting_;
   bool stop_ = false;
+  // Declared before the thread, so that it outlives every drawing; the
+  // images shown keep their own buffers.
+  std::shared_ptr<PixelStore> pixels_;
   std::thread thread_;
 };
 
@@ -55,11 +72,16 @@ class PreviewView : public QWidget {
   explicit PreviewView(QWidget* parent = nullptr);
   void SetImage(QImage image);
   void SetMessage(const QString& message);
+  // A drawing under way: the image shown is dimmed and says so.
+  void SetBusy(bool busy);
+  bool Busy() const { return busy_; }
   const QImage& Image() const { return image_; }
   const QString& Message() const { return message_; }
   // Pixels of the screen per pixel of the image.
   double Scale() const;
   bool Fitted() const { return !zoom_; }
+  // Where the image is shown, in the view's pixels.
+  QRectF ImageRect() const;
 
  public slots:
   void ZoomIn() { ZoomBy(1.25); }
@@ -78,9 +100,14 @@ class PreviewView : public QWidget {
   double FitScale() const;
   void ZoomBy(double factor);
   QPointF Origin() const;
+  // The image reduced to the device pixels it covers at the scale, each the
+  // mean of the image's pixels under it.
+  const QImage& Reduced(const QSize& size);
 
   QImage image_;
+  QImage reduced_;
   QString message_;
+  bool busy_ = false;
   std::optional<double> zoom_;  // none: fitted
   QPointF pan_;                 // of the image's centre from the view's, in screen pixels
   QPointF drag_from_;
@@ -113,6 +140,9 @@ class PreviewWindow : public QWidget {
  signals:
   void shown(quint64 generation);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Take(PreviewResult result);
 
@@ -126,6 +156,7 @@ class PreviewWindow : public QWidget {
   QPushButton* export_;
   std::uint64_t generation_ = 0;
   std::uint64_t shown_ = 0;
+  QTimer busy_;
   std::unique_ptr<PreviewWorker> worker_;
 };
 

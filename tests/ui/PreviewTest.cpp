@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -55,6 +57,36 @@ CellImage GrayOf(const QImage& image) {
   return values;
 }
 
+// An image reduced to `columns` across by exact area averaging, in gray.
+CellImage Shrunk(const QImage& image, std::int32_t columns) {
+  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+  const double pitch = static_cast<double>(gray.width()) / columns;
+  const auto rows = static_cast<std::int32_t>(gray.height() / pitch);
+  BlockAverager blocks(gray.width(), gray.height(), 0.0, pitch, columns, rows);
+  for (int y = 0; y < gray.height(); ++y) blocks.AddRow(y, gray.constScanLine(y));
+  return blocks.Means();
+}
+
+// The PNG document of the window's settings at 96 pixels per inch, of the
+// built-in picture or of a file.
+QImage PngDocumentOf(TForm1& form, const fs::path& png, const std::string& picture_file = {}) {
+  DocumentDescription document = form.ReadDocument();
+  document.Format = DocumentFormat::Png;
+  document.Dpi = kScreenDpi;
+  PictureSource picture;
+  if (!picture_file.empty()) picture.LoadFromFile(picture_file);
+  StringTextLines lines(InitialText());
+  TextFeeds feeds;
+  RandomGenerator fresh;
+  {
+    const std::unique_ptr<CellSink> sink = MakeDocumentSink(document, png.string());
+    GenerateMosaic(form.ReadSettings(), {picture, lines}, {feeds, fresh}, *sink);
+  }
+  QImage image;
+  image.load(QString::fromStdString(png.string()));
+  return image;
+}
+
 class PreviewTest : public ::testing::Test, public test::WindowFixture {
  protected:
   QLineEdit* Box(const char* name) const { return test::Widget<QLineEdit>(form, name); }
@@ -82,10 +114,17 @@ TEST_F(PreviewTest, OpensBesideTheWindowAndIsRaisedAgain) {
   EXPECT_EQ(preview.windowTitle(), "Glyphquilt Preview");
   EXPECT_TRUE(preview.isVisible());
   EXPECT_FALSE(preview.isModal());
-  // On the screen, and clear of the main window where the screen has room.
+  // On the screen whole, its "Export..." too (also at a device scale of
+  // 1.5, where ctest runs this on a narrow screen), and clear of the main
+  // window where the screen has room.
   const QRect room = form.screen()->availableGeometry();
   const QRect main = form.frameGeometry();
-  EXPECT_TRUE(room.contains(preview.geometry().topLeft()));
+  EXPECT_TRUE(room.contains(preview.frameGeometry()))
+      << room.x() << "," << room.y() << " " << room.width() << "x" << room.height() << " vs "
+      << preview.frameGeometry().x() << "," << preview.frameGeometry().y() << " "
+      << preview.frameGeometry().width() << "x" << preview.frameGeometry().height();
+  QPushButton& export_button = preview.ExportButton();
+  EXPECT_TRUE(room.contains(QRect(export_button.mapToGlobal(QPoint(0, 0)), export_button.size())));
   if (room.width() >= main.width() + 2 * 408) {
     EXPECT_TRUE(preview.x() > main.right() || preview.geometry().right() < main.left());
   }
@@ -129,6 +168,20 @@ TEST_F(PreviewTest, DrawsWhatThePngDocumentOfTheSameSettingsDraws) {
     ASSERT_TRUE(expected.load(QString::fromStdString(png.string())));
     ASSERT_EQ(shown.size(), expected.size()) << grid;
     EXPECT_GE(Correlation(GrayOf(shown), GrayOf(expected)), 0.98) << grid;
+    // The grid's pixels are the PNG document's; a flowing run's lines are
+    // drawn whole, where the PNG document lays out each word again, and a
+    // glyph may fall on a neighbouring shade of a pixel.
+    const QImage a = shown.convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = expected.convertToFormat(QImage::Format_Grayscale8);
+    std::int64_t differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) differ += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+    }
+    if (layout == 0) {
+      EXPECT_EQ(differ, 0) << grid;
+    } else {
+      EXPECT_LT(differ, std::int64_t{a.width()} * a.height() / 1000) << grid;
+    }
     EXPECT_NE(preview.Status().indexOf(QString::fromLatin1(status)), -1)
         << preview.Status().toStdString();
   }
@@ -267,6 +320,181 @@ TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
   EXPECT_TRUE(fs::exists(scratch.path() / "from-preview.htm"));
 }
 
+TEST(PlacePreviewWindow, StaysOnTheScreenBesideTheWindow) {
+  const QSize wanted(640, 560), least(400, 300);
+  const QMargins frame(2, 24, 2, 2);
+  const struct {
+    const char* name;
+    QRect room, main;
+    int side;  // 1 right of the main window, -1 left, 0 over it
+  } cases[] = {
+      {"wide screen", QRect(0, 0, 1920, 1040), QRect(100, 100, 600, 650), 1},
+      {"main window on the right", QRect(0, 0, 1920, 1040), QRect(1250, 100, 600, 650), -1},
+      // 1600 x 900 pixels at a device scale of 1.5.
+      {"scaled screen", QRect(0, 0, 1067, 600), QRect(200, 50, 600, 560), 0},
+      {"scaled, main window at the left", QRect(0, 0, 1067, 600), QRect(0, 0, 600, 560), 1},
+      // Room for the least width on the right, more on the left: the right
+      // is taken, no wider than its room.
+      {"more room on the left", QRect(0, 0, 1920, 1040), QRect(700, 100, 700, 650), 1},
+      {"second screen", QRect(1920, 0, 1280, 1024), QRect(1930, 10, 600, 650), 1},
+      {"tiny screen", QRect(0, 0, 640, 480), QRect(0, 0, 600, 560), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect place = PlacePreviewWindow(c.main, c.room, wanted, least, frame);
+    EXPECT_TRUE(c.room.contains(place))
+        << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    EXPECT_GE(place.width(), std::min(least.width() + 4, c.room.width()));
+    EXPECT_LE(place.width(), wanted.width() + 4);
+    EXPECT_LE(place.height(), wanted.height() + 26);
+    if (c.side > 0) {
+      EXPECT_GT(place.left(), c.main.right());
+    } else if (c.side < 0) {
+      EXPECT_LT(place.right(), c.main.left());
+    } else {
+      EXPECT_TRUE(place.intersects(c.main));
+    }
+  }
+}
+
+TEST_F(PreviewTest, EscapeClosesIt) {
+  PreviewWindow& preview = Open();
+  QTest::keyClick(&preview.View(), Qt::Key_Escape);
+  EXPECT_FALSE(preview.isVisible());
+  test::Widget<QPushButton>(form, "PreviewButton")->click();
+  ASSERT_TRUE(preview.isVisible());
+  // From a slider of the window too; other keys leave it open.
+  QTest::keyClick(&preview.Brightness(), Qt::Key_Right);
+  EXPECT_TRUE(preview.isVisible());
+  QTest::keyClick(&preview.Brightness(), Qt::Key_Escape);
+  EXPECT_FALSE(preview.isVisible());
+}
+
+// The Fit view as a user sees it: the view's pixels where the image is,
+// reduced further, against the PNG document reduced the same way; on the
+// built-in picture and on a photo of 400 pixels across. At 1:1 the view
+// shows the drawing's own pixels.
+TEST_F(PreviewTest, TheFitViewLooksLikeThePngDocument) {
+  const fs::path photo = fs::path(GQ_PHOTO_DIR) / "Garden.jpg";
+  std::vector<std::string> pictures = {""};
+  if (fs::exists(photo)) {
+    const fs::path small = scratch.path() / "photo.png";
+    ASSERT_TRUE(QImage(QString::fromStdString(photo.string()))
+                    .scaledToWidth(400, Qt::SmoothTransformation)
+                    .save(QString::fromStdString(small.string())));
+    pictures.push_back(small.string());
+  } else {
+    ADD_FAILURE() << "no photo at " << photo;
+  }
+  for (const std::string& file : pictures) {
+    SCOPED_TRACE(file.empty() ? "built-in picture" : file);
+    if (!file.empty()) form.Picture().LoadFromFile(file);
+    PreviewWindow& preview = Open();
+    preview.resize(640, 560);
+    preview.View().ZoomFit();
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitUntilShown(preview));
+    const QImage drawn = preview.View().Image();
+    const QImage expected = PngDocumentOf(form, scratch.path() / "fit.png", file);
+    ASSERT_EQ(drawn.size(), expected.size());
+    ASSERT_LT(preview.View().Scale(), 0.5);
+
+    const QImage view = preview.View().grab().toImage();
+    const double ratio = view.devicePixelRatio();
+    const QRectF at = preview.View().ImageRect();
+    const QRect shown(static_cast<int>(std::lround(at.left() * ratio)),
+                      static_cast<int>(std::lround(at.top() * ratio)),
+                      static_cast<int>(std::lround(at.width() * ratio)),
+                      static_cast<int>(std::lround(at.height() * ratio)));
+    const QImage fitted = view.copy(shown);
+    const std::int32_t across = std::min(300, fitted.width());
+    const CellImage a = Shrunk(fitted, across), b = Shrunk(expected, across);
+    ASSERT_EQ(a.height, b.height);
+    EXPECT_GE(Correlation(a, b), 0.95);
+
+    // 1:1 at the image's top left corner.
+    preview.View().ZoomActual();
+    const QRectF actual = preview.View().ImageRect();
+    const QImage one = preview.View().grab().toImage();
+    if (one.devicePixelRatio() == 1.0) {
+      const QPoint corner(static_cast<int>(std::lround(actual.left())),
+                          static_cast<int>(std::lround(actual.top())));
+      const QRect inside = QRect(corner, drawn.size()).intersected(one.rect());
+      ASSERT_FALSE(inside.isEmpty());
+      EXPECT_EQ(one.copy(inside).convertToFormat(QImage::Format_RGB32),
+                drawn.copy(inside.translated(-corner)).convertToFormat(QImage::Format_RGB32));
+    }
+    preview.View().ZoomFit();
+  }
+}
+
+// A drawing that takes long dims the image shown and says so, until the
+// new one is there.
+TEST_F(PreviewTest, ALongDrawingShowsThatItIsAtWork) {
+  PreviewWindow& preview = Open();
+  EXPECT_FALSE(preview.View().Busy());
+  // A million cells take seconds to draw.
+  const fs::path large = scratch.path() / "large.png";
+  QImage picture(1000, 1000, QImage::Format_Grayscale8);
+  picture.fill(90);
+  ASSERT_TRUE(picture.save(QString::fromStdString(large.string())));
+  form.Picture().LoadFromFile(large.string());
+  const std::uint64_t was = preview.NewestGeneration();
+  Box("Edit4")->setText("1");
+  ASSERT_TRUE(WaitFor([&] { return preview.NewestGeneration() > was; }));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] {
+    return preview.View().Busy() || preview.ShownGeneration() == preview.NewestGeneration();
+  }));
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_TRUE(preview.View().Busy());
+  EXPECT_GE(waited, 0.25);
+  ASSERT_TRUE(WaitFor([&] { return preview.ShownGeneration() == preview.NewestGeneration(); }));
+  EXPECT_FALSE(preview.View().Busy());
+}
+
+// A picture of more than a million cells is shown first from a reduced
+// view, then whole.
+TEST_F(PreviewTest, MillionsOfCellsAreShownReducedFirst) {
+  Box("Edit3")->setText("2");
+  PreviewWindow& preview = Open();
+  const fs::path large = scratch.path() / "large.png";
+  QImage picture(1100, 1000, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      picture.scanLine(y)[x] = static_cast<uchar>(60 + (x / 100 + y / 100) % 2 * 100);
+    }
+  }
+  ASSERT_TRUE(picture.save(QString::fromStdString(large.string())));
+  form.Picture().LoadFromFile(large.string());
+  const std::uint64_t was = preview.NewestGeneration();
+  Box("Edit4")->setText("1");
+  ASSERT_TRUE(WaitFor([&] { return preview.NewestGeneration() > was; }));
+  const QImage before = preview.View().Image();
+  ASSERT_TRUE(WaitFor([&] {
+    return preview.View().Image() != before ||
+           preview.ShownGeneration() == preview.NewestGeneration();
+  }));
+  EXPECT_NE(preview.ShownGeneration(), preview.NewestGeneration());
+  const QImage reduced = preview.View().Image();
+  EXPECT_NE(preview.Status().indexOf(QStringLiteral("reduced view")), -1)
+      << preview.Status().toStdString();
+  EXPECT_NE(preview.Status().indexOf(QStringLiteral("cells, grid ")), -1);
+  ASSERT_TRUE(WaitUntilShown(preview, was));
+  const QImage whole = preview.View().Image();
+  EXPECT_EQ(preview.Status().indexOf(QStringLiteral("reduced view")), -1);
+  EXPECT_NE(preview.Status().indexOf(QStringLiteral("1100000 cells, grid 1100 × 1000")), -1)
+      << preview.Status().toStdString();
+  ASSERT_FALSE(reduced.isNull());
+  ASSERT_FALSE(whole.isNull());
+  EXPECT_LT(std::int64_t{reduced.width()} * reduced.height(),
+            std::int64_t{whole.width()} * whole.height() / 3);
+  // The same picture at a glance.
+  EXPECT_NEAR(double(reduced.width()) / reduced.height(), double(whole.width()) / whole.height(),
+              0.05);
+}
+
 // A flowing run, as the window will ask for it: the preview draws it and
 // measures its likeness like any other.
 TEST(RenderPreview, DrawsAFlowingRun) {
@@ -287,6 +515,40 @@ TEST(RenderPreview, DrawsAFlowingRun) {
   ASSERT_FALSE(result->image.isNull());
   EXPECT_EQ(result->image.width(), 60 * 6 + 12);
   EXPECT_FALSE(std::isnan(result->likeness.correlation));
+}
+
+// Drawings that share a store of pixels: a new one takes a buffer only
+// when no image holds it, and draws the same as one without the store.
+TEST(RenderPreview, ReusesPixelsNoImageHolds) {
+  const std::shared_ptr<PixelStore> store = MakePixelStore();
+  const auto render = [&](std::uint8_t gray, PixelStore* pixels) {
+    test::RowsPicture picture(std::vector<std::vector<std::uint8_t>>(
+        30, std::vector<std::uint8_t>(40, static_cast<std::uint8_t>(gray))));
+    StringTextLines text("one two three four");
+    PreviewJob job;
+    job.generation = 1;
+    job.document.FontName = "DejaVu Sans";
+    job.picture = HeldPicture(picture);
+    job.text = HeldTextLines(text);
+    const std::atomic<std::uint64_t> newest{1};
+    std::optional<PreviewResult> result = RenderPreview(job, newest, pixels);
+    EXPECT_TRUE(result && !result->image.isNull());
+    return result ? result->image : QImage();
+  };
+  QImage dark = render(20, store.get());
+  const QImage dark_copy = dark.copy();
+  // Drawn while the dark image is held: its pixels stay.
+  QImage light = render(200, store.get());
+  EXPECT_EQ(dark, dark_copy);
+  EXPECT_NE(light, dark_copy);
+  EXPECT_EQ(light, render(200, nullptr));
+  // Let go, its buffer is drawn on again; the new drawing is whole.
+  const uchar* was = dark.constBits();
+  dark = QImage();
+  const QImage again = render(20, store.get());
+  EXPECT_EQ(again.constBits(), was);
+  EXPECT_EQ(again, dark_copy);
+  EXPECT_NE(light, again);
 }
 
 TEST(CountMissingInCp1252, CountsCodePointsTheCodePageLacks) {
