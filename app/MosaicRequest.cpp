@@ -14,6 +14,7 @@
 #include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
+#include "engine/TextReach.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
@@ -39,25 +40,6 @@ auto Blaming(const std::string& file, Step step) {
 
 void Warn(const RequestServices& services, const std::string& warning) {
   if (services.warning) services.warning(warning);
-}
-
-// The bytes of standard input.
-std::string ReadStandardInput() {
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      Exception failure(msg::kTextLoadError);
-      failure.SetCause(SystemReason(errno));
-      throw failure;
-    }
-  }
-  return bytes;
 }
 
 // A picture held by the front end stays as it was loaded and scaled, its
@@ -104,20 +86,58 @@ void TellZeroBytes(const MosaicRequest& request, const RequestServices& services
   Warn(services, name + ": " + warning);
 }
 
+// How far into its text the run reads, the picture taken as the run takes
+// it; none for settings that do not parse (the run says what is wrong).
+std::optional<TextUnits> ReachOf(const MosaicRequest& request, const RequestServices& services) {
+  MosaicSettings parsed;
+  try {
+    parsed = ParseSettings(request.Run);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+  const PixelSize size = services.picture.RunSize();
+  TextUnits reach = RunTextReach(parsed, size.width, size.height);
+  // The ink meter of a grid samples the first units of the text.
+  reach.units = std::max<std::int64_t>(reach.units, static_cast<std::int64_t>(kGlyphSample));
+  return reach;
+}
+
+// The text of standard input, read as far as the run reads it.
+std::string ReadStandardInput(const MosaicSettings& settings, const std::optional<TextUnits>& reach,
+                              TextLoss& loss, TextReading& reading) {
+  try {
+    DescriptorStream in(STDIN_FILENO);
+    return ReadRunText(in, settings, reach, &loss, &reading);
+  } catch (const Exception& e) {
+    Exception failure(msg::kTextLoadError);
+    failure.SetCause(e.Message());
+    throw failure;
+  }
+}
+
 std::string LoadText(const MosaicRequest& request, const RequestServices& services) {
   const std::string& file = *request.TextFile;
   const bool from_stdin = file == kStandardStream;
   const std::string name = from_stdin ? "standard input" : file;
   TextLoss loss;
-  if (request.Run.Unicode) {
-    std::string text = from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput(), &loss)
-                                  : LoadUnicodeTextFile(file, &loss);
-    TellZeroBytes(request, services, name, loss);
-    return text;
-  }
-  std::string text =
-      from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss) : LoadTextFile(file, &loss);
+  TextReading reading;
+  const std::optional<TextUnits> reach = ReachOf(request, services);
+  std::string text = from_stdin ? ReadStandardInput(request.Run, reach, loss, reading)
+                                : LoadRunText(file, request.Run, reach, &loss, &reading);
   TellZeroBytes(request, services, name, loss);
+  if (reading.cut && reach) {
+    const PixelSize size = services.picture.RunSize();
+    const std::string take = request.Run.Layout == LayoutMode::Grid
+                                 ? "the " + std::to_string(size.width) + " x " +
+                                       std::to_string(size.height) + " cells of the grid take"
+                                 : "the lines of the flowing page take (at most " +
+                                       std::to_string(reach->letters) +
+                                       " characters besides spaces)";
+    Warn(services, name + ": only the first " + std::to_string(reading.characters) +
+                       " characters of the text are read, more than " + take +
+                       "; the rest is left out");
+  }
+  if (request.Run.Unicode) return text;
   if (loss.utf16) {
     Warn(services, name +
                        ": the text is UTF-16, read here byte by byte as Windows-1252; "

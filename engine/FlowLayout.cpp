@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,24 +18,15 @@ namespace gq {
 
 namespace {
 
-// The first code point of a UTF-8 cluster (a malformed one gives U+FFFD).
-char32_t FirstCodePoint(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(utf8[0]);
-  if (b0 < 0x80) return b0;
-  int n = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-  if (n < 0 || utf8.size() <= static_cast<std::size_t>(n)) return 0xFFFD;
-  char32_t cp = b0 & (0x3F >> n);
-  for (int i = 1; i <= n; ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return cp;
-}
-
 // The text as a flowing run takes it: the clusters (or bytes) of the feed,
 // in segments that a line may end after (a word and the spaces after it).
 // The clusters set stay where they are until released, so that a run of a
 // line may point at them.
 class FlowText {
  public:
+  // Clusters read ahead of the segment under way, to find where it ends.
+  static constexpr std::size_t kChunk = 64;
+
   FlowText(const MosaicSettings& s, const TextLines& text, TextFeeds& feeds)
       : s_(s), text_(text), feeds_(feeds) {}
 
@@ -60,9 +52,6 @@ class FlowText {
   }
 
  private:
-  // Clusters read ahead of the segment under way, to find where it ends.
-  static constexpr std::size_t kChunk = 64;
-
   void Pull() {
     std::string unit;
     if (s_.Unicode) {
@@ -396,6 +385,23 @@ FlowBox LineOf(const MosaicSettings& s, const TextLines& text, TextMeasure& meas
 }
 
 }  // namespace
+
+TextUnits FlowTextReach(const MosaicSettings& s, std::int32_t width, std::int32_t height) {
+  const FlowSizes flow = FlowSizesOf(s);
+  if (flow.largest <= 0 || s.GridSize <= 0 || width <= 0 || height <= 0) return {};
+  // A line is at least one pixel high; without a threshold it is one run,
+  // with one its runs lie between columns of paper.
+  const std::int64_t lines = std::int64_t{height} * s.GridSize;
+  const std::int64_t runs = s.Tone.Threshold ? (std::int64_t{width} + 1) / 2 : 1;
+  // A run holds at most kMaxRunClusters, and the text is read ahead of it
+  // by a segment or two and a chunk: twice that is ample.
+  constexpr std::int64_t kRunLetters = kMaxRunClusters + 4 * FlowText::kChunk;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 4;
+  const std::int64_t per_line = runs * kRunLetters;
+  const std::int64_t letters =
+      lines > (kMost - kRunLetters) / per_line ? kMost : lines * per_line + kRunLetters;
+  return {kInkSample, letters};
+}
 
 FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
   const SizeTable table(parsed);

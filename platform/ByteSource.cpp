@@ -32,6 +32,20 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t
   return n;
 }
 
+std::size_t SourceStream::Read(void* buffer, std::size_t n) {
+  const std::size_t got = source_.ReadAt(offset_, buffer, n);
+  offset_ += got;
+  return got;
+}
+
+std::size_t DescriptorStream::Read(void* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw Exception(SystemReason(errno));
+  }
+}
+
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);
