@@ -12,6 +12,7 @@
 
 #include "documents/DocumentBudget.h"
 #include "documents/InkMeter.h"
+#include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
 #include "engine/TextReach.h"
@@ -208,34 +209,51 @@ std::optional<std::int64_t> CountRunCells(const MosaicRequest& request,
   return CountCells(request.Run, services.picture, meter);
 }
 
-std::string FewerCells(const MosaicRequest& request) {
-  return request.Width || request.Height ? "a smaller --width or --height gives fewer cells"
-                                         : "--width N or --height N scales the picture down";
+// What a document holds: the cells of a grid, counted, or the characters
+// of a flowing page, estimated.
+struct DocumentItems {
+  std::int64_t count = 0;
+  bool flow = false;
+
+  // "250000 cells", "about 250000 characters".
+  std::string Told() const {
+    return (flow ? "about " : "") + std::to_string(count) + (flow ? " characters" : " cells");
+  }
+  const char* Noun() const { return flow ? "characters" : "cells"; }
+};
+
+std::string FewerCells(const MosaicRequest& request, const DocumentItems& items) {
+  return request.Width || request.Height
+             ? std::string("a smaller --width or --height gives fewer ") + items.Noun()
+             : "--width N or --height N scales the picture down";
 }
 
 // A PDF whose page would take more memory than its budget is refused before
 // the run: cairo holds the whole page until it is written.
-void RefuseTooLargePdf(const MosaicRequest& request, std::int64_t cells) {
+void RefuseTooLargePdf(const MosaicRequest& request, const DocumentItems& items) {
   const bool colour = request.Run.Colour;
-  if (cells <= MostPdfCells(colour)) return;
-  Exception failure("the PDF would hold " + std::to_string(cells) +
-                    " cells, and its page is kept in memory until it is written: about " +
-                    Megabytes(PdfPageBytes(cells, colour)) + ", more than the " +
+  const std::int64_t most = MostPdfCells(colour, items.flow);
+  if (items.count <= most) return;
+  Exception failure("the PDF would hold " + items.Told() +
+                    ", and its page is kept in memory until it is written: about " +
+                    Megabytes(PdfPageBytes(items.count, colour, items.flow)) + ", more than the " +
                     std::to_string(kPdfPageBytes >> 30) + " GiB a PDF may take (at most " +
-                    std::to_string(MostPdfCells(colour)) + " cells" + (colour ? " in colour" : "") +
-                    "); " + FewerCells(request));
+                    std::to_string(most) + " " + items.Noun() +
+                    (colour && !items.flow ? " in colour" : "") + "); " +
+                    FewerCells(request, items));
   failure.SetFile(request.Document.Path);
   throw failure;
 }
 
 void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& services,
-                         std::int64_t cells) {
+                         const DocumentItems& items) {
+  const std::int64_t cells = items.count;
   if (cells <= kManyCells) return;
   const bool scaled = request.Width || request.Height;
   const DocumentFormat format = request.Document.Format;
   if (format == DocumentFormat::Html && !scaled) {
     const PixelSize size = services.picture.OriginalSize();
-    Warn(services, "the document will hold " + std::to_string(cells) + " cells (about " +
+    Warn(services, "the document will hold " + items.Told() + " (about " +
                        Megabytes(cells * kHtmlBytesPerCell) + ") for the " +
                        std::to_string(size.width) + " x " + std::to_string(size.height) +
                        " pixels of the picture, more than a browser shows quickly; --width N or "
@@ -245,24 +263,34 @@ void WarnOfLargeDocument(const MosaicRequest& request, const RequestServices& se
   std::string cost;
   switch (format) {
     case DocumentFormat::Html:
-      cost = "the document will hold " + std::to_string(cells) + " cells (about " +
+      cost = "the document will hold " + items.Told() + " (about " +
              Megabytes(cells * kHtmlBytesPerCell) + "), more than a browser shows quickly";
       break;
     case DocumentFormat::Svg:
-      cost = "the SVG will hold " + std::to_string(cells) + " cells (about " +
+      cost = "the SVG will hold " + items.Told() + " (about " +
              Megabytes(cells * kSvgBytesPerCell) + "), more than a viewer shows quickly";
       break;
     case DocumentFormat::Pdf:
-      cost = "the PDF will hold " + std::to_string(cells) +
-             " cells, and its page is kept in memory until it is written (about " +
-             Megabytes(PdfPageBytes(cells, request.Run.Colour)) + ")";
+      cost = "the PDF will hold " + items.Told() +
+             ", and its page is kept in memory until it is written (about " +
+             Megabytes(PdfPageBytes(cells, request.Run.Colour, items.flow)) + ")";
       break;
     case DocumentFormat::Png:
-      cost =
-          "the PNG will draw " + std::to_string(cells) + " cells, glyph by glyph, which takes long";
+      cost = "the PNG will draw " + items.Told() + ", glyph by glyph, which takes long";
       break;
   }
-  Warn(services, cost + "; " + FewerCells(request));
+  Warn(services, cost + "; " + FewerCells(request, items));
+}
+
+// The characters a flowing run will set, estimated with the picture taken
+// as the run takes it; none for settings that do not parse.
+std::optional<std::int64_t> CountFlowCharacters(const MosaicRequest& request,
+                                                const RequestServices& services) {
+  try {
+    return EstimateFlowCharacters(ParseSettings(request.Run), services.picture);
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
 }
 
 // The gray values of a picture as a run reads them, kept for after the run.
@@ -490,18 +518,22 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  // The grid's cells: what a grid document holds and costs. Lines of text
-  // hold far fewer characters than the grid has cells, so a flowing run is
-  // neither warned of nor refused for their number; it is empty exactly
-  // where the grid is.
+  // What a document holds and costs: the grid's cells, or the characters
+  // of the flowing page, estimated from its area at the sizes of the
+  // picture's gray values. A flowing run is empty exactly where the grid is.
   const bool grid = request.Run.Layout == LayoutMode::Grid;
-  const bool pdf = grid && request.Document.Format == DocumentFormat::Pdf;
-  const bool warn = grid && request.WarnOfLargeDocument;
+  const bool pdf = request.Document.Format == DocumentFormat::Pdf;
+  const bool warn = request.WarnOfLargeDocument;
   RunInk ink(request, text);
-  if (pdf || warn || request.Strict) {
+  if (!grid && (pdf || warn)) {
+    const std::optional<std::int64_t> characters = CountFlowCharacters(request, services);
+    if (characters && pdf) RefuseTooLargePdf(request, {*characters, true});
+    if (characters && warn) WarnOfLargeDocument(request, services, {*characters, true});
+  }
+  if ((grid && (pdf || warn)) || request.Strict) {
     const std::optional<std::int64_t> cells = CountRunCells(request, services, ink);
-    if (cells && pdf) RefuseTooLargePdf(request, *cells);
-    if (cells && warn) WarnOfLargeDocument(request, services, *cells);
+    if (cells && grid && pdf) RefuseTooLargePdf(request, {*cells});
+    if (cells && grid && warn) WarnOfLargeDocument(request, services, {*cells});
     if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
   }
   // Standard output is written as it comes.

@@ -403,6 +403,49 @@ TextUnits FlowTextReach(const MosaicSettings& s, std::int32_t width, std::int32_
   return {kInkSample, letters};
 }
 
+std::int64_t EstimateFlowCharacters(const MosaicSettings& s, GrayPicture& picture) {
+  picture.TakeAsBitmap();
+  const FlowSizes flow = FlowSizesOf(s);
+  const std::int32_t width = picture.Width();
+  const std::int32_t height = picture.Height();
+  if (flow.largest <= 0 || s.GridSize <= 0 || width <= 0 || height <= 0) return 0;
+  const SizeTable sizes(s, FlowToneOf(s, picture, flow.smallest).tone);
+  // The width a character takes at each gray value, in pixels; 0 on paper.
+  std::array<double, 256> advance{};
+  const double random = s.RandomExtra > 0 ? (s.RandomExtra - 1) / 2.0 : 0;
+  for (int v = 0; v < 256; ++v) {
+    const CellSize& rule = sizes[static_cast<std::uint8_t>(v)];
+    if (rule.error != CellSize::Error::None) return 0;  // the run says what is wrong
+    if (s.Tone.Threshold && !rule.emits) continue;
+    const double size = std::max(rule.emits ? rule.size : 0, flow.smallest) + random;
+    advance[static_cast<std::size_t>(v)] = std::max(1.0, kFlowAdvanceShare * size);
+  }
+  const std::int64_t grid = s.GridSize;
+  const double pitch = std::max(1.0, kFlowLineShare * flow.largest);
+  const auto lines = static_cast<std::int64_t>(std::floor(double(height * grid) / pitch));
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(width));
+  double characters = 0;
+  for (std::int64_t i = 0; i < lines; ++i) {
+    const auto row_at = [&](double y) {
+      return static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(static_cast<std::int64_t>(y / double(grid)), 0, height - 1));
+    };
+    const std::int32_t first = row_at(i * pitch);
+    const std::int32_t end = std::max(first + 1, row_at((i + 1) * pitch - 0.001) + 1);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (std::int32_t y = first; y < end; ++y) {
+      const std::uint8_t* row = picture.Row(y);
+      for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row[x];
+    }
+    const auto rows = static_cast<std::uint64_t>(end - first);
+    for (std::int32_t x = 0; x < width; ++x) {
+      const double a = advance[(sums[static_cast<std::size_t>(x)] + rows / 2) / rows];
+      if (a > 0) characters += double(grid) / a;
+    }
+  }
+  return static_cast<std::int64_t>(std::llround(characters));
+}
+
 FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
   const SizeTable table(parsed);
   std::int32_t largest = 0;

@@ -48,6 +48,16 @@ inline std::int64_t FlowMargin(const MosaicSettings& parsed) {
 // paper bounds, whatever the widths of the characters.
 TextUnits FlowTextReach(const MosaicSettings& parsed, std::int32_t width, std::int32_t height);
 
+// About how many characters a flowing run of the parsed settings sets over
+// the picture (taken as a bitmap, as the run takes it), before the run: its
+// lines about kFlowLineShare of the largest size apart, each filled across
+// with characters about kFlowAdvanceShare of their size wide, at the size
+// the rule gives the gray value under them, at least the smallest; paper
+// holds none. For what a document of the run will cost.
+inline constexpr double kFlowLineShare = 1.2;
+inline constexpr double kFlowAdvanceShare = 0.5;
+std::int64_t EstimateFlowCharacters(const MosaicSettings& parsed, GrayPicture& picture);
+
 // A flowing run into the sink, its settings parsed and its feeds reset, the
 // sink begun: Frame, then PutRun for the runs of every line, from the top.
 // Lines follow each other as high as the ink of the text's glyphs at the
