@@ -230,6 +230,7 @@ TEST_F(MosaicRequestTest, ALongTextIsReadOnlyAsFarAsTheRunReadsIt) {
     bool join = false;
     LayoutMode layout = LayoutMode::Grid;
     bool cut = true;
+    std::int32_t width = 20;
   } cases[] = {
       {"lines", Repeat("hello world\r\n", 20000)},
       {"blank lines and runs of spaces, skipped, upper case", Repeat("  a b   c \n\n\t\n", 30000),
@@ -264,6 +265,10 @@ TEST_F(MosaicRequestTest, ALongTextIsReadOnlyAsFarAsTheRunReadsIt) {
               "e aus K\xC3\xB6ln\n",
               100000),
        true, CaseMode::None, true, false, LayoutMode::Flow},
+      // Characters that take no room fill a line only up to its most: 16
+      // lines of 4096, beyond the first look at the text.
+      {"Unicode: flowing characters without an advance", Repeat("\xE2\x80\x8B", 1500000), true,
+       CaseMode::None, false, false, LayoutMode::Flow, true, 100},
   };
   WriteFile(dir / "picture.bmp", ReadFile(kPicture));
   for (const auto& c : cases) {
@@ -271,8 +276,9 @@ TEST_F(MosaicRequestTest, ALongTextIsReadOnlyAsFarAsTheRunReadsIt) {
     WriteFile(dir / "text.txt", c.text);
     MosaicRequest request;
     request.PictureFile = dir / "picture.bmp";
-    request.Width = 20;
-    request.Run.Texts.BaseExtra = "30";  // every pixel a cell
+    request.Width = c.width;
+    // Every pixel a cell; the flowing lines at the initial sizes.
+    if (c.layout == LayoutMode::Grid) request.Run.Texts.BaseExtra = "30";
     request.Run.Unicode = c.unicode;
     request.Run.Case = c.case_mode;
     request.Run.SkipSpaces = c.skip;
