@@ -393,8 +393,9 @@ TextUnits FlowTextReach(const MosaicSettings& s, std::int32_t width, std::int32_
   // with one its runs lie between columns of paper.
   const std::int64_t lines = std::int64_t{height} * s.GridSize;
   const std::int64_t runs = s.Tone.Threshold ? (std::int64_t{width} + 1) / 2 : 1;
-  // A run holds at most kMaxRunClusters, and the text is read ahead of it
-  // by a segment or two and a chunk: twice that is ample.
+  // A run holds at most kMaxRunClusters and the segment that passes them;
+  // the text is read ahead of it by a chunk, and a segment is at most the
+  // chunk it ends in and the tail of the one before.
   constexpr std::int64_t kRunLetters = kMaxRunClusters + 4 * FlowText::kChunk;
   constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 4;
   const std::int64_t per_line = runs * kRunLetters;
