@@ -108,7 +108,9 @@ std::string ReadStandardInput(const MosaicSettings& settings, const std::optiona
                               TextLoss& loss, TextReading& reading) {
   try {
     DescriptorStream in(STDIN_FILENO);
-    return ReadRunText(in, settings, reach, &loss, &reading);
+    std::string text = ReadRunText(in, settings, reach, &loss, &reading);
+    if (reading.cut) in.StopReading();
+    return text;
   } catch (const Exception& e) {
     Exception failure(msg::kTextLoadError);
     failure.SetCause(e.Message());

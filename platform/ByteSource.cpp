@@ -46,6 +46,15 @@ std::size_t DescriptorStream::Read(void* buffer, std::size_t n) {
   }
 }
 
+void DescriptorStream::StopReading() {
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0) return;  // the pipe closes with the process
+  if (null != fd_) {
+    ::dup2(null, fd_);
+    ::close(null);
+  }
+}
+
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);

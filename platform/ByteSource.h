@@ -75,6 +75,10 @@ class DescriptorStream final : public ByteStream {
  public:
   explicit DescriptorStream(int fd) : fd_(fd) {}
   std::size_t Read(void* buffer, std::size_t n) override;
+  // Reads no more: the descriptor is put on /dev/null, so that a writer at
+  // the other end of a pipe ends now, on the closed pipe, rather than when
+  // this process does.
+  void StopReading();
 
  private:
   int fd_;
