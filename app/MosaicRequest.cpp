@@ -13,8 +13,10 @@
 
 #include "documents/DocumentBudget.h"
 #include "documents/InkMeter.h"
+#include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
+#include "engine/TextReach.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
@@ -40,25 +42,6 @@ auto Blaming(const std::string& file, Step step) {
 
 void Warn(const RequestServices& services, const std::string& warning) {
   if (services.warning) services.warning(warning);
-}
-
-// The bytes of standard input.
-std::string ReadStandardInput() {
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      Exception failure(msg::kTextLoadError);
-      failure.SetCause(SystemReason(errno));
-      throw failure;
-    }
-  }
-  return bytes;
 }
 
 // A picture held by the front end stays as it was loaded and scaled, its
@@ -96,20 +79,60 @@ void TellZeroBytes(const MosaicRequest& request, const RequestServices& services
   Warn(services, name + ": " + warning);
 }
 
+// How far into its text the run reads, the picture taken as the run takes
+// it; none for settings that do not parse (the run says what is wrong).
+std::optional<TextUnits> ReachOf(const MosaicRequest& request, const RequestServices& services) {
+  MosaicSettings parsed;
+  try {
+    parsed = ParseSettings(request.Run);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+  const PixelSize size = services.picture.RunSize();
+  TextUnits reach = RunTextReach(parsed, size.width, size.height);
+  // The ink meter of a grid samples the first units of the text.
+  reach.units = std::max<std::int64_t>(reach.units, static_cast<std::int64_t>(kGlyphSample));
+  return reach;
+}
+
+// The text of standard input, read as far as the run reads it.
+std::string ReadStandardInput(const MosaicSettings& settings, const std::optional<TextUnits>& reach,
+                              TextLoss& loss, TextReading& reading) {
+  try {
+    DescriptorStream in(STDIN_FILENO);
+    std::string text = ReadRunText(in, settings, reach, &loss, &reading);
+    if (reading.cut) in.StopReading();
+    return text;
+  } catch (const Exception& e) {
+    Exception failure(msg::kTextLoadError);
+    failure.SetCause(e.Message());
+    throw failure;
+  }
+}
+
 std::string LoadText(const MosaicRequest& request, const RequestServices& services) {
   const std::string& file = *request.TextFile;
   const bool from_stdin = file == kStandardStream;
   const std::string name = from_stdin ? "standard input" : file;
   TextLoss loss;
-  if (request.Run.Unicode) {
-    std::string text = from_stdin ? UnicodeTextFromFileBytes(ReadStandardInput(), &loss)
-                                  : LoadUnicodeTextFile(file, &loss);
-    TellZeroBytes(request, services, name, loss);
-    return text;
-  }
-  std::string text =
-      from_stdin ? TextFromFileBytes(ReadStandardInput(), &loss) : LoadTextFile(file, &loss);
+  TextReading reading;
+  const std::optional<TextUnits> reach = ReachOf(request, services);
+  std::string text = from_stdin ? ReadStandardInput(request.Run, reach, loss, reading)
+                                : LoadRunText(file, request.Run, reach, &loss, &reading);
   TellZeroBytes(request, services, name, loss);
+  if (reading.cut && reach) {
+    const PixelSize size = services.picture.RunSize();
+    const std::string take = request.Run.Layout == LayoutMode::Grid
+                                 ? "the " + std::to_string(size.width) + " x " +
+                                       std::to_string(size.height) + " cells of the grid take"
+                                 : "the lines of the flowing page take (at most " +
+                                       std::to_string(reach->letters) +
+                                       " characters besides spaces)";
+    Warn(services, name + ": only the first " + std::to_string(reading.characters) +
+                       " characters of the text are read, more than " + take +
+                       "; the rest is left out");
+  }
+  if (request.Run.Unicode) return text;
   if (loss.utf16) {
     Warn(services, name +
                        ": the text is UTF-16, read here byte by byte as Windows-1252; "
@@ -180,55 +203,71 @@ std::optional<std::int64_t> CountRunCells(const MosaicRequest& request,
   return CountCells(request.Run, services.picture, meter);
 }
 
-std::string FewerCells(const MosaicRequest& request) {
-  return request.Width || request.Height ? "a smaller --width or --height gives fewer cells"
-                                         : "--width N or --height N scales the picture down";
+// What a document holds: the cells of a grid, counted, or the characters
+// of a flowing page, estimated.
+struct DocumentItems {
+  std::int64_t count = 0;
+  bool flow = false;
+
+  // "250000 cells", "about 250000 characters".
+  std::string Told() const {
+    return (flow ? "about " : "") + std::to_string(count) + (flow ? " characters" : " cells");
+  }
+  const char* Noun() const { return flow ? "characters" : "cells"; }
+};
+
+std::string FewerCells(const MosaicRequest& request, const DocumentItems& items) {
+  return request.Width || request.Height
+             ? std::string("a smaller --width or --height gives fewer ") + items.Noun()
+             : "--width N or --height N scales the picture down";
 }
 
 // A PDF whose page would take more memory than its budget is refused before
 // the run: cairo holds the whole page until it is written.
-void RefuseTooLargePdf(const MosaicRequest& request, std::int64_t cells) {
+void RefuseTooLargePdf(const MosaicRequest& request, const DocumentItems& items) {
   const bool colour = request.Run.Colour;
-  if (cells <= MostPdfCells(colour)) return;
-  Exception failure("the PDF would hold " + std::to_string(cells) +
-                    " cells, and its page is kept in memory until it is written: about " +
-                    Megabytes(PdfPageBytes(cells, colour)) + ", more than the " +
+  const std::int64_t most = MostPdfCells(colour, items.flow);
+  if (items.count <= most) return;
+  Exception failure("the PDF would hold " + items.Told() +
+                    ", and its page is kept in memory until it is written: about " +
+                    Megabytes(PdfPageBytes(items.count, colour, items.flow)) + ", more than the " +
                     std::to_string(kPdfPageBytes >> 30) + " GiB a PDF may take (at most " +
-                    std::to_string(MostPdfCells(colour)) + " cells" + (colour ? " in colour" : "") +
-                    "); " + FewerCells(request));
+                    std::to_string(most) + " " + items.Noun() +
+                    (colour && !items.flow ? " in colour" : "") + "); " +
+                    FewerCells(request, items));
   failure.SetFile(request.Document.Path);
   throw failure;
 }
 
-// What a document of more cells than a viewer shows quickly would cost, in
-// the terms of its format; none for fewer cells.
+// What a document of more cells (or flowing characters) than a viewer shows
+// quickly would cost, in the terms of its format; none for fewer.
 std::optional<std::string> LargeDocumentCost(const MosaicRequest& request,
-                                             const RequestServices& services, std::int64_t cells) {
+                                             const RequestServices& services,
+                                             const DocumentItems& items) {
+  const std::int64_t cells = items.count;
   if (cells <= kManyCells) return std::nullopt;
   const bool scaled = request.Width || request.Height;
-  const DocumentFormat format = request.Document.Format;
-  switch (format) {
+  switch (request.Document.Format) {
     case DocumentFormat::Html:
       if (!scaled) {
         // As the run takes it: a front end's picture may be scaled already.
         const PixelSize size = services.picture.RunSize();
-        return "the document will hold " + std::to_string(cells) + " cells (about " +
+        return "the document will hold " + items.Told() + " (about " +
                Megabytes(cells * kHtmlBytesPerCell) + ") for the " + std::to_string(size.width) +
                " x " + std::to_string(size.height) +
                " pixels of the picture, more than a browser shows quickly";
       }
-      return "the document will hold " + std::to_string(cells) + " cells (about " +
+      return "the document will hold " + items.Told() + " (about " +
              Megabytes(cells * kHtmlBytesPerCell) + "), more than a browser shows quickly";
     case DocumentFormat::Svg:
-      return "the SVG will hold " + std::to_string(cells) + " cells (about " +
+      return "the SVG will hold " + items.Told() + " (about " +
              Megabytes(cells * kSvgBytesPerCell) + "), more than a viewer shows quickly";
     case DocumentFormat::Pdf:
-      return "the PDF will hold " + std::to_string(cells) +
-             " cells, and its page is kept in memory until it is written (about " +
-             Megabytes(PdfPageBytes(cells, request.Run.Colour)) + ")";
+      return "the PDF will hold " + items.Told() +
+             ", and its page is kept in memory until it is written (about " +
+             Megabytes(PdfPageBytes(cells, request.Run.Colour, items.flow)) + ")";
     case DocumentFormat::Png:
-      return "the PNG will draw " + std::to_string(cells) +
-             " cells, glyph by glyph, which takes long";
+      return "the PNG will draw " + items.Told() + ", glyph by glyph, which takes long";
   }
   return std::nullopt;
 }
@@ -236,12 +275,23 @@ std::optional<std::string> LargeDocumentCost(const MosaicRequest& request,
 // Warns of a large document, with the command line's remedy, or asks the
 // front end whether to go on; false when it says no.
 bool GoOnWithLargeDocument(const MosaicRequest& request, const RequestServices& services,
-                           std::int64_t cells) {
-  const std::optional<std::string> cost = LargeDocumentCost(request, services, cells);
+                           const DocumentItems& items) {
+  const std::optional<std::string> cost = LargeDocumentCost(request, services, items);
   if (!cost) return true;
   if (services.ask_large) return services.ask_large(*cost);
-  Warn(services, *cost + "; " + FewerCells(request));
+  Warn(services, *cost + "; " + FewerCells(request, items));
   return true;
+}
+
+// The characters a flowing run will set, estimated with the picture taken
+// as the run takes it; none for settings that do not parse.
+std::optional<std::int64_t> CountFlowCharacters(const MosaicRequest& request,
+                                                const RequestServices& services) {
+  try {
+    return EstimateFlowCharacters(ParseSettings(request.Run), services.picture);
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
 }
 
 // The gray values of a picture as a run reads them, kept for after the run.
@@ -580,18 +630,26 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
   RefuseWrappingSettings(request, services.picture.RunSize());
-  // The grid's cells: what a grid document holds and costs. Lines of text
-  // hold far fewer characters than the grid has cells, so a flowing run is
-  // neither warned of nor refused for their number; it is empty exactly
-  // where the grid is.
+  // What a document holds and costs: the grid's cells, or the characters
+  // of the flowing page, estimated from its area at the sizes of the
+  // picture's gray values. A flowing run is empty exactly where the grid is.
   const bool grid = request.Run.Layout == LayoutMode::Grid;
-  const bool pdf = grid && request.Document.Format == DocumentFormat::Pdf;
-  const bool warn = grid && request.WarnOfLargeDocument;
+  const bool pdf = request.Document.Format == DocumentFormat::Pdf;
+  const bool warn = request.WarnOfLargeDocument;
   RunInk ink(request, text);
-  if (pdf || warn || request.Strict) {
+  if (!grid && (pdf || warn)) {
+    const std::optional<std::int64_t> characters = CountFlowCharacters(request, services);
+    if (characters && pdf) RefuseTooLargePdf(request, {*characters, true});
+    if (characters && warn && !GoOnWithLargeDocument(request, services, {*characters, true})) {
+      RequestResult cancelled;
+      cancelled.cancelled = true;
+      return cancelled;
+    }
+  }
+  if ((grid && (pdf || warn)) || request.Strict) {
     const std::optional<std::int64_t> cells = CountRunCells(request, services, ink);
-    if (cells && pdf) RefuseTooLargePdf(request, *cells);
-    if (cells && warn && !GoOnWithLargeDocument(request, services, *cells)) {
+    if (cells && grid && pdf) RefuseTooLargePdf(request, {*cells});
+    if (cells && grid && warn && !GoOnWithLargeDocument(request, services, {*cells})) {
       RequestResult cancelled;
       cancelled.cancelled = true;
       return cancelled;

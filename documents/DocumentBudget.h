@@ -22,18 +22,27 @@ inline constexpr std::int64_t kSvgBytesPerCell = 50;
 // fewer cells take a little more each).
 inline constexpr std::int64_t kPdfBytesPerCell = 64;
 inline constexpr std::int64_t kPdfBytesPerColourCell = 400;
+// A character of a flowing page takes about 400 bytes, in colour or not:
+// each is drawn at a size and a place of its own (measured on 0.46 and 1.7
+// million characters).
+inline constexpr std::int64_t kPdfBytesPerFlowCharacter = 400;
 
 // The memory a PDF's page may take; a PDF that would need more is refused
 // before the run. 1 GiB, as a picture may hold beside its bitmap.
 inline constexpr std::int64_t kPdfPageBytes = std::int64_t{1} << 30;
 
-inline constexpr std::int64_t PdfPageBytes(std::int64_t cells, bool colour) {
-  return cells * (colour ? kPdfBytesPerColourCell : kPdfBytesPerCell);
+// What a cell (or, flow, a character of a flowing page) takes of the page.
+inline constexpr std::int64_t PdfBytesPerCell(bool colour, bool flow = false) {
+  return flow ? kPdfBytesPerFlowCharacter : colour ? kPdfBytesPerColourCell : kPdfBytesPerCell;
 }
 
-// The most cells a PDF may hold.
-inline constexpr std::int64_t MostPdfCells(bool colour) {
-  return kPdfPageBytes / (colour ? kPdfBytesPerColourCell : kPdfBytesPerCell);
+inline constexpr std::int64_t PdfPageBytes(std::int64_t cells, bool colour, bool flow = false) {
+  return cells * PdfBytesPerCell(colour, flow);
+}
+
+// The most cells (or characters of a flowing page) a PDF may hold.
+inline constexpr std::int64_t MostPdfCells(bool colour, bool flow = false) {
+  return kPdfPageBytes / PdfBytesPerCell(colour, flow);
 }
 
 }  // namespace gq::document_budget

@@ -18,8 +18,9 @@ namespace gq {
 // cells from the text (its case, its spaces and lines as the settings take
 // them): bytes of Windows-1252, or grapheme clusters of UTF-8 in a Unicode
 // run. Raises EEmptyText for a text without characters.
+inline constexpr std::size_t kGlyphSample = 256;
 std::vector<std::string> SampleGlyphs(const MosaicSettings& settings, const TextLines& text,
-                                      std::size_t count = 256);
+                                      std::size_t count = kGlyphSample);
 
 // The ink of each font size measured on a rendered patch: the sample's
 // characters, one per cell, in rows of a square of cells, each centred on

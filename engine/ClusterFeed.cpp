@@ -12,6 +12,29 @@ constexpr std::size_t kPreparedBudget = std::size_t{64} << 20;
 
 }  // namespace
 
+char32_t FirstCodePoint(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(utf8[0]);
+  if (b0 < 0x80) return b0;
+  int n = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+  if (n < 0 || utf8.size() <= static_cast<std::size_t>(n)) return 0xFFFD;
+  char32_t cp = b0 & (0x3F >> n);
+  for (int i = 1; i <= n; ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return cp;
+}
+
+std::int64_t PrepareClusterLine(std::string_view line, CaseMode case_mode, bool skip_spaces,
+                                GraphemeSplitter& splitter, std::string& utf8,
+                                std::vector<std::uint32_t>& starts) {
+  std::u16string utf16 = Utf8ToUtf16(line);
+  const std::u16string_view trimmed = TrimSpaceAndControls(utf16);
+  std::u16string mapped = case_mode == CaseMode::Upper   ? MapCase(trimmed, TextCase::Upper)
+                          : case_mode == CaseMode::Lower ? MapCase(trimmed, TextCase::Lower)
+                                                         : std::u16string(trimmed);
+  if (skip_spaces) RemoveWhiteSpace(mapped);
+  return splitter.Split(mapped, utf8, starts);
+}
+
 bool HasNonBlankUnicodeLine(const TextLines& lines) {
   for (std::int64_t i = 0, n = lines.Count(); i < n; ++i) {
     if (!TrimSpaceAndControls(Utf8ToUtf16(lines.Line(i))).empty()) return true;
@@ -45,15 +68,10 @@ const ClusterFeed::PreparedLines::Line& ClusterFeed::PreparedLines::Prepare(std:
   // always the one after the last kept.
   const bool keep = k == kept.size() && kept_bytes < kPreparedBudget;
   Line& line = keep ? kept.emplace_back() : scratch;
-  std::u16string utf16 = Utf8ToUtf16(text->Line(i));
-  const std::u16string_view trimmed = TrimSpaceAndControls(utf16);
-  std::u16string mapped = case_mode == CaseMode::Upper   ? MapCase(trimmed, TextCase::Upper)
-                          : case_mode == CaseMode::Lower ? MapCase(trimmed, TextCase::Lower)
-                                                         : std::u16string(trimmed);
-  if (skip_spaces) RemoveWhiteSpace(mapped);
   // Opened with the first line, so that a classic run never needs one.
   if (!splitter) splitter = std::make_unique<GraphemeSplitter>();
-  const std::int64_t cut = splitter->Split(mapped, line.utf8, line.starts);
+  const std::int64_t cut =
+      PrepareClusterLine(text->Line(i), case_mode, skip_spaces, *splitter, line.utf8, line.starts);
   // A line past the budget is split again on each walk; counted once.
   if (i >= counted_lines) {
     cut_clusters += cut;

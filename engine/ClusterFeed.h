@@ -101,6 +101,17 @@ class ClusterFeed {
   LineWalk<PreparedLines> walk_;
 };
 
+// A line of UTF-8 as the cluster feed hands it out: trimmed, its case
+// mapped, its white space removed when spaces are skipped, then split into
+// clusters as GraphemeSplitter::Split does (its utf8 and starts). Returns
+// how many clusters were cut.
+std::int64_t PrepareClusterLine(std::string_view line, CaseMode case_mode, bool skip_spaces,
+                                GraphemeSplitter& splitter, std::string& utf8,
+                                std::vector<std::uint32_t>& starts);
+
+// The first code point of a UTF-8 cluster (a malformed one gives U+FFFD).
+char32_t FirstCodePoint(std::string_view utf8);
+
 // True when some line of UTF-8 holds a character that is neither white
 // space nor a control character.
 bool HasNonBlankUnicodeLine(const TextLines& lines);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,24 +18,15 @@ namespace gq {
 
 namespace {
 
-// The first code point of a UTF-8 cluster (a malformed one gives U+FFFD).
-char32_t FirstCodePoint(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(utf8[0]);
-  if (b0 < 0x80) return b0;
-  int n = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-  if (n < 0 || utf8.size() <= static_cast<std::size_t>(n)) return 0xFFFD;
-  char32_t cp = b0 & (0x3F >> n);
-  for (int i = 1; i <= n; ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return cp;
-}
-
 // The text as a flowing run takes it: the clusters (or bytes) of the feed,
 // in segments that a line may end after (a word and the spaces after it).
 // The clusters set stay where they are until released, so that a run of a
 // line may point at them.
 class FlowText {
  public:
+  // Clusters read ahead of the segment under way, to find where it ends.
+  static constexpr std::size_t kChunk = 64;
+
   FlowText(const MosaicSettings& s, const TextLines& text, TextFeeds& feeds)
       : s_(s), text_(text), feeds_(feeds) {}
 
@@ -60,9 +52,6 @@ class FlowText {
   }
 
  private:
-  // Clusters read ahead of the segment under way, to find where it ends.
-  static constexpr std::size_t kChunk = 64;
-
   void Pull() {
     std::string unit;
     if (s_.Unicode) {
@@ -396,6 +385,67 @@ FlowBox LineOf(const MosaicSettings& s, const TextLines& text, TextMeasure& meas
 }
 
 }  // namespace
+
+TextUnits FlowTextReach(const MosaicSettings& s, std::int32_t width, std::int32_t height) {
+  const FlowSizes flow = FlowSizesOf(s);
+  if (flow.largest <= 0 || s.GridSize <= 0 || width <= 0 || height <= 0) return {};
+  // A line is at least one pixel high; without a threshold it is one run,
+  // with one its runs lie between columns of paper.
+  const std::int64_t lines = std::int64_t{height} * s.GridSize;
+  const std::int64_t runs = s.Tone.Threshold ? (std::int64_t{width} + 1) / 2 : 1;
+  // A run holds at most kMaxRunClusters and the segment that passes them;
+  // the text is read ahead of it by a chunk, and a segment is at most the
+  // chunk it ends in and the tail of the one before.
+  constexpr std::int64_t kRunLetters = kMaxRunClusters + 4 * FlowText::kChunk;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 4;
+  const std::int64_t per_line = runs * kRunLetters;
+  const std::int64_t letters =
+      lines > (kMost - kRunLetters) / per_line ? kMost : lines * per_line + kRunLetters;
+  return {kInkSample, letters};
+}
+
+std::int64_t EstimateFlowCharacters(const MosaicSettings& s, GrayPicture& picture) {
+  picture.TakeAsBitmap();
+  const FlowSizes flow = FlowSizesOf(s);
+  const std::int32_t width = picture.Width();
+  const std::int32_t height = picture.Height();
+  if (flow.largest <= 0 || s.GridSize <= 0 || width <= 0 || height <= 0) return 0;
+  const SizeTable sizes(s, FlowToneOf(s, picture, flow.smallest).tone);
+  // The width a character takes at each gray value, in pixels; 0 on paper.
+  std::array<double, 256> advance{};
+  const double random = s.RandomExtra > 0 ? (s.RandomExtra - 1) / 2.0 : 0;
+  for (int v = 0; v < 256; ++v) {
+    const CellSize& rule = sizes[static_cast<std::uint8_t>(v)];
+    if (rule.error != CellSize::Error::None) return 0;  // the run says what is wrong
+    if (s.Tone.Threshold && !rule.emits) continue;
+    const double size = std::max(rule.emits ? rule.size : 0, flow.smallest) + random;
+    advance[static_cast<std::size_t>(v)] = std::max(1.0, kFlowAdvanceShare * size);
+  }
+  const std::int64_t grid = s.GridSize;
+  const double pitch = std::max(1.0, kFlowLineShare * flow.largest);
+  const auto lines = static_cast<std::int64_t>(std::floor(double(height * grid) / pitch));
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(width));
+  double characters = 0;
+  for (std::int64_t i = 0; i < lines; ++i) {
+    const auto row_at = [&](double y) {
+      return static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(static_cast<std::int64_t>(y / double(grid)), 0, height - 1));
+    };
+    const std::int32_t first = row_at(i * pitch);
+    const std::int32_t end = std::max(first + 1, row_at((i + 1) * pitch - 0.001) + 1);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (std::int32_t y = first; y < end; ++y) {
+      const std::uint8_t* row = picture.Row(y);
+      for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row[x];
+    }
+    const auto rows = static_cast<std::uint64_t>(end - first);
+    for (std::int32_t x = 0; x < width; ++x) {
+      const double a = advance[(sums[static_cast<std::size_t>(x)] + rows / 2) / rows];
+      if (a > 0) characters += double(grid) / a;
+    }
+  }
+  return static_cast<std::int64_t>(std::llround(characters));
+}
 
 FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
   const SizeTable table(parsed);

@@ -14,6 +14,7 @@
 #include "engine/RandomGenerator.h"
 #include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
+#include "engine/TextReach.h"
 
 namespace gq {
 
@@ -39,6 +40,23 @@ FlowSizes FlowSizesOf(const MosaicSettings& parsed);
 inline std::int64_t FlowMargin(const MosaicSettings& parsed) {
   return parsed.GridSize > 0 ? parsed.GridSize : 0;
 }
+
+// The units a flowing run of the parsed settings reads from its text at
+// most, over a picture of width x height pixels: the units it samples for
+// the height of its lines, and the letters its lines can hold, which a
+// line of at least one pixel's height and each of its runs between the
+// paper bounds, whatever the widths of the characters.
+TextUnits FlowTextReach(const MosaicSettings& parsed, std::int32_t width, std::int32_t height);
+
+// About how many characters a flowing run of the parsed settings sets over
+// the picture (taken as a bitmap, as the run takes it), before the run: its
+// lines about kFlowLineShare of the largest size apart, each filled across
+// with characters about kFlowAdvanceShare of their size wide, at the size
+// the rule gives the gray value under them, at least the smallest; paper
+// holds none. For what a document of the run will cost.
+inline constexpr double kFlowLineShare = 1.2;
+inline constexpr double kFlowAdvanceShare = 0.5;
+std::int64_t EstimateFlowCharacters(const MosaicSettings& parsed, GrayPicture& picture);
 
 // A flowing run into the sink, its settings parsed and its feeds reset, the
 // sink begun: Frame, then PutRun for the runs of every line, from the top.

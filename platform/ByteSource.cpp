@@ -32,6 +32,29 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t
   return n;
 }
 
+std::size_t SourceStream::Read(void* buffer, std::size_t n) {
+  const std::size_t got = source_.ReadAt(offset_, buffer, n);
+  offset_ += got;
+  return got;
+}
+
+std::size_t DescriptorStream::Read(void* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw Exception(SystemReason(errno));
+  }
+}
+
+void DescriptorStream::StopReading() {
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0) return;  // the pipe closes with the process
+  if (null != fd_) {
+    ::dup2(null, fd_);
+    ::close(null);
+  }
+}
+
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);

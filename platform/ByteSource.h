@@ -49,6 +49,41 @@ class FileSource : public ByteSource {
   std::uint64_t size_ = 0;
 };
 
+// Bytes read one after another, as far as their reader wants them.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // Up to n of the next bytes; 0 only at the end of the data.
+  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+};
+
+// A source read from its start.
+class SourceStream final : public ByteStream {
+ public:
+  explicit SourceStream(ByteSource& source) : source_(source) {}
+  std::size_t Read(void* buffer, std::size_t n) override;
+
+ private:
+  ByteSource& source_;
+  std::uint64_t offset_ = 0;
+};
+
+// An open descriptor read as its bytes come: standard input, a pipe. It is
+// neither opened nor closed here; a failed read raises Exception with the
+// system's reason.
+class DescriptorStream final : public ByteStream {
+ public:
+  explicit DescriptorStream(int fd) : fd_(fd) {}
+  std::size_t Read(void* buffer, std::size_t n) override;
+  // Reads no more: the descriptor is put on /dev/null, so that a writer at
+  // the other end of a pipe ends now, on the closed pipe, rather than when
+  // this process does.
+  void StopReading();
+
+ private:
+  int fd_;
+};
+
 // The absolute form of a path, for messages that name the full file name.
 std::string AbsolutePath(const std::string& path);
 

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/MosaicSettings.h"
 #include "engine/TextLines.h"  // StringTextLines
+#include "engine/TextReach.h"
+#include "platform/ByteSource.h"
 
 namespace gq {
 
@@ -45,5 +49,33 @@ std::string UnicodeTextFromFileBytes(std::string_view bytes, TextLoss* loss = nu
 // with the system's reason as its Cause().
 std::string LoadTextFile(const std::string& path, TextLoss* loss = nullptr);
 std::string LoadUnicodeTextFile(const std::string& path, TextLoss* loss = nullptr);
+
+// How far a run's text was read.
+struct TextReading {
+  // Only a part of the text was read: as far as the run reads it.
+  bool cut = false;
+  // The characters of the part kept, a line break counting as one.
+  std::int64_t characters = 0;
+};
+
+// The text of a run of the settings, read from in as TextFromFileBytes (for
+// a Unicode run UnicodeTextFromFileBytes) takes its bytes, but with a reach
+// (see RunTextReach) no further than the run reads it: once the part read
+// holds more units and letters than the reach, the rest is left unread, and
+// the part kept hands the run the same units as the whole text. Its last
+// line may be cut: before a character the feed would not make a unit of
+// its own, or, where the case of a Unicode text is lowered, before white
+// space (a Greek capital sigma lowers as the letters after it say). Whether
+// the text is UTF-8 is judged from what is read; a zero byte ends the text
+// there, and what follows it is read only so far as to tell of it. Says in
+// *reading how far it read, when given; raises as in does.
+std::string ReadRunText(ByteStream& in, const MosaicSettings& settings,
+                        const std::optional<TextUnits>& reach, TextLoss* loss = nullptr,
+                        TextReading* reading = nullptr);
+
+// The same from a file, raising as LoadTextFile does.
+std::string LoadRunText(const std::string& path, const MosaicSettings& settings,
+                        const std::optional<TextUnits>& reach, TextLoss* loss = nullptr,
+                        TextReading* reading = nullptr);
 
 }  // namespace gq

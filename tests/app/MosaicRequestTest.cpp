@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/Exceptions.h"
+#include "sources/TextSource.h"
 #include "support/TestSupport.h"
 
 namespace gq {
@@ -282,6 +283,117 @@ TEST_F(MosaicRequestTest, ScalingAndTheWarningOfALargeDocument) {
   request.Width.reset();
   Run(request);
   EXPECT_EQ(picture.RunSize().width, 20);
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A text far longer than the run places is read only as far as the run
+// reads it, and the document is the one the whole text gives, byte for
+// byte: the whole text is held here as a front end holds its lines.
+TEST_F(MosaicRequestTest, ALongTextIsReadOnlyAsFarAsTheRunReadsIt) {
+  // U+1F600 in UTF-16 LE: a surrogate pair.
+  const std::string emoji = std::string("\x3D\xD8\x00\xDE", 4);
+  const struct {
+    const char* name;
+    std::string text;
+    bool unicode = false;
+    CaseMode case_mode = CaseMode::None;
+    bool skip = false;
+    bool join = false;
+    LayoutMode layout = LayoutMode::Grid;
+    bool cut = true;
+    std::int32_t width = 20;
+  } cases[] = {
+      {"lines", Repeat("hello world\r\n", 20000)},
+      {"blank lines and runs of spaces, skipped, upper case", Repeat("  a b   c \n\n\t\n", 30000),
+       false, CaseMode::Upper, true},
+      {"one line of UTF-8, a character cut at each look", "x" + Repeat("\xE2\x82\xAC", 100000)},
+      {"Windows-1252, joined lines", Repeat("caf\xE9\n", 40000), false, CaseMode::None, false,
+       true},
+      {"fewer characters than cells, far apart",
+       "a" + Repeat(" ", 100000) + "\n" + Repeat("\r\n", 50000) + "b", false, CaseMode::None, false,
+       false, LayoutMode::Grid, false},
+      {"Unicode: combining marks cut from their letters", Repeat("e\xCC\x81", 60000), true},
+      {"Unicode: sigma lowered before white space",
+       Repeat("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3' ", 30000), true, CaseMode::Lower},
+      // The sigma is not final: a capital follows all the apostrophes, and
+      // a line without white space is read whole.
+      {"Unicode: sigma lowered in a line without white space",
+       "\xCE\x91\xCE\xA3" + Repeat("'", 200000) + "\xCE\x92", true, CaseMode::Lower, false, false,
+       LayoutMode::Grid, false},
+      {"Unicode: UTF-16 with surrogate pairs, joined lines",
+       std::string("\xFF\xFE"
+                   "a\0b\0",
+                   6) +
+           Repeat(emoji + std::string("\n\0", 2), 30000),
+       true, CaseMode::None, false, true},
+      {"Unicode: skipped spaces, joined lines",
+       Repeat("\xE6\x97\xA5\xE6\x9C\xAC \xE8\xAA\x9E\r\n", 20000), true, CaseMode::None, true,
+       true},
+      {"flowing lines", Repeat("the quick brown fox\n", 80000), false, CaseMode::None, false, false,
+       LayoutMode::Flow},
+      {"Unicode: flowing lines, skipped spaces",
+       Repeat("Gr\xC3\xBC\xC3\x9F"
+              "e aus K\xC3\xB6ln\n",
+              100000),
+       true, CaseMode::None, true, false, LayoutMode::Flow},
+      // Characters that take no room fill a line only up to its most: 16
+      // lines of 4096, beyond the first look at the text.
+      {"Unicode: flowing characters without an advance", Repeat("\xE2\x80\x8B", 1500000), true,
+       CaseMode::None, false, false, LayoutMode::Flow, true, 100},
+  };
+  WriteFile(dir / "picture.bmp", ReadFile(kPicture));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "text.txt", c.text);
+    MosaicRequest request;
+    request.PictureFile = dir / "picture.bmp";
+    request.Width = c.width;
+    // Every pixel a cell; the flowing lines at the initial sizes.
+    if (c.layout == LayoutMode::Grid) request.Run.Texts.BaseExtra = "30";
+    request.Run.Unicode = c.unicode;
+    request.Run.Case = c.case_mode;
+    request.Run.SkipSpaces = c.skip;
+    request.Run.JoinLines = c.join;
+    request.Run.Layout = c.layout;
+    request.Document.Format = DocumentFormat::Html;
+    request.Document.Path = dir / "read.htm";
+    request.TextFile = dir / "text.txt";
+    warnings.clear();
+    Run(request);
+    const std::string read = ReadFile(request.Document.Path);
+    ASSERT_EQ(warnings.size(), c.cut ? 1u : 0u) << (warnings.empty() ? "" : warnings[0]);
+
+    const StringTextLines whole(c.unicode ? UnicodeTextFromFileBytes(c.text)
+                                          : TextFromFileBytes(c.text));
+    request.TextFile.reset();
+    request.Document.Path = dir / "whole.htm";
+    Run(request, &whole);
+    EXPECT_TRUE(read == ReadFile(request.Document.Path));
+    if (!c.cut) continue;
+
+    // The warning names where the text was cut.
+    const std::string& warning = warnings[0];
+    const std::string head = dir / "text.txt" + ": only the first ";
+    ASSERT_EQ(warning.rfind(head, 0), 0u) << warning;
+    const std::int64_t kept = std::stoll(warning.substr(head.size()));
+    EXPECT_GT(kept, 20 * 10);
+    EXPECT_LT(kept, static_cast<std::int64_t>(whole.Text().size()) / 2);
+    const PixelSize size = picture.RunSize();
+    const std::string takes = c.layout == LayoutMode::Grid
+                                  ? "the " + std::to_string(size.width) + " x " +
+                                        std::to_string(size.height) + " cells of the grid take"
+                                  : "the lines of the flowing page take (at most ";
+    EXPECT_NE(warning.find(" characters of the text are read, more than " + takes),
+              std::string::npos)
+        << warning;
+    EXPECT_TRUE(warning.ends_with("; the rest is left out")) << warning;
+  }
 }
 
 TEST_F(MosaicRequestTest, DocumentsOfEveryFormatAreWrittenWhole) {

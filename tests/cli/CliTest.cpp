@@ -375,6 +375,14 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
            scaled},
       {{"-o", "nodir/x.svg", "--height", "1000"},
        "the SVG will hold 1200000 cells (about 60 MB), more than a viewer shows quickly" + scaled},
+      // Set in lines, the characters of the page's area at their sizes:
+      // 1000 lines of 1.2 x 15 pixels, of 9000 / (0.5 x 15) characters.
+      {{"-o", "nodir/x.pdf", "--width", "1500", "--layout", "flow"},
+       "the PDF will hold about 499200 characters, and its page is kept in memory until it is "
+       "written (about 200 MB); a smaller --width or --height gives fewer characters\n"},
+      {{"-o", "nodir/x.htm", "--height", "1250", "--layout", "flow"},
+       "the document will hold about 499200 characters (about 40 MB), more than a browser shows "
+       "quickly; a smaller --width or --height gives fewer characters\n"},
   };
   for (const auto& [args, warning] : formats) {
     SCOPED_TRACE(Shown(args));
@@ -384,6 +392,8 @@ TEST(Cli, PictureScaledToCellsAcrossOrDown) {
   }
   // Below the number of cells, none.
   r = RunCli(dir, {"-q", "black.bmp", "--width", "500", "-o", "nodir/x.pdf"});
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+  r = RunCli(dir, {"-q", "black.bmp", "--width", "1000", "--layout", "flow", "-o", "nodir/x.pdf"});
   EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
@@ -410,10 +420,21 @@ TEST(Cli, APdfBeyondItsMemoryIsRefusedBeforeTheRun) {
                          "; a smaller --width or --height gives fewer cells.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
   }
-  // Set in lines, the same picture holds far fewer characters than cells:
-  // not refused, the run goes as far as opening its file.
-  const Result flow =
-      RunCli(dir, {"-q", "black.bmp", "-o", "nodir/x.pdf", "--width", "4500", "--layout", "flow"});
+  // Set in lines, the same picture holds fewer characters than cells, but
+  // each takes more of the page: refused by the characters its area holds
+  // at their sizes, before the run.
+  Result flow =
+      RunCli(dir, {"-q", "black.bmp", "-o", "x.pdf", "--width", "4500", "--layout", "flow"});
+  EXPECT_EQ(flow.status, 1);
+  EXPECT_EQ(flow.err,
+            "glyphquilt-cli: x.pdf: the PDF would hold about 4500000 characters, and its page is "
+            "kept in memory until it is written: about 1800 MB, more than the 1 GiB a PDF may "
+            "take (at most 2684354 characters); a smaller --width or --height gives fewer "
+            "characters.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
+  // Fewer, not refused: the run goes as far as opening its file.
+  flow = RunCli(dir, {"-q", "black.bmp", "-o", "nodir/x.pdf", "--width", "3000", "--layout", "flow",
+                      "--colour"});
   EXPECT_EQ(flow.status, 1);
   EXPECT_EQ(flow.err.find("would hold"), std::string::npos) << flow.err;
   EXPECT_NE(flow.err.find("nodir/x.pdf"), std::string::npos) << flow.err;
@@ -761,6 +782,25 @@ TEST(Cli, TextFromStandardInputDocumentToStandardOutput) {
   r = RunCli(dir, {"-q", "-t", "-", "-o", "-"}, {.stdin_file = "words.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, ReadFile(dir / "ref.htm"));
+}
+
+// A text from a pipe is read only as far as the run takes it: a writer of
+// far more is left behind and ends on the closed pipe, and the document is
+// that of a file whose text starts alike.
+TEST(Cli, APipedTextIsReadOnlyAsFarAsTheRunTakesIt) {
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 50000; ++i) lines += "hello\n";
+  WriteFile(dir / "hello.txt", lines);
+  ASSERT_EQ(RunCli(dir, {"-q", "-t", "hello.txt", "--width", "100", "-o", "file.htm"}).status, 0);
+  // 64 MiB of the same lines.
+  const std::string command = "yes hello | head -c 67108864 | \"$0\" -t - --width 100 -o piped.htm";
+  const gq::test::ProgramResult r = RunProgram({"/bin/sh", "-c", command, GQ_CLI}, {dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("glyphquilt-cli: warning: standard input: only the first ", 0), 0u)
+      << r.err;
+  EXPECT_NE(r.err.find("more than the 100 x "), std::string::npos) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "piped.htm") == ReadFile(dir / "file.htm"));
 }
 
 TEST(Cli, LikenessIsPrintedBesideTheSameDocument) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "platform/Exceptions.h"
 #include "support/TestSupport.h"
 
@@ -136,6 +140,74 @@ TEST(TextSource, ZeroBytesAreReportedAndTheTextStaysAsItWas) {
       EXPECT_EQ(l.cut_at_zero, c.cut_at);
       EXPECT_EQ(l.unmarked_utf16, c.unmarked_utf16);
     }
+  }
+}
+
+// Bytes handed over a few at a time, as a pipe may, counting what is read.
+class TrickleStream final : public ByteStream {
+ public:
+  explicit TrickleStream(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(void* buffer, std::size_t n) override {
+    n = std::min({n, std::size_t{4093}, bytes_.size() - read_});
+    std::memcpy(buffer, bytes_.data() + read_, n);
+    read_ += n;
+    return n;
+  }
+  std::size_t BytesRead() const { return read_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t read_ = 0;
+};
+
+// A text is read as far as a reach asks and no further, however its bytes
+// come; without one, or when it is shorter, it is read whole, as the box
+// reads it.
+TEST(TextSource, ARunTextIsReadAsFarAsItsReach) {
+  std::string lines;
+  while (lines.size() < (std::size_t{1} << 20)) lines += "caf\xC3\xA9 au lait\n";
+  const struct {
+    const char* name;
+    bool unicode;
+    std::string bytes;
+    std::optional<TextUnits> reach;
+    bool cut;
+  } cases[] = {
+      {"no reach", false, lines, std::nullopt, false},
+      {"a grid of 1000 cells", false, lines, TextUnits{1000, 0}, true},
+      {"Unicode, 1000 letters", true, lines, TextUnits{0, 1000}, true},
+      {"a reach beyond the text", false, lines, TextUnits{2000000, 0}, false},
+      {"a zero byte ends the text", false, "ab" + std::string(1 << 20, '\0'), TextUnits{1000, 0},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings settings;
+    settings.Unicode = c.unicode;
+    TrickleStream in(c.bytes);
+    TextLoss loss;
+    TextReading reading;
+    const std::string text = ReadRunText(in, settings, c.reach, &loss, &reading);
+    const std::string whole =
+        c.unicode ? UnicodeTextFromFileBytes(c.bytes) : TextFromFileBytes(c.bytes);
+    EXPECT_EQ(reading.cut, c.cut);
+    EXPECT_EQ(loss.replaced, 0);
+    if (!c.cut) {
+      EXPECT_TRUE(text == whole);
+      if (c.reach && c.bytes.find('\0') != std::string::npos) {
+        EXPECT_LT(in.BytesRead(), c.bytes.size() / 4);  // what follows it is not read whole
+      }
+      continue;
+    }
+    EXPECT_LT(in.BytesRead(), c.bytes.size() / 4);
+    ASSERT_LT(text.size(), whole.size());
+    // The part kept starts the whole text, and is said in characters.
+    EXPECT_TRUE(whole.compare(0, text.size(), text) == 0);
+    EXPECT_GT(reading.characters, 1000);
+    EXPECT_LT(reading.characters, static_cast<std::int64_t>(text.size()));
+    const TextUnits held = CountTextUnits(settings, StringTextLines(text), {1 << 30, 1 << 30});
+    EXPECT_GT(held.units, c.reach->units);
+    EXPECT_GT(held.letters, c.reach->letters);
   }
 }
 
