@@ -36,8 +36,8 @@ using test::ReadFile;
 
 // Handles events until the condition holds; false after ten seconds.
 template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool WaitFor(Condition condition, std::chrono::seconds within = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + within;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -99,11 +99,14 @@ class PreviewTest : public ::testing::Test, public test::WindowFixture {
     return *preview;
   }
   // Waits for the newest request of a change made to be drawn.
-  static bool WaitUntilShown(const PreviewWindow& preview, std::uint64_t after = 0) {
-    return WaitFor([&] {
-      return preview.NewestGeneration() > after &&
-             preview.ShownGeneration() == preview.NewestGeneration();
-    });
+  static bool WaitUntilShown(const PreviewWindow& preview, std::uint64_t after = 0,
+                             std::chrono::seconds within = std::chrono::seconds(10)) {
+    return WaitFor(
+        [&] {
+          return preview.NewestGeneration() > after &&
+                 preview.ShownGeneration() == preview.NewestGeneration();
+        },
+        within);
   }
   fs::path Output() const { return cwd.dir.path() / kOutputFileName; }
   test::TempDir scratch;
@@ -428,6 +431,10 @@ TEST_F(PreviewTest, TheFitViewLooksLikeThePngDocument) {
   }
 }
 
+// How long a drawing of a million cells may take: seconds in a build for
+// speed, minutes under the sanitizers.
+constexpr std::chrono::seconds kMillionCells{240};
+
 // A drawing that takes long dims the image shown and says so, until the
 // new one is there.
 TEST_F(PreviewTest, ALongDrawingShowsThatItIsAtWork) {
@@ -450,7 +457,8 @@ TEST_F(PreviewTest, ALongDrawingShowsThatItIsAtWork) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   EXPECT_TRUE(preview.View().Busy());
   EXPECT_GE(waited, 0.25);
-  ASSERT_TRUE(WaitFor([&] { return preview.ShownGeneration() == preview.NewestGeneration(); }));
+  ASSERT_TRUE(WaitFor([&] { return preview.ShownGeneration() == preview.NewestGeneration(); },
+                      kMillionCells));
   EXPECT_FALSE(preview.View().Busy());
 }
 
@@ -472,16 +480,18 @@ TEST_F(PreviewTest, MillionsOfCellsAreShownReducedFirst) {
   Box("Edit4")->setText("1");
   ASSERT_TRUE(WaitFor([&] { return preview.NewestGeneration() > was; }));
   const QImage before = preview.View().Image();
-  ASSERT_TRUE(WaitFor([&] {
-    return preview.View().Image() != before ||
-           preview.ShownGeneration() == preview.NewestGeneration();
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return preview.View().Image() != before ||
+               preview.ShownGeneration() == preview.NewestGeneration();
+      },
+      kMillionCells));
   EXPECT_NE(preview.ShownGeneration(), preview.NewestGeneration());
   const QImage reduced = preview.View().Image();
   EXPECT_NE(preview.Status().indexOf(QStringLiteral("reduced view")), -1)
       << preview.Status().toStdString();
   EXPECT_NE(preview.Status().indexOf(QStringLiteral("cells, grid ")), -1);
-  ASSERT_TRUE(WaitUntilShown(preview, was));
+  ASSERT_TRUE(WaitUntilShown(preview, was, kMillionCells));
   const QImage whole = preview.View().Image();
   EXPECT_EQ(preview.Status().indexOf(QStringLiteral("reduced view")), -1);
   EXPECT_NE(preview.Status().indexOf(QStringLiteral("1100000 cells, grid 1100 × 1000")), -1)
