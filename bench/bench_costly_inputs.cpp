@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What files that claim far more than they hold cost the tool: each is made
-// here, then "glyphquilt-cli --width 200 FILE -o OUT.htm" runs on it as a
-// process of its own, and its peak resident memory, its time and how it
-// ended are reported. Then an 18-megapixel photo-like JPEG with --width 200
+// here, then "glyphquilt-cli --width 200 FILE -o OUT.htm" (or the scale the
+// case names) runs on it as a process of its own, and its peak resident
+// memory, its time and how it ended are reported; a run still going after
+// a minute is killed. Then an 18-megapixel photo-like JPEG with --width 200
 // against "djpeg -grayscale -scale 1/8" of the same file, the least a run
 // that scales it to 200 pixels has to decode.
 //
 //   bench_costly_inputs [CLI]   (default: the glyphquilt-cli of this build;
 //                                another one, such as an older build, gives
 //                                its figures to compare)
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +42,9 @@ struct Cost {
   std::string message;  // the first line it wrote on standard error
 };
 
-// Runs a program without a shell, its standard error to a file.
-Cost Spawn(const std::vector<std::string>& args, const fs::path& errors) {
+// Runs a program without a shell, its standard error to a file; kills it
+// after the given seconds.
+Cost Spawn(const std::vector<std::string>& args, const fs::path& errors, double limit = 60) {
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -56,7 +59,14 @@ Cost Spawn(const std::vector<std::string>& args, const fs::path& errors) {
   }
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limit) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+    usleep(2000);
+  }
   Cost cost;
   cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   cost.peak_kib = usage.ru_maxrss;
@@ -96,7 +106,9 @@ int main(int argc, char** argv) {
     const char* what;
     const char* name;
     std::function<std::vector<std::uint8_t>()> make;
+    std::vector<std::string> scale = {"--width", "200"};
   };
+  const std::vector<std::string> height1 = {"--height", "1"}, height200 = {"--height", "200"};
   const Case cases[] = {
       {"animated WebP, 16384^2 canvas", "canvas.webp",
        [] {
@@ -115,15 +127,43 @@ int main(int argc, char** argv) {
        [] { return gq::test::GifOnLargeScreen(16384, 16384, 1); }},
       {"TIFF 16384^2 in 16^2 tiles (a million)", "tiles.tif",
        [] { return gq::test::TiledTiff(16384, 16384, 16); }},
+      {"PNG 1 x 100,000, --height 1", "tall100k.png", [] { return gq::test::BlackPng(1, 100000); },
+       height1},
+      {"PNG 1 x 300,000, --height 1", "tall300k.png", [] { return gq::test::BlackPng(1, 300000); },
+       height1},
+      {"PNG 1 x 2^28, --height 200", "tall200.png", [] { return gq::test::BlackPng(1, 1u << 28); },
+       height200},
+      {"BMP RLE8 1 x 2^20, --height 200", "tall.bmp", [] { return gq::test::RleBitmap(1, 1 << 20); },
+       height200},
+      {"WebP 16383^2, one transparent pixel", "alpha.webp",
+       [] { return gq::test::WebpWithOneTransparentPixel(16383); }},
+      {"TIFF gray 16384^2, 256^2 tiles, orientation 4", "flipped.tif",
+       [] { return gq::test::TiledTiff(16384, 16384, 256, 4); }},
+      {"PNG 2^28 x 1 RGB, interlaced", "wide.png",
+       [] { return gq::test::BlackPngOf(1u << 28, 1, true, true); }},
+      {"ICO 2^28 x 2, 32 bits", "wide.ico",
+       [] { return gq::test::CutIcon(1 << 28, 2, 4062); }},
+      {"BMP RLE8 2^28 x 1", "wide.bmp", [] { return gq::test::RleBitmap(1 << 28, 1); }},
+      {"progressive arithmetic JPEG 16384^2, --colour", "arith.jpg",
+       [] { return gq::test::ArithmeticJpegClaiming(1024, 1024, 16384); },
+       {"--width", "200", "--colour"}},
   };
-  std::printf("%s --width 200 FILE -o out.htm\n", cli.c_str());
+  const char* only = std::getenv("GQ_BENCH_ONLY");  // runs the cases whose file has this name
+  std::printf("%s FILE -o out.htm, --width 200 unless named\n", cli.c_str());
   std::printf("%-44s %12s  %12s  %9s\n", "file", "size", "peak", "time");
   for (const Case& c : cases) {
+    if (only && std::string(only) != c.name) continue;
     const fs::path file = dir / c.name;
     Write(file, c.make());
-    Report(c.what, fs::file_size(file),
-           Spawn({cli, "--width", "200", file.string(), "-o", out.string()}, errors));
+    std::vector<std::string> args = {cli};
+    args.insert(args.end(), c.scale.begin(), c.scale.end());
+    args.insert(args.end(), {file.string(), "-o", out.string()});
+    Report(c.what, fs::file_size(file), Spawn(args, errors));
     fs::remove(file);
+  }
+  if (only) {
+    fs::remove_all(dir);
+    return 0;
   }
 
   // An 18-megapixel photograph scaled to 200 pixels, against djpeg's
