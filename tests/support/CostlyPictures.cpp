@@ -178,8 +178,9 @@ std::vector<std::uint8_t> CutIcon(std::int32_t width, std::int32_t height, std::
   PutLe(b, 32, 2);
   const std::uint64_t stride = std::uint64_t{4} * static_cast<std::uint32_t>(width);
   const std::uint64_t mask = (std::uint64_t{static_cast<std::uint32_t>(width)} + 31) / 32 * 4;
-  PutLe(b, static_cast<std::uint32_t>(
-               std::min<std::uint64_t>(0xFFFFFFFFu, 40 + (stride + mask) * height)),
+  PutLe(b,
+        static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(0xFFFFFFFFu, 40 + (stride + mask) * height)),
         4);
   PutLe(b, 22, 4);
   PutLe(b, 40, 4);
