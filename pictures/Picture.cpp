@@ -83,6 +83,14 @@ std::shared_ptr<const Bitmap> RefusedGraphic::Display() const { throw EInvalidGr
 
 std::shared_ptr<const Bitmap> RefusedGraphic::AsBitmap() const { throw EInvalidGraphic(refusal_); }
 
+const Graphic& ReducedGraphic::Whole() const {
+  if (!whole_) {
+    if (!read_) throw EInvalidGraphic(msg::kReadError);
+    whole_ = read_();
+  }
+  return *whole_;
+}
+
 Picture::Picture() : graphic_(std::make_unique<BitmapGraphic>(Bitmap())) {}
 
 void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {
@@ -90,7 +98,14 @@ void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {
   const GraphicKind* kind = GraphicKinds::Instance().Find(ext);
   if (!kind) throw EInvalidGraphic(Format(msg::kUnknownExtension, {ext}));
   FileSource source(path);
-  graphic_ = kind->reader(source, wish);
+  std::unique_ptr<Graphic> graphic = kind->reader(source, wish);
+  if (auto* reduced = dynamic_cast<ReducedGraphic*>(graphic.get())) {
+    reduced->SetWholeReader([path, reader = kind->reader] {
+      FileSource whole(path);
+      return reader(whole, {});
+    });
+  }
+  graphic_ = std::move(graphic);
 }
 
 void Picture::Assign(std::unique_ptr<Graphic> graphic) { graphic_ = std::move(graphic); }

@@ -29,6 +29,8 @@ PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
 struct ScaleWish {
   std::optional<std::int32_t> width;
   std::optional<std::int32_t> height;
+  // The run takes the picture's colours too.
+  bool colour = false;
   bool Scales() const { return width.has_value() || height.has_value(); }
 };
 

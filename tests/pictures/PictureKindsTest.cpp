@@ -429,7 +429,8 @@ TEST(PictureKinds, APngTooLargeOnceScaledIsRefusedFromItsHeader) {
   EXPECT_EQ(test::Refusal([&] { graphic->AsBitmap(); }), refusal);
   EXPECT_EQ(test::Refusal([&] { graphic->Display(); }), refusal);
 
-  // A wish the picture can take, or none, decodes it as before.
+  // A wish the picture can take, or none, decodes it as before: whole, or
+  // straight to the scaled size as the whole picture resampled.
   struct Case {
     const char* file;
     ScaleWish wish;
@@ -442,8 +443,20 @@ TEST(PictureKinds, APngTooLargeOnceScaledIsRefusedFromItsHeader) {
     MemorySource source(bytes);
     const std::unique_ptr<Graphic> read = ReadPngGraphic(source, c.wish);
     const Bitmap plain = Decode("png", bytes);
-    EXPECT_EQ(test::RgbOfBitmap(*read->AsBitmap()), test::RgbOfBitmap(plain));
-    EXPECT_EQ(read->Size(), (PixelSize{plain.Width(), plain.Height()}));
+    const PixelSize size{plain.Width(), plain.Height()};
+    EXPECT_EQ(read->Size(), size);
+    const PixelSize to = FitSize(size, c.wish);
+    if (to == size) {
+      EXPECT_EQ(test::RgbOfBitmap(*read->AsBitmap()), test::RgbOfBitmap(plain));
+      continue;
+    }
+    const std::shared_ptr<const ReducedPicture> reduced = read->Reduced(to);
+    ASSERT_NE(reduced, nullptr);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(size.width));
+    EXPECT_EQ(reduced->gray, Resample(size, to, 1, [&](std::int32_t y) {
+                plain.GrayRow(y, row.data());
+                return row.data();
+              }));
   }
 }
 

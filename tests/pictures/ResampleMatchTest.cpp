@@ -5,12 +5,14 @@
 // from the bottom.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pictures/Picture.h"
+#include "pictures/Reduced.h"
 #include "pictures/Resample.h"
 #include "pictures/ResampleReference.h"
 #include "platform/ByteSource.h"
@@ -114,6 +116,80 @@ void ExpectFilesAsReference(const std::vector<fs::path>& folders) {
     }
   }
   EXPECT_GT(pictures, 0);
+}
+
+// The pictures read straight to a run's size against the same pictures
+// read whole and resampled, in gray and in colour, for each file in the
+// folders the reader of whose kind reduces it.
+void ExpectReducedAsWhole(const std::vector<fs::path>& folders) {
+  int reduced = 0;
+  for (const fs::path& folder : folders) {
+    if (!fs::is_directory(folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const GraphicKind* kind = GraphicKinds::Instance().Find(FileExtension(entry.path()));
+      if (!entry.is_regular_file() || !kind || !kind->reads) continue;
+      SCOPED_TRACE(entry.path().string());
+      std::unique_ptr<Graphic> whole;
+      try {
+        FileSource source(entry.path().string());
+        whole = kind->reader(source, {});
+        if (whole->AsBitmap()->Empty()) continue;
+      } catch (const Exception&) {
+        continue;
+      }
+      const std::shared_ptr<const Bitmap> gray = whole->AsBitmap(), shown = whole->Display();
+      const PixelSize size{gray->Width(), gray->Height()};
+      for (const PixelSize to : RunSizes(size)) {
+        if (to == size || std::uint64_t(to.width) * to.height > 4'000'000) continue;
+        for (bool colour : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << to.width << " x " << to.height << " colour " << colour);
+          FileSource source(entry.path().string());
+          std::unique_ptr<Graphic> read;
+          // The wish of a run that takes the picture at this size, by its
+          // width or by its height.
+          ScaleWish wish{to.width, std::nullopt, colour};
+          if (FitSize(size, wish) != to) wish = {std::nullopt, to.height, colour};
+          if (FitSize(size, wish) != to) continue;
+          try {
+            read = kind->reader(source, wish);
+          } catch (const Exception&) {
+            ADD_FAILURE() << "read whole but not reduced";
+            continue;
+          }
+          const std::shared_ptr<const ReducedPicture> r = read->Reduced(to);
+          if (!r) continue;  // a kind that decodes the picture whole
+          ++reduced;
+          EXPECT_EQ(read->Size(), size);
+          std::vector<std::uint8_t> row(static_cast<std::size_t>(size.width) * 3);
+          EXPECT_TRUE(r->gray == Resample(size, to, 1, [&](std::int32_t y) {
+                        gray->GrayRow(y, row.data());
+                        return row.data();
+                      }));
+          EXPECT_EQ(r->has_colours, !shown->IsGray());
+          if (colour && !shown->IsGray()) {
+            EXPECT_TRUE(r->rgb == Resample(size, to, 3, [&](std::int32_t y) {
+                          shown->RgbRow(y, row.data());
+                          return row.data();
+                        }));
+          } else {
+            EXPECT_TRUE(r->rgb.empty());
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(reduced, 0);
+  std::printf("%d reduced readings\n", reduced);
+}
+
+TEST(ResampleMatch, ReducedReadingAsWholeOverTheTestPictures) {
+  ExpectReducedAsWhole({fs::path(GQ_TEST_DATA)});
+}
+
+TEST(ResampleMatch, ReducedReadingAsWholeOverTheSharedPhotos) {
+  if (!fs::is_directory(GQ_SHARED_PHOTOS)) GTEST_SKIP() << "no shared photos";
+  ExpectReducedAsWhole({fs::path(GQ_SHARED_PHOTOS)});
 }
 
 TEST(ResampleMatch, TestPicturesAsTheReference) {
