@@ -35,7 +35,9 @@ GraphicKinds::GraphicKinds() {
   auto plain = [](std::unique_ptr<Graphic> (*read)(ByteSource&)) {
     return [read](ByteSource& src, const ScaleWish&) { return read(src); };
   };
-  kinds_.push_back({"bmp", "Bitmaps", plain(ReadBitmapGraphic)});
+  kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadBitmapGraphic(src, wish);
+                    }});
   kinds_.push_back({"ico", "Symbole", plain(ReadIconGraphic)});
   for (const char* ext : {"jpg", "jpeg"}) {
     kinds_.push_back({ext, "JPEG-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {

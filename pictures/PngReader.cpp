@@ -111,13 +111,13 @@ bool Reduces(const PngJob& job, png_uint_32 width, png_uint_32 height) noexcept 
 // row, and what reducing holds. The picture itself, as a bitmap or as the
 // rows of an interlaced picture, is bounded by the pixel cap.
 bool CheckHeld(PngJob& job, png_uint_32 width, png_uint_32 height, std::uint64_t pixel_bytes,
-               std::uint64_t staging_row) noexcept {
+               std::uint64_t staging_row, Bitmap::Format format) noexcept {
   try {
     const std::uint64_t w = width;
     std::uint64_t held = 2 * (pixel_bytes * w + 64) + staging_row;
     if (Reduces(job, width, height)) {
       const PixelSize size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-      held += ReducingRows::HeldBytes(size, FitSize(size, job.wish), job.wish.colour);
+      held += ReducingRows::HeldBytes(size, FitSize(size, job.wish), job.wish.colour, format);
     }
     if (held <= job.limits.max_decoded_bytes) return true;
     SetReason(job, Format(msg::kPictureTooCostly, {std::to_string(width), std::to_string(height)}));
@@ -244,7 +244,8 @@ void Decode(PngJob& job) {
            : png_get_channels(job.png, job.info) + (transparency ? 1 : 0)) *
       (depth == 16 ? 2 : 1);
   if (!CheckHeld(job, width, height, std::max(stored_bytes, ChannelsOf(layout)),
-                 passes > 1 ? 0 : staging_bytes)) {
+                 passes > 1 ? 0 : staging_bytes,
+                 indexed ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24)) {
     Finish(job);
     return;
   }

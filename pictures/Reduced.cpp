@@ -46,16 +46,17 @@ ReducedPicture ReducingRows::Take() {
   return reduced;
 }
 
-std::uint64_t ReducingRows::HeldBytes(PixelSize from, PixelSize to, bool colour) {
+std::uint64_t ReducingRows::HeldBytes(PixelSize from, PixelSize to, bool colour,
+                                      Bitmap::Format format) {
   const std::uint64_t channels = colour ? 4 : 1;
   const std::uint64_t w = static_cast<std::uint32_t>(from.width);
+  const bool indexed = format == Bitmap::Format::Indexed8;
+  const std::uint64_t row = indexed ? 1 + 1 + (colour ? 3 : 0) : 3 + 1;
   const std::uint64_t out = std::uint64_t{static_cast<std::uint32_t>(to.width)} *
                             static_cast<std::uint32_t>(to.height) * channels;
-  // The row in the bitmap's format and converted (at most 3 + 1 + 3 bytes
-  // a pixel), the rows resampled across in float.
   const double scale = to.height > 0 ? double(from.height) / to.height : 1;
   const std::uint64_t held_rows = static_cast<std::uint64_t>(scale) + 3;
-  return 7 * w + 4 * held_rows * static_cast<std::uint32_t>(to.width) * channels + out;
+  return row * w + 4 * held_rows * static_cast<std::uint32_t>(to.width) * channels + out;
 }
 
 }  // namespace gq

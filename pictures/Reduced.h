@@ -39,10 +39,10 @@ class ReducingRows {
   std::int32_t LastRowNeeded() const { return gray_.LastRowNeeded(); }
   ReducedPicture Take();
   PixelSize From() const { return from_; }
-  // What reducing holds for rows of the given width: the one row in the
-  // bitmap's format and as gray and colour samples, the rows resampled
+  // What reducing holds for rows of the given format: the one row, as gray
+  // and colour samples too where they differ from it, the rows resampled
   // across, the new picture.
-  static std::uint64_t HeldBytes(PixelSize from, PixelSize to, bool colour);
+  static std::uint64_t HeldBytes(PixelSize from, PixelSize to, bool colour, Bitmap::Format format);
 
  private:
   PixelSize from_, to_;

@@ -288,24 +288,25 @@ TEST(PictureSource, AJpegLoadedForAShrinkingRunKeepsItsSizeAndColours) {
 // gray values and colours of the picture decoded whole and resampled; its
 // colours, not wished, and another scale come from reading it whole again.
 TEST(PictureSource, APictureReducedAsItIsDecodedIsThePictureDecodedWhole) {
-  const std::string suite = std::string(GQ_TEST_DATA) + "/pngsuite/png/";
+  const std::string data = std::string(GQ_TEST_DATA) + "/";
   struct Case {
     const char* file;
     std::optional<std::int32_t> width, height;
     bool colour;
   } cases[] = {
-      {"basn2c08.png", 7, std::nullopt, true},    // RGB
-      {"basi2c08.png", 7, std::nullopt, true},    // RGB, interlaced
-      {"basn3p04.png", std::nullopt, 5, true},    // a palette
-      {"basn6a16.png", 11, std::nullopt, false},  // RGBA of 16 bits, colours not wished
-      {"basn0g08.png", 3, std::nullopt, true},    // gray: no colours
-      {"basi4a08.png", 50, std::nullopt, true},   // gray and alpha, interlaced, grown
+      {"pngsuite/png/basn2c08.png", 7, std::nullopt, true},  // RGB
+      {"pngsuite/png/basi2c08.png", 7, std::nullopt, true},  // RGB, interlaced
+      {"pngsuite/png/basn3p04.png", std::nullopt, 5, true},  // a palette
+      {"pngsuite/png/basn6a16.png", 11, std::nullopt,
+       false},                                                // RGBA of 16 bits, colours not wished
+      {"pngsuite/png/basn0g08.png", 3, std::nullopt, true},   // gray: no colours
+      {"pngsuite/png/basi4a08.png", 50, std::nullopt, true},  // gray and alpha, interlaced, grown
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     PictureSource whole, wished;
-    whole.LoadFromFile(suite + c.file);
-    wished.LoadFromFile(suite + c.file, {c.width, c.height, c.colour});
+    whole.LoadFromFile(data + c.file);
+    wished.LoadFromFile(data + c.file, {c.width, c.height, c.colour});
     EXPECT_EQ(wished.OriginalSize(), whole.OriginalSize());
     for (PictureSource* source : {&whole, &wished}) {
       source->ScaleTo(c.width, c.height);
