@@ -460,6 +460,58 @@ TEST(PictureKinds, APngTooLargeOnceScaledIsRefusedFromItsHeader) {
   }
 }
 
+// Small files of pictures narrow or wide beyond any photograph, read for
+// a run that scales them: decoded straight to the run's size without the
+// picture ever held, or refused for what their decoding would hold before
+// any of it is allocated. Before, each took seconds to minutes, and up to
+// 2 GiB.
+TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::vector<std::uint8_t> file;
+    ScaleWish wish;
+    std::string refusal;  // empty: read, its reduced gray all black
+  } cases[] = {
+      {"PNG 1 x 300,000", "png", test::BlackPng(1, 300000), {std::nullopt, 1}, ""},
+      {"PNG 1 x 2^22 interlaced",
+       "png",
+       test::BlackPngOf(1, 1 << 22, false, true),
+       {std::nullopt, 200},
+       ""},
+      {"BMP RLE8 1 x 2^20", "bmp", test::RleBitmap(1, 1 << 20), {std::nullopt, 200}, ""},
+      {"PNG 2^28 x 1 RGB interlaced",
+       "png",
+       test::BlackPngOf(1u << 28, 1, true, true),
+       {200, std::nullopt},
+       "PNG-Fehler: Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+      {"ICO 2^28 x 1, 32 bits",
+       "ico",
+       test::CutIcon(1 << 28, 1, 4062),
+       {200, std::nullopt},
+       "Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LT(c.file.size(), 1u << 20);
+    test::ResetPeak();
+    const long before = test::PeakKiB();
+    std::unique_ptr<Graphic> graphic;
+    const std::string refusal = test::Refusal([&] {
+      MemorySource source(c.file);
+      graphic = GraphicKinds::Instance().Find(c.kind)->reader(source, c.wish);
+    });
+    EXPECT_LT(test::PeakKiB() - before, 64 * 1024);
+    EXPECT_EQ(refusal, c.refusal);
+    if (!c.refusal.empty()) continue;
+    ASSERT_NE(graphic, nullptr);
+    const PixelSize to = FitSize(graphic->Size(), c.wish);
+    const std::shared_ptr<const ReducedPicture> reduced = graphic->Reduced(to);
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(reduced->gray, std::vector<std::uint8_t>(std::size_t(to.width) * to.height, 0));
+  }
+}
+
 // A GIF screen of 16384 x 16384 around a frame of one pixel, with every
 // entry of its table in use, is drawn in colour: before, the indexed screen
 // (256 MiB) was held beside the colour bitmap (768 MiB).
