@@ -49,8 +49,8 @@ GraphicKinds::GraphicKinds() {
                     }});
   kinds_.push_back({"webp", "WebP-Grafikdatei", plain(ReadWebpGraphic)});
   for (const char* ext : {"tif", "tiff"}) {
-    kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish&) {
-                        return ReadTiffGraphic(src, ext);
+    kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {
+                        return ReadTiffGraphic(src, ext, wish);
                       }});
   }
   kinds_.push_back({"gif", "GIF-Grafikdatei", plain(ReadGifGraphic)});

@@ -512,6 +512,41 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
   }
 }
 
+// A tiled TIFF whose rows are stored from the bottom (orientation 4) is
+// read in bands as stored and its rows placed from the bottom up, whole or
+// straight to a run's size: the same picture as turned by libtiff, where
+// before the whole picture was held as RGBA beside the bitmap.
+TEST(PictureKinds, ATiffStoredFromTheBottomIsReadInBands) {
+  for (std::uint16_t orientation : {1, 4}) {
+    SCOPED_TRACE(orientation);
+    const std::vector<std::uint8_t> file = test::TiledTiff(48, 64, 16, orientation, true);
+    const Bitmap whole = Decode("tif", file);
+    ASSERT_EQ(whole.Height(), 64);
+    std::vector<std::uint8_t> gray(48);
+    for (std::int32_t y = 0; y < 64; ++y) {
+      whole.GrayRow(y, gray.data());
+      const int stored = orientation == 4 ? 63 - y : y;
+      EXPECT_EQ(gray, std::vector<std::uint8_t>(48, std::uint8_t(stored % 16))) << y;
+    }
+    MemorySource source(file);
+    const std::unique_ptr<Graphic> read = ReadTiffGraphic(source, "tif", {12, std::nullopt});
+    const std::shared_ptr<const ReducedPicture> reduced = read->Reduced({12, 16});
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(reduced->gray, Resample({48, 64}, {12, 16}, 1, [&](std::int32_t y) {
+                whole.GrayRow(y, gray.data());
+                return gray.data();
+              }));
+  }
+  // 16384 x 16384 in tiles of 256, from the bottom, for a run 200 wide.
+  const std::vector<std::uint8_t> large = test::TiledTiff(16384, 16384, 256, 4);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  MemorySource source(large);
+  const std::unique_ptr<Graphic> read = ReadTiffGraphic(source, "tif", {200, std::nullopt});
+  EXPECT_LT(test::PeakKiB() - before, 96 * 1024);
+  ASSERT_NE(read->Reduced({200, 200}), nullptr);
+}
+
 // A GIF screen of 16384 x 16384 around a frame of one pixel, with every
 // entry of its table in use, is drawn in colour: before, the indexed screen
 // (256 MiB) was held beside the colour bitmap (768 MiB).

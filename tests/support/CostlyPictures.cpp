@@ -253,9 +253,12 @@ std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t
 }
 
 std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, std::uint32_t tile,
-                                    std::uint16_t orientation) {
-  const std::vector<std::uint8_t> packed =
-      Deflated(std::vector<std::uint8_t>(std::size_t{tile} * tile, 0));
+                                    std::uint16_t orientation, bool graded) {
+  std::vector<std::uint8_t> samples(std::size_t{tile} * tile, 0);
+  for (std::size_t i = 0; graded && i < samples.size(); ++i) {
+    samples[i] = static_cast<std::uint8_t>(i / tile);
+  }
+  const std::vector<std::uint8_t> packed = Deflated(samples);
   const std::uint64_t tiles =
       std::uint64_t{(width + tile - 1) / tile} * ((height + tile - 1) / tile);
   std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};

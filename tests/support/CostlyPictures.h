@@ -44,9 +44,10 @@ std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t
 // pixels, every tile pointing at the same deflated blob of zeros: 16384
 // squared in tiles of 16 is a million tiles in a file of 8 MB, the tables
 // of offsets and byte counts.
-// An orientation other than 1 (top left) is written as its tag.
+// An orientation other than 1 (top left) is written as its tag; graded,
+// row r of every tile as stored is of gray r modulo 256 instead of black.
 std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, std::uint32_t tile,
-                                    std::uint16_t orientation = 1);
+                                    std::uint16_t orientation = 1, bool graded = false);
 
 // A GIF of a screen of width x height pixels with one frame of frame x
 // frame pixels at its top left, all of entry 1, and a global table of all
