@@ -47,7 +47,9 @@ GraphicKinds::GraphicKinds() {
   kinds_.push_back({"png", "PNG-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
                       return ReadPngGraphic(src, wish);
                     }});
-  kinds_.push_back({"webp", "WebP-Grafikdatei", plain(ReadWebpGraphic)});
+  kinds_.push_back({"webp", "WebP-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadWebpGraphic(src, wish);
+                    }});
   for (const char* ext : {"tif", "tiff"}) {
     kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {
                         return ReadTiffGraphic(src, ext, wish);
