@@ -48,6 +48,12 @@ class Graphic {
   // so for the wish it was given (see ReducedPicture); nullptr for any
   // other size, and for a reader that decodes the picture whole.
   virtual std::shared_ptr<const ReducedPicture> Reduced(PixelSize) const { return nullptr; }
+  // The colours alone decoded straight to the run's size, as Resample makes
+  // them of Display(), where the reader decodes the gray picture otherwise
+  // (JPEG); nullptr where it does not.
+  virtual std::shared_ptr<const std::vector<std::uint8_t>> ReducedColours(PixelSize) const {
+    return nullptr;
+  }
   // What the reader made up for in a damaged file (rows missing, data it
   // skipped), in words for the user; empty for a sound file.
   const std::vector<std::string>& Warnings() const { return warnings_; }

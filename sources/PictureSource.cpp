@@ -40,6 +40,7 @@ void PictureSource::TakeAsBitmap() {
   colours_.reset();
   colours_taken_ = false;
   reduced_.reset();
+  reduced_colours_.reset();
   const PixelSize size = graphic.Size();
   const PixelSize to = FitSize(size, scale_width_, scale_height_);
   if (to == size) {
@@ -95,6 +96,11 @@ const std::uint8_t* PictureSource::Row(std::int32_t y) {
 
 void PictureSource::TakeColours() {
   colours_taken_ = true;
+  // Decoded straight to the run's size where the reader can.
+  if (scaled_size_) {
+    reduced_colours_ = picture_.GetGraphic().ReducedColours(*scaled_size_);
+    if (reduced_colours_) return;
+  }
   // The colours are those shown (a JPEG picture is taken as its gray
   // decoding but shown in colour); a gray picture's are its gray values.
   colours_ = picture_.GetGraphic().Display();
@@ -113,6 +119,10 @@ const std::uint8_t* PictureSource::ColourRow(std::int32_t y) {
   }
   if (!bitmap_ && !reduced_) return nullptr;
   if (!colours_taken_) TakeColours();
+  if (reduced_colours_) {
+    return reduced_colours_->data() +
+           std::size_t{3} * static_cast<std::size_t>(y) * scaled_size_->width;
+  }
   if (!colours_) return nullptr;
   if (!scaled_size_) return RgbRow(y);
   if (scaled_colours_.empty()) {

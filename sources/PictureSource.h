@@ -69,6 +69,8 @@ class PictureSource : public GrayPicture {
   std::shared_ptr<const Bitmap> colours_;
   std::vector<std::uint8_t> rgb_row_;
   std::vector<std::uint8_t> scaled_colours_;
+  // The colours the reader decoded straight to the run's size (JPEG).
+  std::shared_ptr<const std::vector<std::uint8_t>> reduced_colours_;
 };
 
 // The built-in picture as a graphic.

@@ -327,6 +327,27 @@ TEST(PictureSource, APictureReducedAsItIsDecodedIsThePictureDecodedWhole) {
   }
 }
 
+// A JPEG loaded for a run that takes its colours has them decoded row by
+// row straight to the run's size, once: the colours of the picture decoded
+// whole and resampled.
+TEST(PictureSource, AJpegsColoursForAShrinkingRunAreThoseOfTheWholePicture) {
+  test::TempDir dir;
+  test::WriteFile(dir / "photo.jpg", test::ReadFile(kJpegDir + "testorig.jpg"));
+  PictureSource whole, wished;
+  whole.LoadFromFile(dir / "photo.jpg");
+  wished.LoadFromFile(dir / "photo.jpg", {21, std::nullopt, true});
+  for (PictureSource* source : {&whole, &wished}) {
+    source->ScaleTo(21, std::nullopt);
+    source->TakeAsBitmap();
+  }
+  const std::uint64_t before = JpegDecodings();
+  EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+  EXPECT_EQ(JpegDecodings() - before, 2u);  // one each
+  wished.TakeAsBitmap();
+  EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+  EXPECT_EQ(JpegDecodings() - before, 2u) << "kept";
+}
+
 TEST(PictureSource, FailedLoadsKeepTheHeldPicture) {
   test::TempDir dir;
   struct Case {
