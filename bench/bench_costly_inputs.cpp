@@ -3,9 +3,10 @@
 // here, then "glyphquilt-cli --width 200 FILE -o OUT.htm" (or the scale the
 // case names) runs on it as a process of its own, and its peak resident
 // memory, its time and how it ended are reported; a run still going after
-// a minute is killed. Then an 18-megapixel photo-like JPEG with --width 200
-// against "djpeg -grayscale -scale 1/8" of the same file, the least a run
-// that scales it to 200 pixels has to decode.
+// a minute is killed. Then an 18-megapixel photo-like JPEG with --width 200,
+// in gray and with --colour, against "djpeg -scale 1/8" of the same file
+// (in gray and in colour), the least a run that scales it to 200 pixels has
+// to decode; without djpeg, libjpeg's same decoding in this process.
 //
 //   bench_costly_inputs [CLI]   (default: the glyphquilt-cli of this build;
 //                                another one, such as an older build, gives
@@ -91,6 +92,30 @@ void Report(const char* what, std::uintmax_t bytes, const Cost& c) {
   std::printf("%-44s %9.1f KB  %8.1f MiB  %7.2f s  exit %d  %s\n", what, bytes / 1024.0,
               c.peak_kib / 1024.0, c.seconds, c.status, c.message.c_str());
   std::fflush(stdout);
+}
+
+// Seconds libjpeg takes to decode the file at an eighth, in gray or in
+// colour, as "djpeg -scale 1/8" does.
+double EighthDecodeSeconds(const std::vector<std::uint8_t>& bytes, bool colour) {
+  const auto start = std::chrono::steady_clock::now();
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_start_decompress(&cinfo);
+  std::vector<JSAMPLE> row(std::size_t{cinfo.output_width} * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -180,22 +205,44 @@ int main(int argc, char** argv) {
     }
     return best;
   };
-  const Cost ours = best({cli, "-q", "--width", "200", photo.string(), "-o", out.string()});
-  Report("JPEG 5184 x 3456, glyphquilt-cli --width 200", fs::file_size(photo), ours);
-  const Cost theirs =
-      best({"djpeg", "-grayscale", "-scale", "1/8", "-outfile", "/dev/null", photo.string()});
   // The run itself: the same request on a photo already 200 pixels wide,
   // whose decoding costs next to nothing.
   const fs::path small = dir / "small.jpg";
   gq::bench::WriteCameraJpeg(small, gq::bench::PhotoLike(200, 133, true), 200, 133);
-  const Cost run = best({cli, "-q", "--width", "200", small.string(), "-o", out.string()});
-  Report("JPEG 200 x 133, the run alone", fs::file_size(small), run);
-  if (theirs.status == 0) {
-    Report("JPEG 5184 x 3456, djpeg -grayscale -scale 1/8", fs::file_size(photo), theirs);
-    std::printf("ours %.3f s against 1.2 x djpeg + the run = %.3f s: ratio %.2f\n", ours.seconds,
-                1.2 * theirs.seconds + run.seconds, (ours.seconds - run.seconds) / theirs.seconds);
-  } else {
-    std::printf("djpeg is missing (libjpeg-turbo-progs): no baseline\n");
+  const std::vector<std::uint8_t> bytes = Read(photo);
+  for (bool colour : {false, true}) {
+    std::vector<std::string> flags = {"-q", "--width", "200"};
+    if (colour) flags.push_back("--colour");
+    auto with = [&](const fs::path& file) {
+      std::vector<std::string> args = {cli};
+      args.insert(args.end(), flags.begin(), flags.end());
+      args.insert(args.end(), {file.string(), "-o", out.string()});
+      return args;
+    };
+    const char* in = colour ? " --colour" : "";
+    const Cost ours = best(with(photo));
+    Report(("JPEG 5184 x 3456, --width 200" + std::string(in)).c_str(), fs::file_size(photo), ours);
+    const Cost run = best(with(small));
+    Report(("JPEG 200 x 133, the run alone" + std::string(in)).c_str(), fs::file_size(small), run);
+    std::vector<std::string> djpeg = {"djpeg", "-scale", "1/8", "-outfile", "/dev/null"};
+    if (!colour) djpeg.push_back("-grayscale");
+    djpeg.push_back(photo.string());
+    Cost theirs = best(djpeg);
+    const char* baseline = colour ? "djpeg -scale 1/8" : "djpeg -grayscale -scale 1/8";
+    if (theirs.status != 0) {
+      // Without djpeg (libjpeg-turbo-progs), the same decoding in this
+      // process: libjpeg at an eighth, the rows read and dropped.
+      baseline = colour ? "libjpeg at 1/8 (no djpeg)" : "libjpeg gray at 1/8 (no djpeg)";
+      for (int i = 0; i < 5; ++i) {
+        const double s = EighthDecodeSeconds(bytes, colour);
+        if (i == 0 || s < theirs.seconds) theirs.seconds = s;
+      }
+      theirs.status = 0;
+      theirs.peak_kib = 0;
+    }
+    Report(baseline, fs::file_size(photo), theirs);
+    std::printf("ours %.3f s, the run alone %.3f s: (ours - run) / baseline = %.2f (aim 1.2)\n",
+                ours.seconds, run.seconds, (ours.seconds - run.seconds) / theirs.seconds);
   }
   fs::remove_all(dir);
   return 0;
