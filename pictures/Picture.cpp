@@ -55,7 +55,9 @@ GraphicKinds::GraphicKinds() {
                         return ReadTiffGraphic(src, ext, wish);
                       }});
   }
-  kinds_.push_back({"gif", "GIF-Grafikdatei", plain(ReadGifGraphic)});
+  kinds_.push_back({"gif", "GIF-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadGifGraphic(src, wish);
+                    }});
   kinds_.push_back({"wmf", "Metadateien", plain(ReadMetafile), false});
   kinds_.push_back({"emf", "Erweiterte Metadateien", plain(ReadMetafile), false});
 }

@@ -471,7 +471,8 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
     const char* kind;
     std::vector<std::uint8_t> file;
     ScaleWish wish;
-    std::string refusal;  // empty: read, its reduced gray all black
+    std::string refusal;  // empty: read, its reduced gray all of one value
+    std::uint8_t gray = 0;
   } cases[] = {
       {"PNG 1 x 300,000", "png", test::BlackPng(1, 300000), {std::nullopt, 1}, ""},
       {"PNG 1 x 2^22 interlaced",
@@ -490,6 +491,13 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
        test::CutIcon(1 << 28, 1, 4062),
        {200, std::nullopt},
        "Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+      // A white screen of 16384 x 16384 around one pixel of gray 1.
+      {"GIF 16384^2 screen",
+       "gif",
+       test::GifOnLargeScreen(16384, 16384, 1),
+       {200, std::nullopt},
+       "",
+       255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -508,7 +516,7 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
     const PixelSize to = FitSize(graphic->Size(), c.wish);
     const std::shared_ptr<const ReducedPicture> reduced = graphic->Reduced(to);
     ASSERT_NE(reduced, nullptr);
-    EXPECT_EQ(reduced->gray, std::vector<std::uint8_t>(std::size_t(to.width) * to.height, 0));
+    EXPECT_EQ(reduced->gray, std::vector<std::uint8_t>(std::size_t(to.width) * to.height, c.gray));
   }
 }
 
