@@ -456,7 +456,7 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
   dib.pixel_end = MulAdd(pixel_offset, h.stride, static_cast<std::uint64_t>(h.height));
   dib.size = {h.width, h.height};
   const PixelSize to = FitSize(dib.size, place.wish);
-  if (!place.icon && place.wish.Scales() && to != dib.size) {
+  if (!place.icon && ReducesFor(dib.size, place.wish)) {
     // Straight to the run's size: the stored rows pass one by one, bottom
     // first unless stored top-down, and no bitmap is made.
     const std::uint64_t held =

@@ -148,7 +148,7 @@ class Reader {
     };
 
     const PixelSize size{w, h}, to = FitSize(size, wish_);
-    if (wish_.Scales() && to != size) {
+    if (ReducesFor(size, wish_)) {
       // Straight to the run's size: the screen's rows one by one, the
       // frame's put in as they are read, or, interlaced, from the frame
       // held as it was read; no screen is made.

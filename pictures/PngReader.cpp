@@ -102,7 +102,7 @@ bool CheckSize(PngJob& job, png_uint_32 width, png_uint_32 height) noexcept {
 // A picture the run shrinks is reduced as it is decoded (see ReducingRows).
 bool Reduces(const PngJob& job, png_uint_32 width, png_uint_32 height) noexcept {
   const PixelSize size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-  return job.reducing && job.wish.Scales() && FitSize(size, job.wish) != size;
+  return job.reducing && ReducesFor(size, job.wish);
 }
 
 // What the decoding holds beside the picture, checked before any of it is

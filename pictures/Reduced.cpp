@@ -3,6 +3,10 @@
 
 namespace gq {
 
+bool ReducesFor(PixelSize size, const ScaleWish& wish) {
+  return wish.Scales() && FitSize(size, wish) != size && ScaledRefusal(size, wish).empty();
+}
+
 ReducingRows::ReducingRows(PixelSize from, PixelSize to, bool colour, bool bottom_up)
     : from_(from), to_(to), colour_(colour), gray_(from, to, 1, std::nullopt, bottom_up) {
   if (colour) rgb_.emplace(from, to, 3, std::nullopt, bottom_up);

@@ -24,6 +24,11 @@ struct ReducedPicture {
   bool has_colours = false;  // the picture has them, taken or not
 };
 
+// Whether a reader given the wish decodes a picture of this size straight
+// to the scaled size: the wish scales it to another size, one it can take
+// (a size too large once scaled is refused as before, the picture read).
+bool ReducesFor(PixelSize size, const ScaleWish& wish);
+
 // Takes a decoder's rows one at a time, each as a row of the bitmap the
 // decoder would have filled, and adds it into the reduced picture: the
 // picture itself is never held. A decoder writes row y into Row() and

@@ -348,7 +348,7 @@ class Reader {
     // Straight to the run's size where it scales the picture: the rows of
     // each band go into the reduced picture, and no bitmap is made.
     const PixelSize size{width_, height_}, to = FitSize(size, wish_);
-    const bool reduces = wish_.Scales() && to != size;
+    const bool reduces = ReducesFor(size, wish_);
     const std::uint64_t reducing_bytes =
         reduces ? ReducingRows::HeldBytes(size, to, wish_.colour, Bitmap::Format::Rgb24) : 0;
     if (row_bytes * band + reducing_bytes > limits_.max_decoded_bytes) {

@@ -188,7 +188,7 @@ Bitmap ReadWebpFor(ByteSource& source, const DecodeLimits& limits, const ScaleWi
   *size = {features.width, features.height};
   const PixelSize to = FitSize(*size, wish);
   std::optional<ReducingRows> reducing;
-  if (wish.Scales() && to != *size) {
+  if (ReducesFor(*size, wish)) {
     // The decoded picture in RGBA, which reducing takes the place of the
     // bitmap beside, is bounded by the pixel cap as the bitmap is.
     reducing.emplace(*size, to, wish.colour);
