@@ -53,7 +53,9 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
     return;
   }
   const std::string& file = *request.PictureFile;
-  Blaming(file, [&] { picture.LoadFromFile(file, {request.Width, request.Height}); });
+  Blaming(file, [&] {
+    picture.LoadFromFile(file, {request.Width, request.Height, request.Run.Colour});
+  });
   picture.ScaleTo(request.Width, request.Height);
   std::vector<std::string> warnings = picture.Warnings();
   const PixelSize size = picture.OriginalSize();

@@ -148,4 +148,33 @@ done
 for f in palette transparent interlaced animated offset-frame; do
   cp "$data/pictures/gif/$f.gif" corpus/gif/
 done
+# Small files of pictures narrower or wider than any photograph, which a
+# run that scales them once took minutes over (tests/support/CostlyPictures).
+costly() {
+python3 - <<'PY'
+import struct, zlib
+
+def rle8(name, w, h, data):
+    pixels = 14 + 40 + 8
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 1, len(data), 2835, 2835, 2, 0)
+    head = b'BM' + struct.pack('<IHHI', pixels + len(data), 0, 0, pixels)
+    open(name, 'wb').write(head + info + bytes([0, 0, 0, 0, 255, 255, 255, 0]) + data)
+
+# One pixel wide, 2^20 tall: deltas of 255 rows.
+rle8('corpus/bitmap/costly-rle8-tall.bmp', 1, 1 << 20,
+     b'\0\2\0\xff' * ((1 << 20) // 255 + 1) + b'\0\1')
+
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + \
+        struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+
+# An 8-bit gray PNG of one column of 300,000 black rows.
+rows = zlib.compress(b'\0' * (2 * 300000), 9)
+open('corpus/png/costly-tall.png', 'wb').write(
+    b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 300000, 8, 0, 0, 0, 0)) +
+    chunk(b'IDAT', rows) + chunk(b'IEND', b''))
+PY
+}
+costly
+
 ls -l corpus/*

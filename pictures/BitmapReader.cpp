@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 
+#include "pictures/Reduced.h"
+#include "pictures/Samples.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -192,17 +195,39 @@ Bitmap::Palette ReadPalette(ByteSource& source, const Header& h, std::uint32_t e
   return palette;
 }
 
+// Where the decoded rows go: into the bitmap, or one by one into the
+// reduced picture, where every row must come, those the file lacks as 0.
+class Rows {
+ public:
+  explicit Rows(Bitmap& bitmap) : bitmap_(&bitmap) {}
+  explicit Rows(ReducingRows& reducing, std::int32_t width) : reducing_(&reducing), width_(width) {}
+  std::uint8_t* Row(std::int32_t y) { return bitmap_ ? bitmap_->ScanLine(y) : reducing_->Row(); }
+  void Done(std::int32_t y) {
+    if (reducing_) reducing_->Done(y);
+  }
+  // Row y as the file lacks it, all 0.
+  void Missing(std::int32_t y, std::size_t bytes) {
+    if (!reducing_) return;
+    std::memset(reducing_->Row(), 0, bytes);
+    reducing_->Done(y);
+  }
+  bool Reduces() const { return reducing_ != nullptr; }
+
+ private:
+  Bitmap* bitmap_ = nullptr;
+  ReducingRows* reducing_ = nullptr;
+  std::int32_t width_ = 0;
+};
+
 // Turns one stored row into a row of the bitmap (and of the alpha plane).
 class RowConverter {
  public:
-  RowConverter(const Header& h, Bitmap& bmp, std::uint8_t* alpha)
-      : h_(h), bmp_(bmp), alpha_(alpha) {
+  RowConverter(const Header& h, std::uint8_t* alpha) : h_(h), alpha_(alpha) {
     for (int i = 0; i < 4; ++i) channels_[i] = Channel(h.masks[i]);
     plain32_ = h.bits == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF;
   }
 
-  void operator()(const std::uint8_t* in, std::int32_t y) const {
-    std::uint8_t* out = bmp_.ScanLine(y);
+  void operator()(const std::uint8_t* in, std::int32_t y, std::uint8_t* out) const {
     const std::int32_t w = h_.width;
     switch (h_.bits) {
       case 1:
@@ -248,7 +273,6 @@ class RowConverter {
   }
 
   const Header& h_;
-  Bitmap& bmp_;
   std::uint8_t* alpha_;
   Channel channels_[4];
   bool plain32_ = false;
@@ -258,7 +282,12 @@ class RowConverter {
 // Rows the file lacks stay 0; a row cut short reads as 0 from the cut on.
 // Returns how many rows were missing or cut short.
 std::int64_t ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_offset,
-                      const RowConverter& convert) {
+                      const RowConverter& convert, Rows& out) {
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(h.width) * (h.bits <= 8 ? std::size_t{1} : std::size_t{3});
+  auto y_of = [&](std::uint64_t stored) {
+    return static_cast<std::int32_t>(h.top_down ? stored : h.height - 1 - stored);
+  };
   const std::uint64_t file_size = source.Size();
   const std::uint64_t rows_per_block =
       std::clamp<std::uint64_t>(kBlockSize / h.stride, 1, static_cast<std::uint64_t>(h.height));
@@ -274,11 +303,20 @@ std::int64_t ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_o
       const std::uint64_t whole = first + got / h.stride;
       missing = static_cast<std::int64_t>(std::uint64_t(h.height) - whole);
     }
-    if (got == 0) break;
+    if (got == 0) {
+      for (std::uint64_t r = first; r < std::uint64_t(h.height); ++r)
+        out.Missing(y_of(r), row_bytes);
+      break;
+    }
     std::memset(block.data() + got, 0, want - got);
-    for (std::uint64_t r = 0; r < rows && r * h.stride < got; ++r) {
-      const auto stored = static_cast<std::int32_t>(first + r);
-      convert(block.data() + r * h.stride, h.top_down ? stored : h.height - 1 - stored);
+    for (std::uint64_t r = 0; r < rows; ++r) {
+      const std::int32_t y = y_of(first + r);
+      if (r * h.stride >= got) {
+        out.Missing(y, row_bytes);
+        continue;
+      }
+      convert(block.data() + r * h.stride, y, out.Row(y));
+      out.Done(y);
     }
   }
   return missing;
@@ -315,14 +353,47 @@ class ByteStream {
 // ends at the end-of-bitmap code or at the end of the file. Returns how many
 // rows a stream that ends with the file before its end-of-bitmap code did
 // not reach, the one it ended in counted.
-std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Bitmap& bmp) {
+std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_offset, Rows& out) {
   ByteStream in(source, pixel_offset);
   const bool rle4 = h.compression == kRle4;
   const std::int64_t w = h.width, ht = h.height;
   std::int64_t x = 0, r = 0;  // r counts stored rows, the bottom one first
+  // Reduced, the rows are handed over as the stream leaves them, those it
+  // skips as 0: the current row starts as 0.
+  std::int64_t handed = 0;  // stored rows handed over
+  std::uint8_t* row = nullptr;
+  auto start_row = [&] {
+    row = out.Row(static_cast<std::int32_t>(ht - 1 - r));
+    if (out.Reduces()) std::memset(row, 0, static_cast<std::size_t>(w));
+  };
+  // Hands over the rows below row `to`, the current one among them.
+  auto hand_over = [&](std::int64_t to) {
+    for (; handed < std::min(to, ht); ++handed) {
+      const auto y = static_cast<std::int32_t>(ht - 1 - handed);
+      if (handed == r) {
+        out.Done(y);
+      } else {
+        out.Missing(y, static_cast<std::size_t>(w));
+      }
+    }
+  };
+  auto next_rows = [&](std::int64_t rows) {
+    const std::int64_t to = std::min(r + rows, ht);
+    if (out.Reduces()) hand_over(to);
+    r = to;
+    if (r < ht) start_row();
+  };
+  start_row();
+  // Whatever the stream's end leaves, every row is handed over.
+  struct Finish {
+    std::function<void()> f;
+    ~Finish() { f(); }
+  } finish{[&] {
+    if (out.Reduces()) hand_over(ht);
+  }};
   // Puts pixel values at x onward in the current row, dropping those past its end.
   auto put = [&](std::uint8_t value) {
-    if (x < w && r < ht) bmp.ScanLine(static_cast<std::int32_t>(ht - 1 - r))[x] = value;
+    if (x < w && r < ht) row[x] = value;
     x = std::min(x + 1, w);
   };
   std::uint8_t a = 0, b = 0;
@@ -337,14 +408,14 @@ std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_of
       for (unsigned i = 0; i < a; ++i) put(rle4 ? (i % 2 ? b & 0x0F : b >> 4) : b);
     } else if (b == 0) {  // end of row
       x = 0;
-      ++r;
+      next_rows(1);
     } else if (b == 1) {  // end of bitmap
       break;
     } else if (b == 2) {  // delta
       std::uint8_t dx = 0, dy = 0;
       if (!in.Next(dx) || !in.Next(dy)) return cut();
       x = std::min(x + dx, w);
-      r = std::min(r + dy, ht);
+      if (dy > 0) next_rows(dy);
     } else {  // b literal pixels, padded to a whole 16-bit word
       const unsigned bytes = rle4 ? (b + 1u) / 2 : b;
       std::uint8_t v = 0;
@@ -383,23 +454,55 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
   Dib dib;
   dib.compressed = h.compression == kRle8 || h.compression == kRle4;
   dib.pixel_end = MulAdd(pixel_offset, h.stride, static_cast<std::uint64_t>(h.height));
+  dib.size = {h.width, h.height};
+  const PixelSize to = FitSize(dib.size, place.wish);
+  if (!place.icon && ReducesFor(dib.size, place.wish)) {
+    // Straight to the run's size: the stored rows pass one by one, bottom
+    // first unless stored top-down, and no bitmap is made.
+    const std::uint64_t held =
+        ReducingRows::HeldBytes(dib.size, to, place.wish.colour,
+                                h.bits <= 8 ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24) +
+        (dib.compressed ? 0 : std::max<std::uint64_t>(kBlockSize, h.stride));
+    if (held > budget::kDecodedBytes) {
+      throw EInvalidGraphic(
+          Format(msg::kPictureTooCostly, {std::to_string(h.width), std::to_string(h.height)}));
+    }
+    ReducingRows reducing(dib.size, to, place.wish.colour, !h.top_down);
+    if (h.bits <= 8) {
+      reducing.Begin(Bitmap::Format::Indexed8, ReadPalette(source, h, entries));
+    } else {
+      reducing.Begin(Bitmap::Format::Rgb24, {});
+    }
+    Rows rows(reducing, h.width);
+    if (dib.compressed) {
+      dib.missing_rows = ReadRle(source, h, pixel_offset, rows);
+    } else {
+      dib.missing_rows = ReadRows(source, h, pixel_offset, RowConverter(h, nullptr), rows);
+    }
+    dib.reduced = reducing.Take();
+    return dib;
+  }
   dib.bitmap = h.bits <= 8 ? Bitmap::Indexed(h.width, h.height, ReadPalette(source, h, entries))
                            : Bitmap::Rgb24(h.width, h.height);
   if (place.want_alpha && h.bits == 32) {
     dib.alpha.assign(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height), 0);
   }
   if (dib.compressed) {
-    dib.missing_rows = ReadRle(source, h, pixel_offset, dib.bitmap);
+    Rows rows(dib.bitmap);
+    dib.missing_rows = ReadRle(source, h, pixel_offset, rows);
   } else {
+    Rows rows(dib.bitmap);
     dib.missing_rows =
         ReadRows(source, h, pixel_offset,
-                 RowConverter(h, dib.bitmap, dib.alpha.empty() ? nullptr : dib.alpha.data()));
+                 RowConverter(h, dib.alpha.empty() ? nullptr : dib.alpha.data()), rows);
   }
   return dib;
 }
 
-Bitmap ReadBitmap(ByteSource& source, BitmapShortfall* shortfall) {
-  if (source.Size() == 0) return Bitmap();
+namespace {
+
+Dib ReadBitmapFile(ByteSource& source, const ScaleWish& wish) {
+  if (source.Size() == 0) return Dib();
   std::uint8_t fh[kFileHeaderSize];
   const std::size_t got = source.ReadAt(0, fh, sizeof fh);
   if (got >= 2 && (fh[0] != 'B' || fh[1] != 'M')) Invalid(BitmapFault::Signature);
@@ -407,17 +510,29 @@ Bitmap ReadBitmap(ByteSource& source, BitmapShortfall* shortfall) {
   DibPlace place;
   place.header = kFileHeaderSize;
   place.pixels = U32(fh + 10);
-  Dib dib = ReadDib(source, place);
+  place.wish = wish;
+  return ReadDib(source, place);
+}
+
+}  // namespace
+
+Bitmap ReadBitmap(ByteSource& source, BitmapShortfall* shortfall) {
+  Dib dib = ReadBitmapFile(source, {});
   if (shortfall) shortfall->missing_rows = dib.missing_rows;
   return std::move(dib.bitmap);
 }
 
-std::unique_ptr<Graphic> ReadBitmapGraphic(ByteSource& source) {
-  BitmapShortfall shortfall;
-  auto graphic = std::make_unique<BitmapGraphic>(ReadBitmap(source, &shortfall));
-  if (shortfall.missing_rows > 0) {
-    const std::int32_t height = graphic->Display()->Height();
-    graphic->AddWarning(std::to_string(shortfall.missing_rows) + " of " + std::to_string(height) +
+std::unique_ptr<Graphic> ReadBitmapGraphic(ByteSource& source, const ScaleWish& wish) {
+  Dib dib = ReadBitmapFile(source, wish);
+  std::unique_ptr<Graphic> graphic;
+  if (dib.reduced) {
+    graphic = std::make_unique<ReducedGraphic>(dib.size, "bmp", std::move(*dib.reduced));
+  } else {
+    graphic = std::make_unique<BitmapGraphic>(std::move(dib.bitmap));
+  }
+  if (dib.missing_rows > 0) {
+    const std::int32_t height = dib.size.height;
+    graphic->AddWarning(std::to_string(dib.missing_rows) + " of " + std::to_string(height) +
                         (height == 1 ? " row is" : " rows are") +
                         " missing from the pixel data and read as black");
   }

@@ -76,8 +76,10 @@ struct BitmapShortfall {
 };
 Bitmap ReadBitmap(ByteSource& source, BitmapShortfall* shortfall = nullptr);
 
-// The graphic of the kind "bmp", with a warning when rows are missing.
-std::unique_ptr<Graphic> ReadBitmapGraphic(ByteSource& source);
+// The graphic of the kind "bmp", with a warning when rows are missing;
+// decoded straight to the scaled size when the wish scales it (see
+// ReducingRows).
+std::unique_ptr<Graphic> ReadBitmapGraphic(ByteSource& source, const ScaleWish& wish = {});
 
 // Where a device-independent bitmap (info header, masks, colour table,
 // pixels) lies in a source; its data ends with the source.
@@ -91,10 +93,15 @@ struct DibPlace {
   bool icon = false;
   // Also deliver the alpha channel of 32-bit pixels.
   bool want_alpha = false;
+  // A picture that is not an icon, and that the wish scales, is decoded
+  // straight to the scaled size: Dib::reduced instead of the bitmap.
+  ScaleWish wish;
 };
 
 struct Dib {
   Bitmap bitmap;
+  PixelSize size;  // of the picture, also when it is reduced
+  std::optional<ReducedPicture> reduced;
   bool compressed = false;  // RLE8 or RLE4
   // First byte after the uncompressed pixel data: an icon's AND mask.
   std::uint64_t pixel_end = 0;

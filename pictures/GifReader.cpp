@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "pictures/Reduced.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -54,7 +56,8 @@ struct Closer {
 
 class Reader {
  public:
-  Reader(ByteSource& source, const DecodeLimits& limits) : limits_(limits) {
+  Reader(ByteSource& source, const DecodeLimits& limits, const ScaleWish& wish = {})
+      : limits_(limits), wish_(wish) {
     input_.source = &source;
   }
 
@@ -144,6 +147,49 @@ class Reader {
       }
     };
 
+    const PixelSize size{w, h}, to = FitSize(size, wish_);
+    if (ReducesFor(size, wish_)) {
+      // Straight to the run's size: the screen's rows one by one, the
+      // frame's put in as they are read, or, interlaced, from the frame
+      // held as it was read; no screen is made.
+      ReducingRows reducing(size, to, wish_.colour);
+      reducing.Begin(rgb ? Bitmap::Format::Rgb24 : Bitmap::Format::Indexed8, palette);
+      std::vector<GifPixelType> frame_rows;
+      if (frame.Interlace) {
+        frame_rows.resize(static_cast<std::size_t>(fw * fh));
+        read_rows([&](std::uint64_t row) {
+          std::copy(line.begin(), line.end(), frame_rows.begin() + row * fw);
+        });
+      }
+      for (std::int32_t y = 0; y < h; ++y) {
+        std::uint8_t* out = reducing.Row();
+        const bool in_frame = std::uint64_t(y) >= top && std::uint64_t(y) < top + fh;
+        const GifPixelType* in = nullptr;
+        if (in_frame && frame.Interlace) {
+          in = frame_rows.data() + (y - top) * fw;
+        } else if (in_frame) {
+          if (fw > 0 && DGifGetLine(gif_.get(), line.data(), frame.Width) == GIF_ERROR) Fail();
+          in = line.data();
+        }
+        if (rgb) {
+          std::fill_n(out, std::size_t{3} * static_cast<std::size_t>(w), std::uint8_t{255});
+          for (std::uint64_t x = 0; in && x < fw; ++x) {
+            const Rgb& c = palette[in[x]];
+            out[3 * (left + x)] = c.r;
+            out[3 * (left + x) + 1] = c.g;
+            out[3 * (left + x) + 2] = c.b;
+          }
+        } else {
+          std::fill_n(out, static_cast<std::size_t>(w), std::uint8_t(fill));
+          if (in) std::copy(in, in + fw, out + left);
+        }
+        reducing.Done(y);
+      }
+      reduced_ = reducing.Take();
+      size_ = size;
+      return Bitmap();
+    }
+
     if (rgb) {
       // Every entry in use: the screen is white outside the frame, and the
       // frame's entries are looked up as its rows come, so that nothing
@@ -197,8 +243,14 @@ class Reader {
   }
 
   DecodeLimits limits_;
+  ScaleWish wish_;
   Input input_;
   std::unique_ptr<GifFileType, Closer> gif_;
+
+ public:
+  // The picture decoded straight to the wished size, where it was.
+  std::optional<ReducedPicture> reduced_;
+  PixelSize size_;
 };
 
 }  // namespace
@@ -208,8 +260,13 @@ Bitmap ReadGif(ByteSource& source, const DecodeLimits& limits) {
   return reader.Read();
 }
 
-std::unique_ptr<Graphic> ReadGifGraphic(ByteSource& source) {
-  return std::make_unique<BitmapGraphic>(ReadGif(source), "gif");
+std::unique_ptr<Graphic> ReadGifGraphic(ByteSource& source, const ScaleWish& wish) {
+  Reader reader(source, {}, wish);
+  Bitmap bitmap = reader.Read();
+  if (reader.reduced_) {
+    return std::make_unique<ReducedGraphic>(reader.size_, "gif", std::move(*reader.reduced_));
+  }
+  return std::make_unique<BitmapGraphic>(std::move(bitmap), "gif");
 }
 
 }  // namespace gq

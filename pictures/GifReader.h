@@ -26,6 +26,8 @@ inline constexpr const char* kGifError = "GIF-Fehler: %s";
 Bitmap ReadGif(ByteSource& source, const DecodeLimits& limits = {});
 
 // The graphic of the kind "gif".
-std::unique_ptr<Graphic> ReadGifGraphic(ByteSource& source);
+// Decoded straight to the scaled size when the wish scales it (see
+// ReducingRows).
+std::unique_ptr<Graphic> ReadGifGraphic(ByteSource& source, const ScaleWish& wish = {});
 
 }  // namespace gq

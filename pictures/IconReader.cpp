@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pictures/BitmapReader.h"
+#include "pictures/Samples.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -105,6 +107,30 @@ Bitmap ReadImage(ByteSource& image, IconShortfall& shortfall) {
   return OverWhite(colors, transparent);
 }
 
+// What reading the image holds beside its bitmap, checked before any of
+// it is allocated: a block of stored rows, the alpha plane of 32-bit
+// pixels, the plane of transparent pixels, and the colour image those make
+// of it (see pictures/Budget.h).
+void RefuseCostlyImage(ByteSource& image) {
+  std::uint8_t header[16] = {};
+  // ReadDib tells what is wrong with a header cut short; one of 12 bytes
+  // has sides of 16 bits.
+  if (image.ReadAt(0, header, sizeof header) != sizeof header || U32(header) < 40) return;
+  const auto width = static_cast<std::int32_t>(U32(header + 4));
+  const auto stored = static_cast<std::int32_t>(U32(header + 8));
+  const unsigned bits = U16(header + 14);
+  if (width <= 0 || stored <= 0 || bits == 0) return;
+  const std::uint64_t w = static_cast<std::uint32_t>(width), h = stored / 2;
+  const std::uint64_t pixels = w * h;
+  const std::uint64_t stride = (w * bits + 31) / 32 * 4;
+  const std::uint64_t held =
+      std::max<std::uint64_t>(stride, 1u << 20) + (bits == 32 ? pixels : 0) + pixels + 3 * pixels;
+  if (held > budget::kDecodedBytes) {
+    throw EInvalidGraphic(
+        Format(msg::kPictureTooCostly, {std::to_string(width), std::to_string(h)}));
+  }
+}
+
 }  // namespace
 
 Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
@@ -139,6 +165,7 @@ Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
   if (std::memcmp(signature, kPngSignature, sizeof signature) == 0) {
     throw EInvalidGraphic(msg::kPngIcon);
   }
+  RefuseCostlyImage(image);
   IconShortfall lacking;
   try {
     Bitmap bitmap = ReadImage(image, lacking);

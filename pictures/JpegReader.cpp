@@ -43,6 +43,9 @@ struct DecodeJob {
   // The picture's size in the file, once its header is read.
   PixelSize full;
   Bitmap* out = nullptr;
+  // Where the rows go when the colours are decoded straight to a run's
+  // size: *out is then one row, and each row is added here as it comes.
+  RowReducer* reduce_into = nullptr;
   bool out_of_memory = false;
   // Stop before decoding, leaving *out empty, when the colour decoding of
   // the file could fail where this one would not (see SamplingUpsamples),
@@ -126,6 +129,7 @@ bool Allocate(DecodeJob& job, JDIMENSION width, JDIMENSION height) noexcept {
   try {
     auto w = static_cast<std::int32_t>(width);
     auto h = static_cast<std::int32_t>(height);
+    if (job.reduce_into) h = 1;
     *job.out = job.output == Output::Gray ? Bitmap::Indexed(w, h, Bitmap::GrayPalette())
                                           : Bitmap::Rgb24(w, h);
     return true;
@@ -265,7 +269,8 @@ void Decode(DecodeJob& job) {
                                         cinfo.output_width * 4, 1);
   }
   while (cinfo.output_scanline < cinfo.output_height) {
-    std::uint8_t* line = job.out->ScanLine(static_cast<std::int32_t>(cinfo.output_scanline));
+    const auto y = static_cast<std::int32_t>(cinfo.output_scanline);
+    std::uint8_t* line = job.out->ScanLine(job.reduce_into ? 0 : y);
     if (cmyk) {
       jpeg_read_scanlines(&cinfo, buffer, 1);
       CmykRow(buffer[0], cinfo.output_width, job.output, line);
@@ -273,6 +278,7 @@ void Decode(DecodeJob& job) {
       JSAMPROW row = line;
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
+    if (job.reduce_into) job.reduce_into->Add(y, line);
   }
   // Whatever follows the last row (trailing garbage, a missing end marker)
   // does not matter to the picture, so the decoding is not finished, only
@@ -302,6 +308,8 @@ struct DecodeRequest {
   // A decoding that might succeed where the colour decoding fails stops
   // before decoding, setting stopped and returning an empty bitmap.
   bool stop_unless_colour_decodes = false;
+  // Rows added here as they are decoded, instead of a bitmap (see DecodeJob).
+  RowReducer* reduce_into = nullptr;
 };
 struct DecodeFindings {
   std::string warning;
@@ -323,6 +331,7 @@ Bitmap DecodeBytes(const std::vector<std::uint8_t>& bytes, const DecodeRequest& 
   job->wish = request.wish;
   job->out = &bitmap;
   job->stop_unless_colour_decodes = request.stop_unless_colour_decodes;
+  job->reduce_into = request.reduce_into;
   decodings.fetch_add(1, std::memory_order_relaxed);
   Decode(*job);
   if (job->out_of_memory) throw std::bad_alloc();
@@ -366,7 +375,7 @@ Bitmap ReadJpeg(ByteSource& source, Output output, const JpegLimits& limits) {
 class JpegGraphic : public Graphic {
  public:
   JpegGraphic(std::vector<std::uint8_t> bytes, std::string kind, const ScaleWish& wish)
-      : bytes_(std::move(bytes)), kind_(std::move(kind)) {
+      : bytes_(std::move(bytes)), kind_(std::move(kind)), wish_(wish) {
     DecodeRequest request;
     request.denominator = 0;
     request.wish = wish;
@@ -398,6 +407,24 @@ class JpegGraphic : public Graphic {
   RunBitmap AsBitmapFor(PixelSize run) const override {
     return Gray(JpegScaleFor(size_, run), true);
   }
+  // For the run it was loaded for, taking its colours: the colours decoded
+  // row by row into the run's size, as Resample makes them of Display(),
+  // kept; the colour bitmap is never held.
+  std::shared_ptr<const std::vector<std::uint8_t>> ReducedColours(PixelSize run) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!wish_.colour || !wish_.Scales() || run != FitSize(size_, wish_) || run == size_ ||
+        display_) {
+      return nullptr;
+    }
+    if (!reduced_colours_) {
+      RowReducer reducer(size_, run, 3);
+      DecodeRequest request{Output::Rgb, {}, 1, {}, false};
+      request.reduce_into = &reducer;
+      DecodeBytes(bytes_, request);
+      reduced_colours_ = std::make_shared<const std::vector<std::uint8_t>>(reducer.Take());
+    }
+    return reduced_colours_;
+  }
 
  private:
   // The gray decoding at 1/denominator, or with larger allowed, at the
@@ -422,6 +449,8 @@ class JpegGraphic : public Graphic {
 
   std::vector<std::uint8_t> bytes_;
   std::string kind_;
+  ScaleWish wish_;
+  mutable std::shared_ptr<const std::vector<std::uint8_t>> reduced_colours_;
   PixelSize size_;
   mutable std::mutex mutex_;
   // The gray decodings at the scales 1, 1/2, 1/4 and 1/8, as made.

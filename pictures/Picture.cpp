@@ -35,7 +35,9 @@ GraphicKinds::GraphicKinds() {
   auto plain = [](std::unique_ptr<Graphic> (*read)(ByteSource&)) {
     return [read](ByteSource& src, const ScaleWish&) { return read(src); };
   };
-  kinds_.push_back({"bmp", "Bitmaps", plain(ReadBitmapGraphic)});
+  kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadBitmapGraphic(src, wish);
+                    }});
   kinds_.push_back({"ico", "Symbole", plain(ReadIconGraphic)});
   for (const char* ext : {"jpg", "jpeg"}) {
     kinds_.push_back({ext, "JPEG-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {
@@ -45,13 +47,17 @@ GraphicKinds::GraphicKinds() {
   kinds_.push_back({"png", "PNG-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
                       return ReadPngGraphic(src, wish);
                     }});
-  kinds_.push_back({"webp", "WebP-Grafikdatei", plain(ReadWebpGraphic)});
+  kinds_.push_back({"webp", "WebP-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadWebpGraphic(src, wish);
+                    }});
   for (const char* ext : {"tif", "tiff"}) {
-    kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish&) {
-                        return ReadTiffGraphic(src, ext);
+    kinds_.push_back({ext, "TIFF-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {
+                        return ReadTiffGraphic(src, ext, wish);
                       }});
   }
-  kinds_.push_back({"gif", "GIF-Grafikdatei", plain(ReadGifGraphic)});
+  kinds_.push_back({"gif", "GIF-Grafikdatei", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadGifGraphic(src, wish);
+                    }});
   kinds_.push_back({"wmf", "Metadateien", plain(ReadMetafile), false});
   kinds_.push_back({"emf", "Erweiterte Metadateien", plain(ReadMetafile), false});
 }
@@ -83,6 +89,14 @@ std::shared_ptr<const Bitmap> RefusedGraphic::Display() const { throw EInvalidGr
 
 std::shared_ptr<const Bitmap> RefusedGraphic::AsBitmap() const { throw EInvalidGraphic(refusal_); }
 
+const Graphic& ReducedGraphic::Whole() const {
+  if (!whole_) {
+    if (!read_) throw EInvalidGraphic(msg::kReadError);
+    whole_ = read_();
+  }
+  return *whole_;
+}
+
 Picture::Picture() : graphic_(std::make_unique<BitmapGraphic>(Bitmap())) {}
 
 void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {
@@ -90,7 +104,14 @@ void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {
   const GraphicKind* kind = GraphicKinds::Instance().Find(ext);
   if (!kind) throw EInvalidGraphic(Format(msg::kUnknownExtension, {ext}));
   FileSource source(path);
-  graphic_ = kind->reader(source, wish);
+  std::unique_ptr<Graphic> graphic = kind->reader(source, wish);
+  if (auto* reduced = dynamic_cast<ReducedGraphic*>(graphic.get())) {
+    reduced->SetWholeReader([path, reader = kind->reader] {
+      FileSource whole(path);
+      return reader(whole, {});
+    });
+  }
+  graphic_ = std::move(graphic);
 }
 
 void Picture::Assign(std::unique_ptr<Graphic> graphic) { graphic_ = std::move(graphic); }

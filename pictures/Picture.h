@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/Bitmap.h"
+#include "pictures/Reduced.h"
 #include "pictures/Resample.h"
 #include "platform/ByteSource.h"
 
@@ -43,6 +44,16 @@ class Graphic {
   // a decoding of it at a reduced scale, never smaller than the run's, from
   // which the run resamples (a JPEG picture is decoded at libjpeg's scales).
   virtual RunBitmap AsBitmapFor(PixelSize) const { return {AsBitmap(), 1}; }
+  // The picture decoded straight to the run's size, when the reader made it
+  // so for the wish it was given (see ReducedPicture); nullptr for any
+  // other size, and for a reader that decodes the picture whole.
+  virtual std::shared_ptr<const ReducedPicture> Reduced(PixelSize) const { return nullptr; }
+  // The colours alone decoded straight to the run's size, as Resample makes
+  // them of Display(), where the reader decodes the gray picture otherwise
+  // (JPEG); nullptr where it does not.
+  virtual std::shared_ptr<const std::vector<std::uint8_t>> ReducedColours(PixelSize) const {
+    return nullptr;
+  }
   // What the reader made up for in a damaged file (rows missing, data it
   // skipped), in words for the user; empty for a sound file.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -83,6 +94,35 @@ class RefusedGraphic : public Graphic {
   PixelSize size_;
   std::string kind_;
   std::string refusal_;
+};
+
+// A picture a reader decoded straight to the size the run takes it at:
+// its size is known, and its pixels as a whole, for another scale or for
+// the picture box, are read again from its file when first asked for.
+class ReducedGraphic : public Graphic {
+ public:
+  ReducedGraphic(PixelSize size, std::string kind, ReducedPicture reduced)
+      : size_(size),
+        kind_(std::move(kind)),
+        reduced_(std::make_shared<const ReducedPicture>(std::move(reduced))) {}
+  std::string Kind() const override { return kind_; }
+  std::shared_ptr<const Bitmap> Display() const override { return Whole().Display(); }
+  std::shared_ptr<const Bitmap> AsBitmap() const override { return Whole().AsBitmap(); }
+  RunBitmap AsBitmapFor(PixelSize run) const override { return Whole().AsBitmapFor(run); }
+  PixelSize Size() const override { return size_; }
+  std::shared_ptr<const ReducedPicture> Reduced(PixelSize run) const override {
+    return run == reduced_->size ? reduced_ : nullptr;
+  }
+  // How to read the picture whole; Picture::LoadFromFile sets it.
+  void SetWholeReader(std::function<std::unique_ptr<Graphic>()> read) { read_ = std::move(read); }
+
+ private:
+  const Graphic& Whole() const;
+  PixelSize size_;
+  std::string kind_;
+  std::shared_ptr<const ReducedPicture> reduced_;
+  std::function<std::unique_ptr<Graphic>()> read_;
+  mutable std::unique_ptr<Graphic> whole_;
 };
 
 // Reads one kind of picture from its bytes; raises the kind's messages. The

@@ -3,12 +3,16 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "pictures/Reduced.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -28,6 +32,9 @@ struct PngJob {
   DecodeLimits limits;
   ScaleWish wish;
   Bitmap* out = nullptr;
+  // Where the rows go when the picture is decoded straight to the run's
+  // size: set up once the header is read, and then no bitmap is made.
+  std::optional<ReducingRows>* reducing = nullptr;
   // Decoded rows in libpng's layout when they need converting: one row, or
   // every row of an interlaced picture.
   std::vector<png_byte>* staging = nullptr;
@@ -92,11 +99,46 @@ bool CheckSize(PngJob& job, png_uint_32 width, png_uint_32 height) noexcept {
   return false;
 }
 
+// A picture the run shrinks is reduced as it is decoded (see ReducingRows).
+bool Reduces(const PngJob& job, png_uint_32 width, png_uint_32 height) noexcept {
+  const PixelSize size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  return job.reducing && ReducesFor(size, job.wish);
+}
+
+// What the decoding holds beside the picture, checked before any of it is
+// allocated: libpng's two rows (the one it unfilters and the one before),
+// of pixel_bytes a pixel as stored or after its transformations, a staging
+// row, and what reducing holds. The picture itself, as a bitmap or as the
+// rows of an interlaced picture, is bounded by the pixel cap.
+bool CheckHeld(PngJob& job, png_uint_32 width, png_uint_32 height, std::uint64_t pixel_bytes,
+               std::uint64_t staging_row, Bitmap::Format format) noexcept {
+  try {
+    const std::uint64_t w = width;
+    std::uint64_t held = 2 * (pixel_bytes * w + 64) + staging_row;
+    if (Reduces(job, width, height)) {
+      const PixelSize size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+      held += ReducingRows::HeldBytes(size, FitSize(size, job.wish), job.wish.colour, format);
+    }
+    if (held <= job.limits.max_decoded_bytes) return true;
+    SetReason(job, Format(msg::kPictureTooCostly, {std::to_string(width), std::to_string(height)}));
+  } catch (...) {
+    job.out_of_memory = true;
+  }
+  return false;
+}
+
 bool Allocate(PngJob& job, png_uint_32 width, png_uint_32 height, bool indexed,
               const Bitmap::Palette& palette, std::uint64_t staging_bytes) noexcept {
   try {
     const auto w = static_cast<std::int32_t>(width);
     const auto h = static_cast<std::int32_t>(height);
+    if (Reduces(job, width, height)) {
+      const PixelSize size{w, h};
+      job.reducing->emplace(size, FitSize(size, job.wish), job.wish.colour);
+      (*job.reducing)->Begin(indexed ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24, palette);
+      job.staging->resize(static_cast<std::size_t>(staging_bytes));
+      return true;
+    }
     *job.out = indexed ? Bitmap::Indexed(w, h, palette) : Bitmap::Rgb24(w, h);
     job.staging->resize(static_cast<std::size_t>(staging_bytes));
     return true;
@@ -188,16 +230,32 @@ void Decode(PngJob& job) {
     direct = !alpha;
   }
   const int passes = png_set_interlace_handling(job.png);
+  const std::uint64_t row_bytes = ChannelsOf(layout) * width;
+  // Reduced, an interlaced picture is held in libpng's layout until its
+  // last pass, its rows whole only then; one that is not needs a row at
+  // most. Cannot overflow: at most 4 bytes for each of kMaxPixels pixels.
+  const bool reduces = Reduces(job, width, height);
+  const std::uint64_t staging_bytes = passes > 1 && (reduces || !direct) ? row_bytes * height
+                                      : direct                           ? 0
+                                                                         : row_bytes;
+  const std::uint64_t stored_bytes =
+      (color == PNG_COLOR_TYPE_PALETTE
+           ? 1
+           : png_get_channels(job.png, job.info) + (transparency ? 1 : 0)) *
+      (depth == 16 ? 2 : 1);
+  if (!CheckHeld(job, width, height, std::max(stored_bytes, ChannelsOf(layout)),
+                 passes > 1 ? 0 : staging_bytes,
+                 indexed ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24)) {
+    Finish(job);
+    return;
+  }
   png_read_update_info(job.png, job.info);
 
-  const std::uint64_t row_bytes = ChannelsOf(layout) * width;
   if (png_get_rowbytes(job.png, job.info) != row_bytes) {
     SetReason(job, "Unerwartete Zeilenlänge");
     Finish(job);
     return;
   }
-  // Cannot overflow: at most 4 bytes for each of kMaxPixels pixels.
-  const std::uint64_t staging_bytes = direct ? 0 : passes > 1 ? row_bytes * height : row_bytes;
   if (!Allocate(job, width, height, indexed, palette, staging_bytes)) {
     job.out_of_memory = true;
     Finish(job);
@@ -206,8 +264,31 @@ void Decode(PngJob& job) {
 
   const auto h = static_cast<std::int32_t>(height);
   const auto w = static_cast<std::int32_t>(width);
-  const Bitmap::Format format = job.out->PixelFormat();
   png_bytep staging = job.staging->data();
+  if (reduces) {
+    ReducingRows& reducing = **job.reducing;
+    const Bitmap::Format format = indexed ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24;
+    if (passes > 1) {
+      for (int pass = 0; pass < passes; ++pass) {
+        for (std::int32_t y = 0; y < h; ++y) {
+          png_read_row(job.png, staging + static_cast<std::size_t>(y) * row_bytes, nullptr);
+        }
+      }
+    }
+    for (std::int32_t y = 0; y < h; ++y) {
+      png_bytep row = staging + (passes > 1 ? static_cast<std::size_t>(y) * row_bytes : 0);
+      if (passes == 1) png_read_row(job.png, direct ? reducing.Row() : row, nullptr);
+      if (passes > 1 && direct) {
+        std::memcpy(reducing.Row(), row, static_cast<std::size_t>(row_bytes));
+      } else if (!direct) {
+        ToBitmapRow(layout, row, w, format, reducing.Row());
+      }
+      reducing.Done(y);
+    }
+    Finish(job);
+    return;
+  }
+  const Bitmap::Format format = job.out->PixelFormat();
   for (int pass = 0; pass < passes; ++pass) {
     for (std::int32_t y = 0; y < h; ++y) {
       if (direct) {
@@ -234,7 +315,8 @@ void Decode(PngJob& job) {
 // Decodes a PNG file; a picture too large once scaled as wished is left
 // undecoded, and its refusal and size are set instead.
 Bitmap ReadPngFor(ByteSource& source, const DecodeLimits& limits, const ScaleWish& wish,
-                  std::string* scaled_refusal, PixelSize* size) {
+                  std::string* scaled_refusal, PixelSize* size,
+                  std::optional<ReducingRows>* reducing = nullptr) {
   Bitmap bitmap;
   std::vector<png_byte> staging;
   std::exception_ptr source_failure;
@@ -245,6 +327,7 @@ Bitmap ReadPngFor(ByteSource& source, const DecodeLimits& limits, const ScaleWis
   job->out = &bitmap;
   job->staging = &staging;
   job->source_failure = &source_failure;
+  job->reducing = reducing;
   Decode(*job);
   if (source_failure) std::rethrow_exception(source_failure);
   if (job->out_of_memory) throw std::bad_alloc();
@@ -254,6 +337,7 @@ Bitmap ReadPngFor(ByteSource& source, const DecodeLimits& limits, const ScaleWis
     return bitmap;
   }
   if (job->reason[0] != '\0') throw EInvalidGraphic(Format(msg::kPngError, {job->reason}));
+  if (reducing && *reducing) *size = {(*reducing)->From().width, (*reducing)->From().height};
   return bitmap;
 }
 
@@ -269,10 +353,12 @@ std::unique_ptr<Graphic> ReadPngGraphic(ByteSource& source, const ScaleWish& wis
                                         const DecodeLimits& limits) {
   std::string scaled_refusal;
   PixelSize size;
-  Bitmap bitmap = ReadPngFor(source, limits, wish, &scaled_refusal, &size);
+  std::optional<ReducingRows> reducing;
+  Bitmap bitmap = ReadPngFor(source, limits, wish, &scaled_refusal, &size, &reducing);
   if (!scaled_refusal.empty()) {
     return std::make_unique<RefusedGraphic>(size, "png", std::move(scaled_refusal));
   }
+  if (reducing) return std::make_unique<ReducedGraphic>(size, "png", reducing->Take());
   return std::make_unique<BitmapGraphic>(std::move(bitmap), "png");
 }
 

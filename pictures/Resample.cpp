@@ -12,50 +12,65 @@ namespace gq {
 
 namespace {
 
-// The source pixels one new pixel is made of, with their weights.
-struct Taps {
-  std::int32_t first = 0;
-  std::vector<float> weights;
-};
+using Taps = ResampleTaps;
 
 // The taps along one side of from pixels, of which the first extent (the
-// whole side, or less) become the to new ones.
-std::vector<Taps> AxisTaps(std::int32_t from, double extent, std::int32_t to) {
-  std::vector<Taps> taps(static_cast<std::size_t>(to));
-  if (from == to && extent == from) {
-    for (std::int32_t i = 0; i < to; ++i) taps[i] = {i, {1.0f}};
-    return taps;
-  }
-  const double scale = extent / to;
-  for (std::int32_t i = 0; i < to; ++i) {
-    Taps& t = taps[i];
-    if (to < extent) {
-      // The new pixel covers [i, i + 1) * scale of the old ones.
-      const double begin = i * scale, end = (i + 1) * scale;
-      t.first = static_cast<std::int32_t>(std::floor(begin));
-      const auto last =
-          std::min<std::int32_t>(from - 1, static_cast<std::int32_t>(std::ceil(end)) - 1);
-      for (std::int32_t j = t.first; j <= last; ++j) {
-        const double overlap = std::min<double>(end, j + 1) - std::max<double>(begin, j);
-        t.weights.push_back(static_cast<float>(overlap / scale));
-      }
-    } else {
-      // The new pixel's centre between the centres of two old ones.
-      const double at = (i + 0.5) * scale - 0.5;
-      const double base = std::floor(at);
-      const double frac = at - base;
-      const auto j = static_cast<std::int32_t>(base);
-      if (j < 0) {
-        t = {0, {1.0f}};
-      } else if (j >= from - 1) {
-        t = {from - 1, {1.0f}};
-      } else {
-        t = {j, {static_cast<float>(1 - frac), static_cast<float>(frac)}};
-      }
+// whole side, or less) become the to new ones; each new pixel's are worked
+// out when asked for, so that a side of millions of pixels costs nothing to
+// hold.
+class Axis {
+ public:
+  Axis(std::int32_t from, double extent, std::int32_t to)
+      : from_(from), to_(to), extent_(extent), scale_(extent / to) {}
+
+  Taps At(std::int32_t i) const {
+    Taps t;
+    if (from_ == to_ && extent_ == from_) {
+      t.first = t.last = i;
+      return t;
     }
+    if (to_ < extent_) {
+      // The new pixel covers [i, i + 1) * scale of the old ones.
+      const double begin = i * scale_, end = (i + 1) * scale_;
+      t.first = static_cast<std::int32_t>(std::floor(begin));
+      t.last = std::min<std::int32_t>(from_ - 1, static_cast<std::int32_t>(std::ceil(end)) - 1);
+      auto weight = [&](std::int32_t j) {
+        const double overlap = std::min<double>(end, j + 1) - std::max<double>(begin, j);
+        return static_cast<float>(overlap / scale_);
+      };
+      t.first_weight = weight(t.first);
+      t.last_weight = weight(t.last);
+      if (t.last > t.first + 1) t.inner_weight = weight(t.first + 1);
+      return t;
+    }
+    // The new pixel's centre between the centres of two old ones.
+    const double at = (i + 0.5) * scale_ - 0.5;
+    const double base = std::floor(at);
+    const double frac = at - base;
+    const auto j = static_cast<std::int32_t>(base);
+    if (j < 0) {
+      t.first = t.last = 0;
+    } else if (j >= from_ - 1) {
+      t.first = t.last = from_ - 1;
+    } else {
+      t.first = j;
+      t.last = j + 1;
+      t.first_weight = static_cast<float>(1 - frac);
+      t.last_weight = static_cast<float>(frac);
+    }
+    return t;
   }
-  return taps;
-}
+
+  // The most old pixels one new pixel is made of.
+  std::int32_t MostTaps() const {
+    if (to_ >= extent_) return 2;
+    return static_cast<std::int32_t>(std::min<double>(from_, std::ceil(scale_) + 2));
+  }
+
+ private:
+  std::int32_t from_, to_;
+  double extent_, scale_;
+};
 
 }  // namespace
 
@@ -95,56 +110,97 @@ std::string ScaledRefusal(PixelSize picture, const ScaleWish& wish) {
   return Format(msg::kScaledTooLarge, {std::to_string(to.width), std::to_string(to.height)});
 }
 
+// Each new pixel is a sum over old ones, its taps in ascending order and
+// in float, first across each old row, then down the rows: the order of
+// the additions is that of the taps whichever way the rows come, so that
+// the new picture is the same to the last bit.
+struct RowReducer::Plan {
+  Plan(PixelSize from, PixelSize to, Extent part)
+      : across(from.width, part.width, to.width), down(from.height, part.height, to.height) {}
+  Axis across, down;
+};
+
+RowReducer::RowReducer(PixelSize from, PixelSize to, int channels, std::optional<Extent> extent,
+                       bool bottom_up)
+    : from_(from),
+      to_(to),
+      channels_(channels),
+      bottom_up_(bottom_up),
+      out_row_(static_cast<std::size_t>(std::max(0, to.width)) * channels) {
+  out_.resize(out_row_ * static_cast<std::size_t>(std::max(0, to.height)));
+  if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+  const Extent part = extent.value_or(Extent{double(from.width), double(from.height)});
+  plan_ = std::make_unique<Plan>(from, to, part);
+  across_.resize(static_cast<std::size_t>(to.width));
+  for (std::int32_t x = 0; x < to.width; ++x) across_[x] = plan_->across.At(x);
+  held_rows_ = plan_->down.MostTaps();
+  held_.resize(out_row_ * static_cast<std::size_t>(held_rows_));
+  sum_.resize(out_row_);
+  pending_ = bottom_up ? to.height - 1 : 0;
+  pending_taps_ = plan_->down.At(pending_);
+}
+
+RowReducer::~RowReducer() = default;
+
+std::int32_t RowReducer::LastRowNeeded() const {
+  if (!plan_) return -1;
+  return plan_->down.At(to_.height - 1).last;
+}
+
+bool RowReducer::Done() const {
+  return !plan_ || (bottom_up_ ? pending_ < 0 : pending_ >= to_.height);
+}
+
+void RowReducer::Add(std::int32_t y, const std::uint8_t* samples) {
+  if (Done()) return;
+  // Rows no new pixel is made of (below the extent) are not kept.
+  if (!bottom_up_ && y < pending_taps_.first) return;
+  if (y > LastRowNeededCached()) return;
+  float* r = held_.data() + out_row_ * static_cast<std::size_t>(y % held_rows_);
+  for (std::int32_t x = 0; x < to_.width; ++x) {
+    const Taps& t = across_[x];
+    for (int c = 0; c < channels_; ++c) {
+      const std::uint8_t* s = samples + c;
+      float sum = 0;
+      sum += t.first_weight * s[static_cast<std::size_t>(t.first) * channels_];
+      for (std::int32_t j = t.first + 1; j < t.last; ++j) {
+        sum += t.inner_weight * s[static_cast<std::size_t>(j) * channels_];
+      }
+      if (t.last > t.first) sum += t.last_weight * s[static_cast<std::size_t>(t.last) * channels_];
+      r[static_cast<std::size_t>(x) * channels_ + c] = sum;
+    }
+  }
+  // The new rows whose old rows have all come.
+  while (!Done() && (bottom_up_ ? y <= pending_taps_.first : y >= pending_taps_.last)) {
+    std::fill(sum_.begin(), sum_.end(), 0.0f);
+    for (std::int32_t j = pending_taps_.first; j <= pending_taps_.last; ++j) {
+      const float w = pending_taps_.Weight(j);  // once a row, not once a pixel
+      const float* held = held_.data() + out_row_ * static_cast<std::size_t>(j % held_rows_);
+      for (std::size_t i = 0; i < out_row_; ++i) sum_[i] += w * held[i];
+    }
+    std::uint8_t* dst = out_.data() + out_row_ * static_cast<std::size_t>(pending_);
+    for (std::size_t i = 0; i < out_row_; ++i) {
+      dst[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum_[i]), 0L, 255L));
+    }
+    pending_ += bottom_up_ ? -1 : 1;
+    if (!Done()) pending_taps_ = plan_->down.At(pending_);
+  }
+}
+
+std::int32_t RowReducer::LastRowNeededCached() {
+  if (last_needed_ < 0) last_needed_ = LastRowNeeded();
+  return last_needed_;
+}
+
+std::vector<std::uint8_t> RowReducer::Take() { return std::move(out_); }
+
 std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,
                                    const std::function<const std::uint8_t*(std::int32_t)>& row,
                                    std::optional<Extent> extent) {
-  const auto out_row = static_cast<std::size_t>(to.width) * channels;
-  std::vector<std::uint8_t> out(out_row * static_cast<std::size_t>(to.height));
-  if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return out;
-  const Extent part = extent.value_or(Extent{double(from.width), double(from.height)});
-  const std::vector<Taps> across = AxisTaps(from.width, part.width, to.width);
-  const std::vector<Taps> down = AxisTaps(from.height, part.height, to.height);
-
-  // Source rows resampled across, kept while new rows still need them.
-  std::deque<std::pair<std::int32_t, std::vector<float>>> rows;
-  std::int32_t next_row = 0;
-  auto across_row = [&](std::int32_t y) -> const std::vector<float>& {
-    while (next_row <= y) {
-      const std::uint8_t* src = row(next_row);
-      std::vector<float> r(out_row);
-      for (std::int32_t x = 0; x < to.width; ++x) {
-        const Taps& t = across[x];
-        for (int c = 0; c < channels; ++c) {
-          float sum = 0;
-          for (std::size_t k = 0; k < t.weights.size(); ++k) {
-            sum += t.weights[k] * src[(static_cast<std::size_t>(t.first) + k) * channels + c];
-          }
-          r[static_cast<std::size_t>(x) * channels + c] = sum;
-        }
-      }
-      rows.emplace_back(next_row++, std::move(r));
-    }
-    for (const auto& [index, r] : rows) {
-      if (index == y) return r;
-    }
-    return rows.back().second;  // not reached: y is always still kept
-  };
-
-  std::vector<float> sum(out_row);
-  for (std::int32_t y = 0; y < to.height; ++y) {
-    const Taps& t = down[y];
-    while (!rows.empty() && rows.front().first < t.first) rows.pop_front();
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      const std::vector<float>& r = across_row(t.first + static_cast<std::int32_t>(k));
-      for (std::size_t i = 0; i < out_row; ++i) sum[i] += t.weights[k] * r[i];
-    }
-    std::uint8_t* dst = out.data() + out_row * static_cast<std::size_t>(y);
-    for (std::size_t i = 0; i < out_row; ++i) {
-      dst[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
-    }
-  }
-  return out;
+  RowReducer reducer(from, to, channels, extent);
+  const std::int32_t last = reducer.LastRowNeeded();
+  for (std::int32_t y = 0; y <= last; ++y) reducer.Add(y, row(y));
+  return reducer.Take();
 }
 
 }  // namespace gq

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ PixelSize FitSize(PixelSize picture, std::optional<std::int32_t> width,
 struct ScaleWish {
   std::optional<std::int32_t> width;
   std::optional<std::int32_t> height;
+  // The run takes the picture's colours too.
+  bool colour = false;
   bool Scales() const { return width.has_value() || height.has_value(); }
 };
 
@@ -53,6 +56,59 @@ std::string ScaledRefusal(PixelSize picture, const ScaleWish& wish);
 struct Extent {
   double width = 0, height = 0;
 };
+// The same resampling with the rows handed over as they come, each once and
+// whole: top first, or with bottom_up from the bottom, as a reader of a
+// bottom-up file has them. Holds the new picture and, of the old one, only
+// the rows resampled across that the pending new row is made of; the new
+// picture is the same to the last bit as Resample's, whichever way the
+// rows come. Rows past LastRowNeeded may be left out.
+// The old pixels one new pixel is made of along one side, first to last,
+// with their weights: the first's, the last's, and that of each pixel
+// between them, which a shrinking side covers wholly so that all weigh the
+// same.
+struct ResampleTaps {
+  std::int32_t first = 0, last = 0;
+  float first_weight = 1, inner_weight = 1, last_weight = 1;
+  float Weight(std::int32_t j) const {
+    return j == first ? first_weight : j == last ? last_weight : inner_weight;
+  }
+};
+
+class RowReducer {
+ public:
+  RowReducer(PixelSize from, PixelSize to, int channels,
+             std::optional<Extent> extent = std::nullopt, bool bottom_up = false);
+  ~RowReducer();
+  RowReducer(const RowReducer&) = delete;
+  RowReducer& operator=(const RowReducer&) = delete;
+  // Row y of the old picture, channels x from.width samples.
+  void Add(std::int32_t y, const std::uint8_t* samples);
+  // The last old row any new pixel is made of (-1 for an empty picture).
+  std::int32_t LastRowNeeded() const;
+  // True once every new row is made.
+  bool Done() const;
+  // The new rows, top first, once every old row has come.
+  std::vector<std::uint8_t> Take();
+
+ private:
+  struct Plan;
+  std::int32_t LastRowNeededCached();
+  PixelSize from_, to_;
+  int channels_;
+  bool bottom_up_;
+  std::size_t out_row_;
+  std::vector<std::uint8_t> out_;
+  std::unique_ptr<Plan> plan_;
+  std::vector<ResampleTaps> across_;
+  // The old rows resampled across, in a ring of held_rows_ rows by index.
+  std::int32_t held_rows_ = 0;
+  std::vector<float> held_;
+  std::vector<float> sum_;
+  std::int32_t pending_ = 0;  // the next new row to make
+  ResampleTaps pending_taps_;
+  std::int32_t last_needed_ = -1;
+};
+
 std::vector<std::uint8_t> Resample(PixelSize from, PixelSize to, int channels,
                                    const std::function<const std::uint8_t*(std::int32_t)>& row,
                                    std::optional<Extent> extent = std::nullopt);

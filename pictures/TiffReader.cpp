@@ -9,8 +9,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "pictures/Reduced.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -94,8 +96,8 @@ void SilenceGlobalHandlers() {
 
 class Reader {
  public:
-  Reader(std::vector<std::uint8_t> bytes, const DecodeLimits& limits)
-      : bytes_(std::move(bytes)), limits_(limits) {
+  Reader(std::vector<std::uint8_t> bytes, const DecodeLimits& limits, const ScaleWish& wish = {})
+      : bytes_(std::move(bytes)), limits_(limits), wish_(wish) {
     file_.data = bytes_.data();
     file_.size = bytes_.size();
   }
@@ -322,11 +324,14 @@ class Reader {
       TIFFRGBAImage* image;
       ~End() { TIFFRGBAImageEnd(image); }
     } end{&image};
-    image.req_orientation = ORIENTATION_TOPLEFT;
     // The raster is filled in bands of whole strips or tiles, about 16 MiB
-    // of RGBA each, where the file's rows run from the top; else whole.
+    // of RGBA each, where the file's rows run from the top or from the
+    // bottom (the bands then taken as stored, the rows placed from the
+    // bottom up); else whole, turned by libtiff.
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+    const bool from_bottom = orientation == ORIENTATION_BOTLEFT;
+    image.req_orientation = from_bottom ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
     std::uint32_t unit = 0;
     if (TIFFIsTiled(tif_)) {
       TIFFGetField(tif_, TIFFTAG_TILELENGTH, &unit);
@@ -335,16 +340,29 @@ class Reader {
     }
     const std::uint64_t row_bytes = std::uint64_t{4} * static_cast<std::uint64_t>(width_);
     std::uint64_t band = static_cast<std::uint64_t>(height_);
-    if (orientation == ORIENTATION_TOPLEFT && unit > 0 && unit < band) {
+    if ((orientation == ORIENTATION_TOPLEFT || from_bottom) && unit > 0 && unit < band) {
       const std::uint64_t target = std::min(std::uint64_t{1} << 24, limits_.max_decoded_bytes);
       const std::uint64_t units = std::max<std::uint64_t>(1, target / (row_bytes * unit));
       band = std::min<std::uint64_t>(band, units * unit);
     }
-    if (row_bytes * band > limits_.max_decoded_bytes) {
+    // Straight to the run's size where it scales the picture: the rows of
+    // each band go into the reduced picture, and no bitmap is made.
+    const PixelSize size{width_, height_}, to = FitSize(size, wish_);
+    const bool reduces = ReducesFor(size, wish_);
+    const std::uint64_t reducing_bytes =
+        reduces ? ReducingRows::HeldBytes(size, to, wish_.colour, Bitmap::Format::Rgb24) : 0;
+    if (row_bytes * band + reducing_bytes > limits_.max_decoded_bytes) {
       Fail(Format(msg::kPictureTooCostly, {std::to_string(width_), std::to_string(height_)}));
     }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width_ * band));
-    Bitmap bitmap = Bitmap::Rgb24(width_, height_);
+    std::optional<ReducingRows> reducing;
+    Bitmap bitmap;
+    if (reduces) {
+      reducing.emplace(size, to, wish_.colour, from_bottom);
+      reducing->Begin(Bitmap::Format::Rgb24, {});
+    } else {
+      bitmap = Bitmap::Rgb24(width_, height_);
+    }
     for (std::int32_t top = 0; top < height_; top += static_cast<std::int32_t>(band)) {
       const auto rows =
           static_cast<std::uint32_t>(std::min<std::uint64_t>(band, std::uint64_t(height_ - top)));
@@ -354,26 +372,36 @@ class Reader {
       }
       for (std::uint32_t r = 0; r < rows; ++r) {
         const std::uint32_t* in = raster.data() + static_cast<std::size_t>(r) * width_;
-        std::uint8_t* out = bitmap.ScanLine(top + static_cast<std::int32_t>(r));
+        const std::int32_t stored = top + static_cast<std::int32_t>(r);
+        const std::int32_t y = from_bottom ? height_ - 1 - stored : stored;
+        std::uint8_t* out = reducing ? reducing->Row() : bitmap.ScanLine(y);
         for (std::int32_t x = 0; x < width_; ++x) {
           const std::uint32_t a = TIFFGetA(in[x]);
           out[3 * x] = PremultipliedOverWhite(TIFFGetR(in[x]), a);
           out[3 * x + 1] = PremultipliedOverWhite(TIFFGetG(in[x]), a);
           out[3 * x + 2] = PremultipliedOverWhite(TIFFGetB(in[x]), a);
         }
+        if (reducing) reducing->Done(y);
       }
     }
+    if (reducing) reduced_ = reducing->Take();
     return bitmap;
   }
 
   std::vector<std::uint8_t> bytes_;
   DecodeLimits limits_;
+  ScaleWish wish_;
   MemoryFile file_;
   TIFF* tif_ = nullptr;
   std::int32_t width_ = 0, height_ = 0;
   std::uint32_t bits_ = 1, samples_ = 1;
   bool alpha_ = false, premultiplied_ = false;
   std::vector<std::uint8_t> row_;
+
+ public:
+  // The picture decoded straight to the wished size, where it was.
+  std::optional<ReducedPicture> reduced_;
+  PixelSize Size() const { return {width_, height_}; }
 };
 
 }  // namespace
@@ -383,8 +411,15 @@ Bitmap ReadTiff(ByteSource& source, const DecodeLimits& limits) {
   return reader.Read();
 }
 
-std::unique_ptr<Graphic> ReadTiffGraphic(ByteSource& source, std::string kind) {
-  return std::make_unique<BitmapGraphic>(ReadTiff(source), std::move(kind));
+std::unique_ptr<Graphic> ReadTiffGraphic(ByteSource& source, std::string kind,
+                                         const ScaleWish& wish) {
+  Reader reader(source.ReadAll(), {}, wish);
+  Bitmap bitmap = reader.Read();
+  if (reader.reduced_) {
+    return std::make_unique<ReducedGraphic>(reader.Size(), std::move(kind),
+                                            std::move(*reader.reduced_));
+  }
+  return std::make_unique<BitmapGraphic>(std::move(bitmap), std::move(kind));
 }
 
 }  // namespace gq

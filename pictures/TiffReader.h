@@ -27,7 +27,10 @@ inline constexpr const char* kTiffError = "TIFF-Fehler: %s";
 // "TIFF-Fehler: <reason>" with libtiff's first error; libtiff prints nothing.
 Bitmap ReadTiff(ByteSource& source, const DecodeLimits& limits = {});
 
-// The graphic of the kinds "tif" and "tiff".
-std::unique_ptr<Graphic> ReadTiffGraphic(ByteSource& source, std::string kind = "tif");
+// The graphic of the kinds "tif" and "tiff"; a picture read through RGBA
+// (tiles and the other layouts) is decoded straight to the scaled size
+// when the wish scales it (see ReducingRows).
+std::unique_ptr<Graphic> ReadTiffGraphic(ByteSource& source, std::string kind = "tif",
+                                         const ScaleWish& wish = {});
 
 }  // namespace gq

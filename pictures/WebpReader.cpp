@@ -6,8 +6,12 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "pictures/Reduced.h"
+#include "pictures/Samples.h"
 #include "platform/Exceptions.h"
 
 namespace gq {
@@ -54,10 +58,12 @@ void RefuseIfCutShort(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Decodes a still picture into the bitmap, through a staging buffer of
-// RGBA when it has alpha.
-Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFeatures& features) {
+// RGBA when it has alpha; reducing, the decoded rows go one by one into the
+// reduced picture instead, and no bitmap is made.
+Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFeatures& features,
+                   ReducingRows* reducing) {
   const std::int32_t w = features.width, h = features.height;
-  Bitmap bitmap = Bitmap::Rgb24(w, h);
+  Bitmap bitmap = reducing ? Bitmap() : Bitmap::Rgb24(w, h);
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) Fail(VP8_STATUS_INVALID_PARAM);
   std::vector<std::uint8_t> rgba;
@@ -68,7 +74,7 @@ Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFe
   WebPRGBABuffer& out = config.output.u.RGBA;
   config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
-  if (features.has_alpha) {
+  if (features.has_alpha || reducing) {
     rgba.resize(static_cast<std::size_t>(size));
     out.rgba = rgba.data();
   } else {
@@ -79,6 +85,18 @@ Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFe
   const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) Fail(status);
+  if (reducing) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * stride;
+      if (features.has_alpha) {
+        ToBitmapRow(Samples::Rgba, row, w, Bitmap::Format::Rgb24, reducing->Row());
+      } else {
+        std::memcpy(reducing->Row(), row, static_cast<std::size_t>(stride));
+      }
+      reducing->Done(y);
+    }
+    return bitmap;
+  }
   if (features.has_alpha) {
     for (std::int32_t y = 0; y < h; ++y) {
       ToBitmapRow(Samples::Rgba, rgba.data() + static_cast<std::size_t>(y) * stride, w,
@@ -93,7 +111,8 @@ Bitmap DecodeStill(const std::vector<std::uint8_t>& bytes, const WebPBitstreamFe
 // is decoded in a buffer of its own size and the canvas is never held
 // beside the bitmap (libwebp's animation decoder keeps two canvases of RGBA).
 Bitmap DecodeFirstFrame(const std::vector<std::uint8_t>& bytes,
-                        const WebPBitstreamFeatures& features, const DecodeLimits& limits) {
+                        const WebPBitstreamFeatures& features, const DecodeLimits& limits,
+                        ReducingRows* reducing) {
   const WebPData data{bytes.data(), bytes.size()};
   struct DemuxDeleter {
     void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
@@ -137,21 +156,25 @@ Bitmap DecodeFirstFrame(const std::vector<std::uint8_t>& bytes,
   if (status != VP8_STATUS_OK) {
     Fail("Das erste Bild der Animation kann nicht decodiert werden");
   }
-  Bitmap bitmap = Bitmap::Rgb24(w, h);
+  Bitmap bitmap = reducing ? Bitmap() : Bitmap::Rgb24(w, h);
   const std::size_t row_bytes = std::size_t{3} * static_cast<std::size_t>(w);
   for (std::int32_t y = 0; y < h; ++y) {
-    std::uint8_t* out = bitmap.ScanLine(y);
+    std::uint8_t* out = reducing ? reducing->Row() : bitmap.ScanLine(y);
     std::memset(out, 255, row_bytes);
-    if (y < frame.y_offset || y >= frame.y_offset + frame.height) continue;
-    ToBitmapRow(Samples::Rgba, rgba.data() + static_cast<std::size_t>(y - frame.y_offset) * stride,
-                frame.width, Bitmap::Format::Rgb24, out + std::size_t{3} * frame.x_offset);
+    if (y >= frame.y_offset && y < frame.y_offset + frame.height) {
+      ToBitmapRow(Samples::Rgba,
+                  rgba.data() + static_cast<std::size_t>(y - frame.y_offset) * stride, frame.width,
+                  Bitmap::Format::Rgb24, out + std::size_t{3} * frame.x_offset);
+    }
+    if (reducing) reducing->Done(y);
   }
   return bitmap;
 }
 
-}  // namespace
-
-Bitmap ReadWebp(ByteSource& source, const DecodeLimits& limits) {
+// Reads the picture, straight to the wished size where the wish scales it
+// (*reduced set, and an empty bitmap returned).
+Bitmap ReadWebpFor(ByteSource& source, const DecodeLimits& limits, const ScaleWish& wish,
+                   std::optional<ReducedPicture>* reduced, PixelSize* size) {
   const std::vector<std::uint8_t> bytes = source.ReadAll();
   if (bytes.empty()) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
   WebPBitstreamFeatures features;
@@ -162,12 +185,36 @@ Bitmap ReadWebp(ByteSource& source, const DecodeLimits& limits) {
                                           static_cast<std::uint64_t>(features.height), limits);
   if (!refusal.empty()) Fail(refusal);
   RefuseIfCutShort(bytes);
-  return features.has_animation ? DecodeFirstFrame(bytes, features, limits)
-                                : DecodeStill(bytes, features);
+  *size = {features.width, features.height};
+  const PixelSize to = FitSize(*size, wish);
+  std::optional<ReducingRows> reducing;
+  if (ReducesFor(*size, wish)) {
+    // The decoded picture in RGBA, which reducing takes the place of the
+    // bitmap beside, is bounded by the pixel cap as the bitmap is.
+    reducing.emplace(*size, to, wish.colour);
+    reducing->Begin(Bitmap::Format::Rgb24, {});
+  }
+  ReducingRows* into = reducing ? &*reducing : nullptr;
+  Bitmap bitmap = features.has_animation ? DecodeFirstFrame(bytes, features, limits, into)
+                                         : DecodeStill(bytes, features, into);
+  if (reducing) *reduced = reducing->Take();
+  return bitmap;
 }
 
-std::unique_ptr<Graphic> ReadWebpGraphic(ByteSource& source) {
-  return std::make_unique<BitmapGraphic>(ReadWebp(source), "webp");
+}  // namespace
+
+Bitmap ReadWebp(ByteSource& source, const DecodeLimits& limits) {
+  std::optional<ReducedPicture> reduced;
+  PixelSize size;
+  return ReadWebpFor(source, limits, {}, &reduced, &size);
+}
+
+std::unique_ptr<Graphic> ReadWebpGraphic(ByteSource& source, const ScaleWish& wish) {
+  std::optional<ReducedPicture> reduced;
+  PixelSize size;
+  Bitmap bitmap = ReadWebpFor(source, {}, wish, &reduced, &size);
+  if (reduced) return std::make_unique<ReducedGraphic>(size, "webp", std::move(*reduced));
+  return std::make_unique<BitmapGraphic>(std::move(bitmap), "webp");
 }
 
 }  // namespace gq

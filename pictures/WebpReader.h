@@ -23,6 +23,8 @@ inline constexpr const char* kWebpError = "WebP-Fehler: %s";
 Bitmap ReadWebp(ByteSource& source, const DecodeLimits& limits = {});
 
 // The graphic of the kind "webp".
-std::unique_ptr<Graphic> ReadWebpGraphic(ByteSource& source);
+// Decoded straight to the scaled size when the wish scales it (see
+// ReducingRows).
+std::unique_ptr<Graphic> ReadWebpGraphic(ByteSource& source, const ScaleWish& wish = {});
 
 }  // namespace gq

@@ -39,6 +39,8 @@ void PictureSource::TakeAsBitmap() {
   rgb_row_ = {};
   colours_.reset();
   colours_taken_ = false;
+  reduced_.reset();
+  reduced_colours_.reset();
   const PixelSize size = graphic.Size();
   const PixelSize to = FitSize(size, scale_width_, scale_height_);
   if (to == size) {
@@ -52,6 +54,14 @@ void PictureSource::TakeAsBitmap() {
     bitmap_.reset();
     bitmap_ = graphic.AsBitmap();
     throw EInvalidGraphic(refusal);
+  }
+  // A picture the reader decoded straight to the run's size is taken so.
+  reduced_ = graphic.Reduced(to);
+  if (reduced_) {
+    bitmap_.reset();
+    scaled_ = reduced_->gray;
+    scaled_size_ = to;
+    return;
   }
   // A picture the run shrinks may come decoded smaller, though never
   // smaller than the run's size.
@@ -86,6 +96,11 @@ const std::uint8_t* PictureSource::Row(std::int32_t y) {
 
 void PictureSource::TakeColours() {
   colours_taken_ = true;
+  // Decoded straight to the run's size where the reader can.
+  if (scaled_size_) {
+    reduced_colours_ = picture_.GetGraphic().ReducedColours(*scaled_size_);
+    if (reduced_colours_) return;
+  }
   // The colours are those shown (a JPEG picture is taken as its gray
   // decoding but shown in colour); a gray picture's are its gray values.
   colours_ = picture_.GetGraphic().Display();
@@ -95,8 +110,19 @@ void PictureSource::TakeColours() {
 }
 
 const std::uint8_t* PictureSource::ColourRow(std::int32_t y) {
-  if (!bitmap_) return nullptr;
+  // The reduced colours, or none for a gray picture; a picture reduced for
+  // a run that did not wish its colours is read whole for them.
+  if (reduced_ && (!reduced_->rgb.empty() || !reduced_->has_colours)) {
+    if (reduced_->rgb.empty()) return nullptr;
+    return reduced_->rgb.data() +
+           std::size_t{3} * static_cast<std::size_t>(y) * reduced_->size.width;
+  }
+  if (!bitmap_ && !reduced_) return nullptr;
   if (!colours_taken_) TakeColours();
+  if (reduced_colours_) {
+    return reduced_colours_->data() +
+           std::size_t{3} * static_cast<std::size_t>(y) * scaled_size_->width;
+  }
   if (!colours_) return nullptr;
   if (!scaled_size_) return RgbRow(y);
   if (scaled_colours_.empty()) {

@@ -23,7 +23,8 @@ class PictureSource : public GrayPicture {
   // Loads a file, keeping the held picture when loading fails. A new
   // picture is taken as it is, whatever the last one was scaled to. The
   // wish tells the reader the scale the run is going to ask with ScaleTo,
-  // so that it can refuse or shrink the picture before decoding it whole.
+  // and whether it takes the colours, so that it can refuse or shrink the
+  // picture before decoding it whole, or decode it straight to that scale.
   void LoadFromFile(const std::string& path, const ScaleWish& wish = {});
   // Scales the held picture for runs: to a width, a height, or to fit
   // inside both (see FitSize); neither takes it as it is.
@@ -54,6 +55,9 @@ class PictureSource : public GrayPicture {
 
   Picture picture_;
   std::shared_ptr<const Bitmap> bitmap_;  // taken by the last TakeAsBitmap
+  // Taken instead of a bitmap when the reader decoded the picture straight
+  // to the run's size.
+  std::shared_ptr<const ReducedPicture> reduced_;
   std::vector<std::uint8_t> row_;
   std::optional<std::int32_t> scale_width_, scale_height_;
   // The gray values at the scaled size, when the picture is scaled.
@@ -65,6 +69,8 @@ class PictureSource : public GrayPicture {
   std::shared_ptr<const Bitmap> colours_;
   std::vector<std::uint8_t> rgb_row_;
   std::vector<std::uint8_t> scaled_colours_;
+  // The colours the reader decoded straight to the run's size (JPEG).
+  std::shared_ptr<const std::vector<std::uint8_t>> reduced_colours_;
 };
 
 // The built-in picture as a graphic.

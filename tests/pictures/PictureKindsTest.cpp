@@ -429,7 +429,8 @@ TEST(PictureKinds, APngTooLargeOnceScaledIsRefusedFromItsHeader) {
   EXPECT_EQ(test::Refusal([&] { graphic->AsBitmap(); }), refusal);
   EXPECT_EQ(test::Refusal([&] { graphic->Display(); }), refusal);
 
-  // A wish the picture can take, or none, decodes it as before.
+  // A wish the picture can take, or none, decodes it as before: whole, or
+  // straight to the scaled size as the whole picture resampled.
   struct Case {
     const char* file;
     ScaleWish wish;
@@ -442,9 +443,116 @@ TEST(PictureKinds, APngTooLargeOnceScaledIsRefusedFromItsHeader) {
     MemorySource source(bytes);
     const std::unique_ptr<Graphic> read = ReadPngGraphic(source, c.wish);
     const Bitmap plain = Decode("png", bytes);
-    EXPECT_EQ(test::RgbOfBitmap(*read->AsBitmap()), test::RgbOfBitmap(plain));
-    EXPECT_EQ(read->Size(), (PixelSize{plain.Width(), plain.Height()}));
+    const PixelSize size{plain.Width(), plain.Height()};
+    EXPECT_EQ(read->Size(), size);
+    const PixelSize to = FitSize(size, c.wish);
+    if (to == size) {
+      EXPECT_EQ(test::RgbOfBitmap(*read->AsBitmap()), test::RgbOfBitmap(plain));
+      continue;
+    }
+    const std::shared_ptr<const ReducedPicture> reduced = read->Reduced(to);
+    ASSERT_NE(reduced, nullptr);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(size.width));
+    EXPECT_EQ(reduced->gray, Resample(size, to, 1, [&](std::int32_t y) {
+                plain.GrayRow(y, row.data());
+                return row.data();
+              }));
   }
+}
+
+// Small files of pictures narrow or wide beyond any photograph, read for
+// a run that scales them: decoded straight to the run's size without the
+// picture ever held, or refused for what their decoding would hold before
+// any of it is allocated. Before, each took seconds to minutes, and up to
+// 2 GiB.
+TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::vector<std::uint8_t> file;
+    ScaleWish wish;
+    std::string refusal;  // empty: read, its reduced gray all of one value
+    std::uint8_t gray = 0;
+  } cases[] = {
+      {"PNG 1 x 300,000", "png", test::BlackPng(1, 300000), {std::nullopt, 1}, ""},
+      {"PNG 1 x 2^22 interlaced",
+       "png",
+       test::BlackPngOf(1, 1 << 22, false, true),
+       {std::nullopt, 200},
+       ""},
+      {"BMP RLE8 1 x 2^20", "bmp", test::RleBitmap(1, 1 << 20), {std::nullopt, 200}, ""},
+      {"PNG 2^28 x 1 RGB interlaced",
+       "png",
+       test::BlackPngOf(1u << 28, 1, true, true),
+       {200, std::nullopt},
+       "PNG-Fehler: Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+      {"ICO 2^28 x 1, 32 bits",
+       "ico",
+       test::CutIcon(1 << 28, 1, 4062),
+       {200, std::nullopt},
+       "Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+      // A white screen of 16384 x 16384 around one pixel of gray 1.
+      {"GIF 16384^2 screen",
+       "gif",
+       test::GifOnLargeScreen(16384, 16384, 1),
+       {200, std::nullopt},
+       "",
+       255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LT(c.file.size(), 1u << 20);
+    test::ResetPeak();
+    const long before = test::PeakKiB();
+    std::unique_ptr<Graphic> graphic;
+    const std::string refusal = test::Refusal([&] {
+      MemorySource source(c.file);
+      graphic = GraphicKinds::Instance().Find(c.kind)->reader(source, c.wish);
+    });
+    EXPECT_LT(test::PeakKiB() - before, 64 * 1024);
+    EXPECT_EQ(refusal, c.refusal);
+    if (!c.refusal.empty()) continue;
+    ASSERT_NE(graphic, nullptr);
+    const PixelSize to = FitSize(graphic->Size(), c.wish);
+    const std::shared_ptr<const ReducedPicture> reduced = graphic->Reduced(to);
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(reduced->gray, std::vector<std::uint8_t>(std::size_t(to.width) * to.height, c.gray));
+  }
+}
+
+// A tiled TIFF whose rows are stored from the bottom (orientation 4) is
+// read in bands as stored and its rows placed from the bottom up, whole or
+// straight to a run's size: the same picture as turned by libtiff, where
+// before the whole picture was held as RGBA beside the bitmap.
+TEST(PictureKinds, ATiffStoredFromTheBottomIsReadInBands) {
+  for (std::uint16_t orientation : {1, 4}) {
+    SCOPED_TRACE(orientation);
+    const std::vector<std::uint8_t> file = test::TiledTiff(48, 64, 16, orientation, true);
+    const Bitmap whole = Decode("tif", file);
+    ASSERT_EQ(whole.Height(), 64);
+    std::vector<std::uint8_t> gray(48);
+    for (std::int32_t y = 0; y < 64; ++y) {
+      whole.GrayRow(y, gray.data());
+      const int stored = orientation == 4 ? 63 - y : y;
+      EXPECT_EQ(gray, std::vector<std::uint8_t>(48, std::uint8_t(stored % 16))) << y;
+    }
+    MemorySource source(file);
+    const std::unique_ptr<Graphic> read = ReadTiffGraphic(source, "tif", {12, std::nullopt});
+    const std::shared_ptr<const ReducedPicture> reduced = read->Reduced({12, 16});
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(reduced->gray, Resample({48, 64}, {12, 16}, 1, [&](std::int32_t y) {
+                whole.GrayRow(y, gray.data());
+                return gray.data();
+              }));
+  }
+  // 16384 x 16384 in tiles of 256, from the bottom, for a run 200 wide.
+  const std::vector<std::uint8_t> large = test::TiledTiff(16384, 16384, 256, 4);
+  test::ResetPeak();
+  const long before = test::PeakKiB();
+  MemorySource source(large);
+  const std::unique_ptr<Graphic> read = ReadTiffGraphic(source, "tif", {200, std::nullopt});
+  EXPECT_LT(test::PeakKiB() - before, 96 * 1024);
+  ASSERT_NE(read->Reduced({200, 200}), nullptr);
 }
 
 // A GIF screen of 16384 x 16384 around a frame of one pixel, with every

@@ -284,6 +284,70 @@ TEST(PictureSource, AJpegLoadedForAShrinkingRunKeepsItsSizeAndColours) {
   }
 }
 
+// A picture the reader decodes straight to the run's size gives the run the
+// gray values and colours of the picture decoded whole and resampled; its
+// colours, not wished, and another scale come from reading it whole again.
+TEST(PictureSource, APictureReducedAsItIsDecodedIsThePictureDecodedWhole) {
+  const std::string data = std::string(GQ_TEST_DATA) + "/";
+  struct Case {
+    const char* file;
+    std::optional<std::int32_t> width, height;
+    bool colour;
+  } cases[] = {
+      {"pngsuite/png/basn2c08.png", 7, std::nullopt, true},  // RGB
+      {"pngsuite/png/basi2c08.png", 7, std::nullopt, true},  // RGB, interlaced
+      {"pngsuite/png/basn3p04.png", std::nullopt, 5, true},  // a palette
+      {"pngsuite/png/basn6a16.png", 11, std::nullopt,
+       false},                                                // RGBA of 16 bits, colours not wished
+      {"pngsuite/png/basn0g08.png", 3, std::nullopt, true},   // gray: no colours
+      {"pngsuite/png/basi4a08.png", 50, std::nullopt, true},  // gray and alpha, interlaced, grown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PictureSource whole, wished;
+    whole.LoadFromFile(data + c.file);
+    wished.LoadFromFile(data + c.file, {c.width, c.height, c.colour});
+    EXPECT_EQ(wished.OriginalSize(), whole.OriginalSize());
+    for (PictureSource* source : {&whole, &wished}) {
+      source->ScaleTo(c.width, c.height);
+      source->TakeAsBitmap();
+    }
+    ASSERT_EQ(wished.Width(), whole.Width());
+    ASSERT_EQ(wished.Height(), whole.Height());
+    EXPECT_EQ(GrayOf(wished), GrayOf(whole));
+    EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+    // Another scale than the wished one.
+    for (PictureSource* source : {&whole, &wished}) {
+      source->ScaleTo(4, std::nullopt);
+      source->TakeAsBitmap();
+    }
+    EXPECT_EQ(GrayOf(wished), GrayOf(whole));
+    EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+    EXPECT_EQ(wished.Display()->Width(), whole.Display()->Width());
+  }
+}
+
+// A JPEG loaded for a run that takes its colours has them decoded row by
+// row straight to the run's size, once: the colours of the picture decoded
+// whole and resampled.
+TEST(PictureSource, AJpegsColoursForAShrinkingRunAreThoseOfTheWholePicture) {
+  test::TempDir dir;
+  test::WriteFile(dir / "photo.jpg", test::ReadFile(kJpegDir + "testorig.jpg"));
+  PictureSource whole, wished;
+  whole.LoadFromFile(dir / "photo.jpg");
+  wished.LoadFromFile(dir / "photo.jpg", {21, std::nullopt, true});
+  for (PictureSource* source : {&whole, &wished}) {
+    source->ScaleTo(21, std::nullopt);
+    source->TakeAsBitmap();
+  }
+  const std::uint64_t before = JpegDecodings();
+  EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+  EXPECT_EQ(JpegDecodings() - before, 2u);  // one each
+  wished.TakeAsBitmap();
+  EXPECT_EQ(ColoursOf(wished), ColoursOf(whole));
+  EXPECT_EQ(JpegDecodings() - before, 2u) << "kept";
+}
+
 TEST(PictureSource, FailedLoadsKeepTheHeldPicture) {
   test::TempDir dir;
   struct Case {

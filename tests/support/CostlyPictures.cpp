@@ -10,6 +10,7 @@
 #include <string>
 
 #include <jpeglib.h>
+#include <webp/encode.h>
 
 namespace gq::test {
 
@@ -56,7 +57,7 @@ struct Entry {
   std::uint32_t count, value;
 };
 
-void PutDirectory(std::vector<std::uint8_t>& b, std::initializer_list<Entry> entries) {
+void PutDirectory(std::vector<std::uint8_t>& b, const std::vector<Entry>& entries) {
   SetLe(b, 4, static_cast<std::uint32_t>(b.size()), 4);
   PutLe(b, static_cast<std::uint32_t>(entries.size()), 2);
   for (const Entry& e : entries) {
@@ -76,31 +77,19 @@ std::size_t Segment(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker) 
   std::abort();
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> BlackPng(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  PutBe32(header, width);
-  PutBe32(header, height);
-  header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit gray, not interlaced
-  PngChunk(png, "IHDR", header);
-
-  // The rows (a filter byte and the samples, all zero) in pieces of about a
-  // megabyte through one deflate stream.
+// n zero bytes through one deflate stream, in pieces of a megabyte.
+std::vector<std::uint8_t> DeflatedZeros(std::uint64_t n) {
   z_stream z{};
   Require(deflateInit(&z, 9) == Z_OK);
-  const std::uint64_t row = std::uint64_t{width} + 1;
-  const std::uint64_t rows_a_piece = std::max<std::uint64_t>(1, (1u << 20) / row);
-  const std::vector<std::uint8_t> piece(static_cast<std::size_t>(row * rows_a_piece), 0);
+  const std::vector<std::uint8_t> piece(std::size_t{1} << 20, 0);
   std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> out(1 << 16);
-  for (std::uint64_t done = 0; done < height;) {
-    const std::uint64_t rows = std::min<std::uint64_t>(rows_a_piece, height - done);
-    done += rows;
+  for (std::uint64_t done = 0; done < n;) {
+    const std::uint64_t bytes = std::min<std::uint64_t>(piece.size(), n - done);
+    done += bytes;
     z.next_in = const_cast<Bytef*>(piece.data());
-    z.avail_in = static_cast<uInt>(rows * row);
-    const int flush = done == height ? Z_FINISH : Z_NO_FLUSH;
+    z.avail_in = static_cast<uInt>(bytes);
+    const int flush = done == n ? Z_FINISH : Z_NO_FLUSH;
     int status = Z_OK;
     do {
       z.next_out = out.data();
@@ -111,9 +100,126 @@ std::vector<std::uint8_t> BlackPng(std::uint32_t width, std::uint32_t height) {
     } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
   }
   deflateEnd(&z);
-  PngChunk(png, "IDAT", data);
+  return data;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BlackPng(std::uint32_t width, std::uint32_t height) {
+  return BlackPngOf(width, height, false, false);
+}
+
+std::vector<std::uint8_t> BlackPngOf(std::uint32_t width, std::uint32_t height, bool rgb,
+                                     bool interlaced) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  PutBe32(header, width);
+  PutBe32(header, height);
+  header.insert(header.end(), {8, std::uint8_t(rgb ? 2 : 0), 0, 0, std::uint8_t(interlaced)});
+  PngChunk(png, "IHDR", header);
+  // Every row of every pass is a filter byte and its samples, all zero.
+  const std::uint64_t channels = rgb ? 3 : 1;
+  struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+  };
+  const std::vector<Pass> passes =
+      interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                 : std::vector<Pass>{{0, 0, 1, 1}};
+  std::uint64_t bytes = 0;
+  for (const Pass& p : passes) {
+    const std::uint64_t w = width > p.x0 ? (width - p.x0 + p.dx - 1) / p.dx : 0;
+    const std::uint64_t h = height > p.y0 ? (height - p.y0 + p.dy - 1) / p.dy : 0;
+    if (w > 0) bytes += h * (1 + w * channels);
+  }
+  PngChunk(png, "IDAT", DeflatedZeros(bytes));
   PngChunk(png, "IEND", {});
   return png;
+}
+
+std::vector<std::uint8_t> RleBitmap(std::int32_t width, std::int32_t height) {
+  std::vector<std::uint8_t> data;
+  if (width == 1) {
+    // Delta codes down the only column, 255 rows at a time.
+    for (std::int32_t r = 0; r < height; r += 255) data.insert(data.end(), {0, 2, 0, 255});
+  } else {
+    for (int i = 0; data.size() < 1000; ++i) data.insert(data.end(), {255, std::uint8_t(i % 2)});
+  }
+  data.insert(data.end(), {0, 1});  // end of bitmap
+  std::vector<std::uint8_t> b = {'B', 'M'};
+  const std::uint32_t offset = 14 + 40 + 8;
+  PutLe(b, offset + static_cast<std::uint32_t>(data.size()), 4);
+  PutLe(b, 0, 4);
+  PutLe(b, offset, 4);
+  PutLe(b, 40, 4);
+  PutLe(b, static_cast<std::uint32_t>(width), 4);
+  PutLe(b, static_cast<std::uint32_t>(height), 4);
+  PutLe(b, 1, 2);
+  PutLe(b, 8, 2);
+  PutLe(b, 1, 4);  // RLE8
+  PutLe(b, static_cast<std::uint32_t>(data.size()), 4);
+  PutLe(b, 2835, 4);
+  PutLe(b, 2835, 4);
+  PutLe(b, 2, 4);
+  PutLe(b, 0, 4);
+  b.insert(b.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+std::vector<std::uint8_t> CutIcon(std::int32_t width, std::int32_t height, std::size_t bytes) {
+  std::vector<std::uint8_t> b;
+  PutLe(b, 0, 2);
+  PutLe(b, 1, 2);
+  PutLe(b, 1, 2);
+  // The entry's sides of a byte each: 0 stands for 256.
+  b.insert(b.end(), {std::uint8_t(width), std::uint8_t(height), 0, 0});
+  PutLe(b, 1, 2);
+  PutLe(b, 32, 2);
+  const std::uint64_t stride = std::uint64_t{4} * static_cast<std::uint32_t>(width);
+  const std::uint64_t mask = (std::uint64_t{static_cast<std::uint32_t>(width)} + 31) / 32 * 4;
+  PutLe(b,
+        static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(0xFFFFFFFFu, 40 + (stride + mask) * height)),
+        4);
+  PutLe(b, 22, 4);
+  PutLe(b, 40, 4);
+  PutLe(b, static_cast<std::uint32_t>(width), 4);
+  PutLe(b, static_cast<std::uint32_t>(2 * height), 4);
+  PutLe(b, 1, 2);
+  PutLe(b, 32, 2);
+  for (int i = 0; i < 6; ++i) PutLe(b, 0, 4);
+  Require(b.size() <= bytes);
+  b.resize(bytes, 0x80);
+  return b;
+}
+
+std::vector<std::uint8_t> WebpWithOneTransparentPixel(int side) {
+  WebPConfig config;
+  Require(WebPConfigInit(&config) != 0);
+  config.lossless = 1;
+  config.method = 0;
+  config.quality = 0;
+  WebPPicture picture;
+  Require(WebPPictureInit(&picture) != 0);
+  picture.use_argb = 1;
+  picture.width = side;
+  picture.height = side;
+  Require(WebPPictureAlloc(&picture) != 0);
+  for (int y = 0; y < side; ++y) {
+    std::uint32_t* row = picture.argb + static_cast<std::size_t>(y) * picture.argb_stride;
+    std::fill(row, row + side, 0xFFFFFFFFu);
+  }
+  picture.argb[0] = 0x00FFFFFFu;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  Require(WebPEncode(&config, &picture) != 0);
+  std::vector<std::uint8_t> bytes(writer.mem, writer.mem + writer.size);
+  WebPMemoryWriterClear(&writer);
+  WebPPictureFree(&picture);
+  return bytes;
 }
 
 std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t height,
@@ -146,9 +252,13 @@ std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t
   return b;
 }
 
-std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, std::uint32_t tile) {
-  const std::vector<std::uint8_t> packed =
-      Deflated(std::vector<std::uint8_t>(std::size_t{tile} * tile, 0));
+std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, std::uint32_t tile,
+                                    std::uint16_t orientation, bool graded) {
+  std::vector<std::uint8_t> samples(std::size_t{tile} * tile, 0);
+  for (std::size_t i = 0; graded && i < samples.size(); ++i) {
+    samples[i] = static_cast<std::uint8_t>(i / tile);
+  }
+  const std::vector<std::uint8_t> packed = Deflated(samples);
   const std::uint64_t tiles =
       std::uint64_t{(width + tile - 1) / tile} * ((height + tile - 1) / tile);
   std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
@@ -159,18 +269,20 @@ std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, s
   const std::uint32_t counts_at = static_cast<std::uint32_t>(b.size());
   for (std::uint64_t i = 0; i < tiles; ++i) PutLe(b, static_cast<std::uint32_t>(packed.size()), 4);
   const auto n = static_cast<std::uint32_t>(tiles);
-  PutDirectory(b, {
-                      {256, 4, 1, width},
-                      {257, 4, 1, height},
-                      {258, 3, 1, 8},
-                      {259, 3, 1, 8},  // deflate
-                      {262, 3, 1, 1},  // black is zero
-                      {277, 3, 1, 1},
-                      {322, 4, 1, tile},
-                      {323, 4, 1, tile},
-                      {324, 4, n, n == 1 ? blob : offsets_at},
-                      {325, 4, n, n == 1 ? static_cast<std::uint32_t>(packed.size()) : counts_at},
-                  });
+  std::vector<Entry> entries = {
+      {256, 4, 1, width},
+      {257, 4, 1, height},
+      {258, 3, 1, 8},
+      {259, 3, 1, 8},  // deflate
+      {262, 3, 1, 1},  // black is zero
+      {277, 3, 1, 1},
+      {322, 4, 1, tile},
+      {323, 4, 1, tile},
+      {324, 4, n, n == 1 ? blob : offsets_at},
+      {325, 4, n, n == 1 ? static_cast<std::uint32_t>(packed.size()) : counts_at},
+  };
+  if (orientation != 1) entries.insert(entries.begin() + 5, {274, 3, 1, orientation});
+  PutDirectory(b, entries);
   return b;
 }
 
@@ -248,6 +360,46 @@ std::vector<std::uint8_t> ProgressiveJpeg(std::uint32_t width, std::uint32_t hei
   std::vector<std::uint8_t> bytes(data, data + size);
   std::free(data);
   return bytes;
+}
+
+std::vector<std::uint8_t> ArithmeticJpegClaiming(std::uint32_t width, std::uint32_t height,
+                                                 std::uint16_t claimed) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &data, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = TRUE;
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(std::size_t{3} * width);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const std::uint32_t y = cinfo.next_scanline;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<JSAMPLE>((x * 7 + y * 3) % 256);
+      row[3 * x + 1] = static_cast<JSAMPLE>((x ^ y) % 256);
+      row[3 * x + 2] = static_cast<JSAMPLE>((x * y / 64) % 256);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> out(data, data + size);
+  std::free(data);
+  const std::size_t sof = Segment(out, 0xCA);  // progressive, arithmetic
+  out[sof + 5] = static_cast<std::uint8_t>(claimed >> 8);
+  out[sof + 6] = static_cast<std::uint8_t>(claimed);
+  out[sof + 7] = static_cast<std::uint8_t>(claimed >> 8);
+  out[sof + 8] = static_cast<std::uint8_t>(claimed);
+  return out;
 }
 
 std::vector<std::uint8_t> JpegWithRepeatedLastScan(const std::vector<std::uint8_t>& jpeg,
