@@ -2,10 +2,14 @@
 #include "cli/CliOptions.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "documents/PageColours.h"
 #include "documents/PageSetup.h"
+#include "engine/ToneLimits.h"
 #include "pictures/Picture.h"
 #include "platform/CodePage.h"
 #include "platform/ReplacingFile.h"
@@ -28,8 +32,12 @@ using Apply = void (*)(Parse& p, const std::string& name, const std::string& val
 struct Option {
   const char* names;     // "-p, --picture" or "--colour, --color"
   const char* argument;  // "FILE", or nullptr for a flag
-  const char* help;      // lines of help, '\n' between them
+  // Lines of help, '\n' between them. Those of a number of the tone stage
+  // take its limits in place of {range}, {default} and {max}, and those of
+  // --tone its modes in place of {modes}, {grid} and {flow} (ToneLimits.h).
+  const char* help;
   Apply apply;
+  const ToneLimit* tone = nullptr;  // the number of the tone stage it sets
 };
 
 // A decimal number from min to max: digits, after a minus sign only where
@@ -134,19 +142,33 @@ std::optional<LayoutMode> ParseLayout(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<ToneMode> ParseTone(std::string_view text) {
-  if (text == "none") return ToneMode::None;
-  if (text == "auto") return ToneMode::Auto;
-  if (text == "equalize") return ToneMode::Equalize;
-  return std::nullopt;
+// "none, auto or equalize".
+std::string ToneModeChoices() {
+  const std::span<const char* const> names = ToneModeNames();
+  std::string choices;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) choices += i + 1 == names.size() ? " or " : ", ";
+    choices += names[i];
+  }
+  return choices;
 }
 
-// One of the four numbers of the tone stage, a whole number in its range.
-template <std::int32_t ToneSettings::*kField, int kMin, int kMax>
+// What a number of the tone stage takes: "a decimal number from 0.1 to 10".
+std::string ToneTakes(const ToneLimit& limit) {
+  return std::string(limit.Decimals == 0 ? "a whole number" : "a decimal number") + " from " +
+         ShownNumber(limit.Min) + " to " + ShownNumber(limit.Max);
+}
+
+// One of the four numbers of the tone stage, in its range.
+template <ToneNumber kNumber>
 void SetToneNumber(Parse& p, const std::string& name, const std::string& value) {
-  p.o.Request.Run.Tone.*kField = Checked(
-      name, value, "a whole number from " + std::to_string(kMin) + " to " + std::to_string(kMax),
-      [](const std::string& v) { return WholeNumber(v, kMin, kMax); });
+  const ToneLimit& limit = LimitOf(kNumber);
+  const double number =
+      Checked(name, value, ToneTakes(limit), [&](const std::string& v) -> std::optional<double> {
+        if (limit.Decimals > 0) return DecimalNumber(v, limit.Min, limit.Max);
+        return WholeNumber(v, static_cast<int>(limit.Min), static_cast<int>(limit.Max));
+      });
+  SetToneValue(p.o.Request.Run.Tone, kNumber, number);
 }
 
 std::optional<CaseMode> ParseCase(std::string_view text) {
@@ -251,37 +273,29 @@ const Option kOptions[] = {
     {"--invert", nullptr, "the light pixels get the large characters, the darkest none",
      SetRunFlag<&MosaicSettings::Invert>},
     {"--tone", "MODE",
-     "none, auto or equalize (default none, auto with --layout\n"
+     "{modes} (default {grid}, {flow} with --layout\n"
      "flow): auto stretches the picture's tones and matches them\n"
      "to the ink of the sizes; equalize spreads them evenly over\n"
      "the grays",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Run.Tone.Mode = Checked(n, v, "none, auto or equalize", ParseTone);
+       p.o.Request.Run.Tone.Mode = Checked(n, v, ToneModeChoices(), ParseToneMode);
        p.tone = true;
      }},
-    {"--brightness", "N", "-100 to 100: lighter or darker, after --tone (default 0)",
-     SetToneNumber<&ToneSettings::Brightness, -100, 100>},
+    {"--brightness", "N", "{range}: lighter or darker, after --tone (default {default})",
+     SetToneNumber<ToneNumber::Brightness>, &LimitOf(ToneNumber::Brightness)},
     {"--contrast", "N",
-     "-100 to 100: more or less contrast about mid gray, after the\n"
-     "brightness (default 0; at 100 every pixel black or white)",
-     SetToneNumber<&ToneSettings::Contrast, -100, 100>},
+     "{range}: more or less contrast about mid gray, after the\n"
+     "brightness (default {default}; at {max} every pixel black or white)",
+     SetToneNumber<ToneNumber::Contrast>, &LimitOf(ToneNumber::Contrast)},
     {"--gamma", "G",
-     "0.1 to 10: above 1 lightens the middle tones, after the\n"
-     "contrast (default 1)",
-     [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Run.Tone.Gamma =
-           Checked(n, v, "a decimal number from 0.1 to 10",
-                   [](const std::string& t) { return DecimalNumber(t, 0.1, 10); });
-     }},
+     "{range}: above 1 lightens the middle tones, after the\n"
+     "contrast (default {default})",
+     SetToneNumber<ToneNumber::Gamma>, &LimitOf(ToneNumber::Gamma)},
     {"--threshold", "N",
-     "0 to 255: a pixel at least this light after the gamma\n"
+     "{range}: a pixel at least this light after the gamma\n"
      "becomes white, blank paper (with --invert: the largest\n"
      "characters)",
-     [](Parse& p, const std::string& n, const std::string& v) {
-       p.o.Request.Run.Tone.Threshold =
-           Checked(n, v, "a whole number from 0 to 255",
-                   [](const std::string& t) { return WholeNumber(t, 0, 255); });
-     }},
+     SetToneNumber<ToneNumber::Threshold>, &LimitOf(ToneNumber::Threshold)},
     {"--background", "COLOUR",
      "the colour of the page: #rgb, #rrggbb or a basic CSS\n"
      "colour name (black, white, gray, navy, ...)",
@@ -344,14 +358,35 @@ const Option* Find(std::string_view name) {
 // kept apart from its description.
 constexpr std::size_t kHelpColumn = 25;
 
+// The option's help with its limits and modes in place of their names.
+std::string HelpOf(const Option& option) {
+  std::vector<std::pair<std::string_view, std::string>> fills = {
+      {"{modes}", ToneModeChoices()},
+      {"{grid}", ToneModeName(DefaultToneMode(LayoutMode::Grid))},
+      {"{flow}", ToneModeName(DefaultToneMode(LayoutMode::Flow))}};
+  if (const ToneLimit* limit = option.tone) {
+    fills.push_back({"{range}", ShownNumber(limit->Min) + " to " + ShownNumber(limit->Max)});
+    fills.push_back({"{max}", ShownNumber(limit->Max)});
+    if (limit->Default) fills.push_back({"{default}", ShownNumber(*limit->Default)});
+  }
+  std::string help = option.help;
+  for (const auto& [name, fill] : fills) {
+    for (std::size_t at = help.find(name); at != std::string::npos;
+         at = help.find(name, at + fill.size())) {
+      help.replace(at, name.size(), fill);
+    }
+  }
+  return help;
+}
+
 std::string OptionLines(const Option& option) {
   std::string line = option.names[1] == '-' ? "      " : "  ";
   line += option.names;
   if (option.argument) line += std::string(" ") + option.argument;
   line += line.size() < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : "  ";
-  for (const char* c = option.help; *c; ++c) {
-    line += *c;
-    if (*c == '\n') line += std::string(kHelpColumn, ' ');
+  for (char c : HelpOf(option)) {
+    line += c;
+    if (c == '\n') line += std::string(kHelpColumn, ' ');
   }
   return line + "\n";
 }
@@ -466,10 +501,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     option->apply(p, name, value);
   }
 
-  // A flowing run's sizes show its picture's tones only once stretched.
-  if (p.o.Request.Run.Layout == LayoutMode::Flow && !p.tone) {
-    p.o.Request.Run.Tone.Mode = ToneMode::Auto;
-  }
+  if (!p.tone) p.o.Request.Run.Tone.Mode = DefaultToneMode(p.o.Request.Run.Layout);
   DocumentDescription& document = p.o.Request.Document;
   if (!p.format) RefusePictureName(p.o.Request);
   document.Format = p.format ? *p.format : FormatForPath(document.Path);

@@ -13,6 +13,7 @@ MosaicSettings ParseSettings(MosaicSettings s) {
   s.GridSize = StrToInt(t.GridSize);
   s.RandomExtra = StrToInt(t.RandomExtra);
   s.BaseExtra = StrToInt(t.BaseExtra);
+  CheckTone(s.Tone);
   return s;
 }
 

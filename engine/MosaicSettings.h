@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ToneLimits.h"
+
 namespace gq {
 
 enum class CaseMode { None, Upper, Lower };
@@ -28,13 +30,14 @@ enum class ToneMode {
 };
 
 // The tone stage: the mode, then brightness, contrast, gamma and threshold,
-// in that order. At the defaults every gray value stays as it is.
+// in that order, each within its limits (kToneLimits). At the defaults every
+// gray value stays as it is.
 struct ToneSettings {
   ToneMode Mode = ToneMode::None;
-  std::int32_t Brightness = 0;  // -100 to 100
-  std::int32_t Contrast = 0;    // -100 to 100
-  double Gamma = 1.0;           // 0.1 to 10
-  // A pixel at least this light (0 to 255) stays blank paper.
+  std::int32_t Brightness = static_cast<std::int32_t>(DefaultOf(ToneNumber::Brightness));
+  std::int32_t Contrast = static_cast<std::int32_t>(DefaultOf(ToneNumber::Contrast));
+  double Gamma = DefaultOf(ToneNumber::Gamma);
+  // A pixel at least this light stays blank paper; off unless given.
   std::optional<std::int32_t> Threshold;
 
   bool IsIdentity() const {
@@ -81,7 +84,8 @@ struct MosaicSettings {
 
 // The settings with their numbers parsed from the texts in the order
 // MinSize, MaxSize, Levels, GridSize, RandomExtra, BaseExtra; the first text
-// that is not an integer raises its EConvertError.
+// that is not an integer raises its EConvertError. Then the tone is checked
+// against its limits (CheckTone), whichever front end made it.
 MosaicSettings ParseSettings(MosaicSettings settings);
 
 }  // namespace gq

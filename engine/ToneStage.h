@@ -41,17 +41,18 @@ ToneTable StretchTone(const GrayHistogram& histogram, double cut = kStretchCut);
 // darker than or as dark as it, counted from the darkest value present.
 ToneTable EqualizeTone(const GrayHistogram& histogram);
 
-// The four numbers, each a table of its own, applied in this order.
-// Brightness -100..100: 255 * b / 100 added, clipped to 0..255.
+// The four numbers, each a table of its own, applied in this order; their
+// ranges are those of kToneLimits.
+// Brightness: 255 * b / 100 added, clipped to 0..255.
 ToneTable BrightnessTone(std::int32_t brightness);
-// Contrast -100..100: a linear stretch about mid gray (127.5) by
+// Contrast: a linear stretch about mid gray (127.5) by
 // (100 + c) / 100 for c <= 0 (-100: every value mid gray) and by
 // 100 / (100 - c) for c > 0, clipped; 100 is a step at mid gray, every
 // value from 128 white and every other black.
 ToneTable ContrastTone(std::int32_t contrast);
-// Gamma 0.1..10: 255 * (v / 255)^(1 / gamma); above 1 lightens.
+// Gamma: 255 * (v / 255)^(1 / gamma); above 1 lightens.
 ToneTable GammaTone(double gamma);
-// Threshold 0..255: every value at least this light becomes white (255).
+// Threshold: every value at least this light becomes white (255).
 ToneTable ThresholdTone(std::optional<std::int32_t> threshold);
 // The four of the settings, one after the other.
 ToneTable AdjustTone(const ToneSettings& tone);

@@ -281,15 +281,18 @@ void TForm1::CreateToneControls() {
   tone_mode_box_ = Place(new QComboBox(this), "ToneMode", 465, 500, 200, 21);
   for (const char* caption : kToneModeCaptions) tone_mode_box_->addItem(QString::fromUtf8(caption));
   tone_mode_box_->setCurrentIndex(static_cast<int>(initial.Mode));
-  brightness_label_ =
-      MakeLabel(this, "BrightnessLabel", "Brightness (±100):", 343, 530, 115, 13, false);
+  const auto caption = [](ToneNumber number) { return ToneCaption(LimitOf(number)); };
+  brightness_label_ = MakeLabel(this, "BrightnessLabel", caption(ToneNumber::Brightness).c_str(),
+                                343, 530, 115, 13, false);
   brightness_edit_ = MakeEdit(this, "Brightness", initial.Brightness.c_str(), 465, 526, 33, 21);
-  contrast_label_ = MakeLabel(this, "ContrastLabel", "Contrast (±100):", 510, 530, 115, 13, false);
+  contrast_label_ = MakeLabel(this, "ContrastLabel", caption(ToneNumber::Contrast).c_str(), 510,
+                              530, 115, 13, false);
   contrast_edit_ = MakeEdit(this, "Contrast", initial.Contrast.c_str(), 632, 526, 33, 21);
-  gamma_label_ = MakeLabel(this, "GammaLabel", "Gamma (0.1-10):", 343, 556, 115, 13, false);
+  gamma_label_ =
+      MakeLabel(this, "GammaLabel", caption(ToneNumber::Gamma).c_str(), 343, 556, 115, 13, false);
   gamma_edit_ = MakeEdit(this, "Gamma", initial.Gamma.c_str(), 465, 552, 33, 21);
-  threshold_label_ =
-      MakeLabel(this, "ThresholdLabel", "Threshold (0-255):", 510, 556, 115, 13, false);
+  threshold_label_ = MakeLabel(this, "ThresholdLabel", caption(ToneNumber::Threshold).c_str(), 510,
+                               556, 115, 13, false);
   threshold_edit_ = MakeEdit(this, "Threshold", initial.Threshold.c_str(), 632, 552, 33, 21);
   // Empty, the box leaves the threshold off, and says so.
   threshold_edit_->setPlaceholderText(QStringLiteral("off"));
@@ -367,13 +370,13 @@ void TForm1::WirePreview() {
 // moves it back, unless the user chose a tone meanwhile.
 void TForm1::FollowLayoutWithTone() {
   const bool flow = layout_box_->currentIndex() == static_cast<int>(LayoutMode::Flow);
-  const int none = static_cast<int>(ToneMode::None);
-  const int automatic = static_cast<int>(ToneMode::Auto);
-  if (flow && tone_mode_box_->currentIndex() == none) {
-    tone_mode_box_->setCurrentIndex(automatic);
+  const int grid_tone = static_cast<int>(DefaultToneMode(LayoutMode::Grid));
+  const int flow_tone = static_cast<int>(DefaultToneMode(LayoutMode::Flow));
+  if (flow && tone_mode_box_->currentIndex() == grid_tone) {
+    tone_mode_box_->setCurrentIndex(flow_tone);
     tone_set_by_layout_ = true;
-  } else if (!flow && tone_set_by_layout_ && tone_mode_box_->currentIndex() == automatic) {
-    tone_mode_box_->setCurrentIndex(none);
+  } else if (!flow && tone_set_by_layout_ && tone_mode_box_->currentIndex() == flow_tone) {
+    tone_mode_box_->setCurrentIndex(grid_tone);
     tone_set_by_layout_ = false;
   }
 }
@@ -434,13 +437,14 @@ std::optional<double> BoxNumber(const QLineEdit& box) {
   }
 }
 
-// Sets the slider from the box, without the slider's own signals.
-void FollowBox(QSlider& slider, const QLineEdit& box, double scale, int empty) {
+// Sets the slider from the box, without the slider's own signals; an empty
+// box sets the default, or off.
+void FollowBox(QSlider& slider, const QLineEdit& box, const ToneLimit& limit) {
   const QSignalBlocker quiet(slider);
   if (box.text().trimmed().isEmpty()) {
-    slider.setValue(empty);
+    slider.setValue(SliderOf(limit).initial);
   } else if (const std::optional<double> value = BoxNumber(box)) {
-    slider.setValue(static_cast<int>(std::lround(*value * scale)));
+    slider.setValue(SliderStep(limit, *value));
   }
 }
 
@@ -458,25 +462,19 @@ void TForm1::WirePreviewTone() {
   struct Tie {
     QSlider* slider;
     QLineEdit* box;
-    double scale;  // slider steps per unit of the box
-    int empty;     // the slider for an empty box
+    const ToneLimit* limit;
   };
-  const Tie ties[] = {{&preview_->Brightness(), brightness_edit_, 1, 0},
-                      {&preview_->Contrast(), contrast_edit_, 1, 0},
-                      {&preview_->Gamma(), gamma_edit_, 10, 10},
-                      {&preview_->Threshold(), threshold_edit_, 1, -1}};
+  const Tie ties[] = {{&preview_->Brightness(), brightness_edit_, &LimitOf(ToneNumber::Brightness)},
+                      {&preview_->Contrast(), contrast_edit_, &LimitOf(ToneNumber::Contrast)},
+                      {&preview_->Gamma(), gamma_edit_, &LimitOf(ToneNumber::Gamma)},
+                      {&preview_->Threshold(), threshold_edit_, &LimitOf(ToneNumber::Threshold)}};
   for (const Tie& tie : ties) {
-    FollowBox(*tie.slider, *tie.box, tie.scale, tie.empty);
+    FollowBox(*tie.slider, *tie.box, *tie.limit);
     connect(tie.box, &QLineEdit::textChanged, tie.slider,
-            [tie] { FollowBox(*tie.slider, *tie.box, tie.scale, tie.empty); });
+            [tie] { FollowBox(*tie.slider, *tie.box, *tie.limit); });
     connect(tie.slider, &QSlider::valueChanged, tie.box, [tie](int value) {
-      if (tie.empty < 0 && value < 0) {
-        tie.box->setText(QString());
-      } else if (tie.scale == 1) {
-        tie.box->setText(QString::number(value));
-      } else {
-        tie.box->setText(QString::number(value / tie.scale, 'f', 1));
-      }
+      const std::string text = ToneBoxText(*tie.limit, SliderValue(*tie.limit, value));
+      tie.box->setText(QString::fromStdString(text));
     });
   }
   Wire(&preview_->ExportButton(), &QPushButton::clicked, &TForm1::ExportButtonClick);

@@ -10,6 +10,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "ui/ToneInputs.h"
 
 namespace gq {
 
@@ -253,11 +256,12 @@ QPushButton* ZoomButton(QWidget* parent, const char* name, const char* caption) 
   return button;
 }
 
-QSlider* ToneSlider(QWidget* parent, const char* name, int low, int high, int value) {
+QSlider* ToneSlider(QWidget* parent, const char* name, ToneNumber number) {
+  const ToneSliderSteps range = SliderOf(LimitOf(number));
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setObjectName(QString::fromLatin1(name));
-  slider->setRange(low, high);
-  slider->setValue(value);
+  slider->setRange(range.low, range.high);
+  slider->setValue(range.initial);
   return slider;
 }
 
@@ -286,21 +290,21 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // The tone stage, as below "Export..." in the main window.
   tone_mode_ = new QComboBox(this);
   tone_mode_->setObjectName(QStringLiteral("PreviewToneMode"));
-  brightness_ = ToneSlider(this, "PreviewBrightness", -100, 100, 0);
-  contrast_ = ToneSlider(this, "PreviewContrast", -100, 100, 0);
-  gamma_ = ToneSlider(this, "PreviewGamma", 1, 100, 10);
-  threshold_ = ToneSlider(this, "PreviewThreshold", -1, 255, -1);
+  brightness_ = ToneSlider(this, "PreviewBrightness", ToneNumber::Brightness);
+  contrast_ = ToneSlider(this, "PreviewContrast", ToneNumber::Contrast);
+  gamma_ = ToneSlider(this, "PreviewGamma", ToneNumber::Gamma);
+  threshold_ = ToneSlider(this, "PreviewThreshold", ToneNumber::Threshold);
   // Two sliders a row below the mode, so that the window stays narrow.
   auto* tone = new QGridLayout;
   tone->addWidget(new QLabel(QStringLiteral("Tone:"), this), 0, 0);
   tone->addWidget(tone_mode_, 0, 1, 1, 3);
-  const std::pair<const char*, QSlider*> sliders[] = {{"Brightness", brightness_},
-                                                      {"Contrast", contrast_},
-                                                      {"Gamma", gamma_},
-                                                      {"Threshold", threshold_}};
+  const std::pair<ToneNumber, QSlider*> sliders[] = {{ToneNumber::Brightness, brightness_},
+                                                     {ToneNumber::Contrast, contrast_},
+                                                     {ToneNumber::Gamma, gamma_},
+                                                     {ToneNumber::Threshold, threshold_}};
   for (int i = 0; i < 4; ++i) {
-    tone->addWidget(new QLabel(QString::fromLatin1(sliders[i].first), this), 1 + i / 2,
-                    2 * (i % 2));
+    const std::string caption = ToneName(LimitOf(sliders[i].first));
+    tone->addWidget(new QLabel(QString::fromStdString(caption), this), 1 + i / 2, 2 * (i % 2));
     tone->addWidget(sliders[i].second, 1 + i / 2, 2 * (i % 2) + 1);
   }
   auto* layout = new QVBoxLayout(this);

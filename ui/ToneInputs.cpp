@@ -52,9 +52,7 @@ std::optional<double> TryStrToFloat(std::string_view text) {
   return value;
 }
 
-void RefuseUnless(bool in_range, const char* message) {
-  if (!in_range) throw Exception(message);
-}
+double StepsPerUnit(const ToneLimit& limit) { return std::pow(10.0, limit.Decimals); }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -66,18 +64,70 @@ double StrToFloat(std::string_view text) {
   throw EConvertError(Format(msg::kInvalidFloat, {Cp1252ToUtf8(Utf8ToCp1252(text))}));
 }
 
+std::string ToneBoxText(const ToneLimit& limit, std::optional<double> value) {
+  if (!value) return {};
+  // Whatever the locale: a point, as the boxes are typed.
+  char text[64];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, limit.Decimals);
+  return std::string(text, ec == std::errc() ? end : text);
+}
+
+std::string ToneName(const ToneLimit& limit) {
+  std::string name = limit.Name;
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 32);
+  return name;
+}
+
+std::string ToneCaption(const ToneLimit& limit) {
+  const std::string range = limit.Min == -limit.Max
+                                ? "\u00B1" + ShownNumber(limit.Max)
+                                : ShownNumber(limit.Min) + "-" + ShownNumber(limit.Max);
+  return ToneName(limit) + " (" + range + "):";
+}
+
+int SliderStep(const ToneLimit& limit, std::optional<double> value) {
+  if (!value) return SliderOf(limit).low;
+  return static_cast<int>(std::lround(*value * StepsPerUnit(limit)));
+}
+
+std::optional<double> SliderValue(const ToneLimit& limit, int step) {
+  if (MayBeOff(limit) && step == SliderOf(limit).low) return std::nullopt;
+  return step / StepsPerUnit(limit);
+}
+
+ToneSliderSteps SliderOf(const ToneLimit& limit) {
+  const int low = SliderStep(limit, limit.Min) - (MayBeOff(limit) ? 1 : 0);
+  return {low, SliderStep(limit, limit.Max),
+          limit.Default ? SliderStep(limit, *limit.Default) : low};
+}
+
+const std::string& ToneTexts::Text(ToneNumber number) const {
+  switch (number) {
+    case ToneNumber::Brightness:
+      return Brightness;
+    case ToneNumber::Contrast:
+      return Contrast;
+    case ToneNumber::Gamma:
+      return Gamma;
+    case ToneNumber::Threshold:
+      break;
+  }
+  return Threshold;
+}
+
 ToneSettings ParseToneTexts(const ToneTexts& texts) {
   ToneSettings tone;
   tone.Mode = texts.Mode;
-  tone.Brightness = StrToInt(texts.Brightness);
-  RefuseUnless(tone.Brightness >= -100 && tone.Brightness <= 100, msg::kBrightnessRange);
-  tone.Contrast = StrToInt(texts.Contrast);
-  RefuseUnless(tone.Contrast >= -100 && tone.Contrast <= 100, msg::kContrastRange);
-  tone.Gamma = StrToFloat(texts.Gamma);
-  RefuseUnless(tone.Gamma >= 0.1 && tone.Gamma <= 10.0, msg::kGammaRange);
-  if (!IsBlank(texts.Threshold)) {
-    tone.Threshold = StrToInt(texts.Threshold);
-    RefuseUnless(*tone.Threshold >= 0 && *tone.Threshold <= 255, msg::kThresholdRange);
+  for (const ToneLimit& limit : kToneLimits) {
+    const std::string& text = texts.Text(limit.Number);
+    if (MayBeOff(limit) && IsBlank(text)) {
+      SetToneValue(tone, limit.Number, std::nullopt);
+      continue;
+    }
+    const double value = limit.Decimals == 0 ? StrToInt(text) : StrToFloat(text);
+    if (!InRange(limit, value)) throw Exception(OutOfRangeMessage(limit));
+    SetToneValue(tone, limit.Number, value);
   }
   return tone;
 }

@@ -1,21 +1,49 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/MosaicSettings.h"
+#include "engine/ToneLimits.h"
 
 namespace gq {
 
-// The tone boxes of the window as typed (UTF-8), with their initial texts.
-// An empty threshold box (or one of spaces only) leaves the threshold off.
+// A value of a number of the tone stage as its box shows it: with the
+// decimals of its limits ("1.0"); empty for off.
+std::string ToneBoxText(const ToneLimit& limit, std::optional<double> value);
+// The caption of its slider, "Gamma", and of its box, with the range:
+// "Gamma (0.1-10):", "Brightness (±100):".
+std::string ToneName(const ToneLimit& limit);
+std::string ToneCaption(const ToneLimit& limit);
+
+// A number's slider moves by the last of its decimals, from one step below
+// its range, for off, where it may be off; it starts at the default.
+struct ToneSliderSteps {
+  int low;
+  int high;
+  int initial;
+};
+ToneSliderSteps SliderOf(const ToneLimit& limit);
+// The slider's step for a value (none: off), and the value of a step.
+int SliderStep(const ToneLimit& limit, std::optional<double> value);
+std::optional<double> SliderValue(const ToneLimit& limit, int step);
+
+// The tone boxes of the window as typed (UTF-8), with their initial texts,
+// the defaults. An empty threshold box (or one of spaces only) leaves the
+// threshold off.
 struct ToneTexts {
-  ToneMode Mode = ToneMode::None;
-  std::string Brightness = "0";
-  std::string Contrast = "0";
-  std::string Gamma = "1.0";
-  std::string Threshold;
+  ToneMode Mode = ToneSettings{}.Mode;
+  std::string Brightness = Initial(ToneNumber::Brightness);
+  std::string Contrast = Initial(ToneNumber::Contrast);
+  std::string Gamma = Initial(ToneNumber::Gamma);
+  std::string Threshold = Initial(ToneNumber::Threshold);
+
+  const std::string& Text(ToneNumber number) const;
+  static std::string Initial(ToneNumber number) {
+    return ToneBoxText(LimitOf(number), LimitOf(number).Default);
+  }
 };
 
 // Converts a decimal text to a double: leading spaces, one optional sign,
@@ -25,18 +53,14 @@ struct ToneTexts {
 // double. The text is UTF-8.
 double StrToFloat(std::string_view text);
 
-// The tone stage the boxes describe, read in the order brightness, contrast,
-// gamma, threshold. The first box that holds no number raises its
-// EConvertError; the first number outside its range raises an Exception
-// naming the range.
+// The tone stage the boxes describe, read in the order of kToneLimits:
+// brightness, contrast, gamma, threshold. The first box that holds no
+// number raises its EConvertError; the first number outside its range
+// raises an Exception with its OutOfRangeMessage, as the run would.
 ToneSettings ParseToneTexts(const ToneTexts& texts);
 
 namespace msg {
 inline constexpr const char* kInvalidFloat = "'%s' ist kein gültiger Gleitkommawert";
-inline constexpr const char* kBrightnessRange = "Die Helligkeit muss zwischen -100 und 100 liegen";
-inline constexpr const char* kContrastRange = "Der Kontrast muss zwischen -100 und 100 liegen";
-inline constexpr const char* kGammaRange = "Das Gamma muss zwischen 0,1 und 10 liegen";
-inline constexpr const char* kThresholdRange = "Die Schwelle muss zwischen 0 und 255 liegen";
 }  // namespace msg
 
 }  // namespace gq

@@ -289,6 +289,43 @@ TEST_F(PreviewTest, TheStatusCountsWhatWindows1252Lacks) {
             -1);
 }
 
+TEST_F(PreviewTest, TheSlidersSpanTheRangesTheBoxesTake) {
+  PreviewWindow& preview = Open();
+  const struct {
+    QSlider* slider;
+    const char* box;
+    int low, high, initial;
+    const char* low_text;  // the box with the slider at its low end
+    const char* high_text;
+    const char* initial_text;
+  } sliders[] = {
+      {&preview.Brightness(), "Brightness", -100, 100, 0, "-100", "100", "0"},
+      {&preview.Contrast(), "Contrast", -100, 100, 0, "-100", "100", "0"},
+      {&preview.Gamma(), "Gamma", 1, 100, 10, "0.1", "10.0", "1.0"},    // in tenths
+      {&preview.Threshold(), "Threshold", -1, 255, -1, "", "255", ""},  // -1: off
+  };
+  for (const auto& s : sliders) {
+    SCOPED_TRACE(s.box);
+    EXPECT_EQ(s.slider->minimum(), s.low);
+    EXPECT_EQ(s.slider->maximum(), s.high);
+    EXPECT_EQ(s.slider->value(), s.initial);
+    // Either end is a text the box takes, and the run too.
+    s.slider->setValue(s.low);
+    EXPECT_EQ(Box(s.box)->text(), s.low_text);
+    EXPECT_NO_THROW(form.ReadSettings());
+    s.slider->setValue(s.high);
+    EXPECT_EQ(Box(s.box)->text(), s.high_text);
+    EXPECT_NO_THROW(form.ReadSettings());
+    // An empty box puts the slider back at its start, as the initial text
+    // does.
+    Box(s.box)->setText("");
+    EXPECT_EQ(s.slider->value(), s.initial);
+    s.slider->setValue(s.high);
+    Box(s.box)->setText(s.initial_text);
+    EXPECT_EQ(s.slider->value(), s.initial);
+  }
+}
+
 TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
   PreviewWindow& preview = Open();
   // The preview's sliders set the window's boxes, and so the run's settings.

@@ -15,6 +15,7 @@
 #include "UiSupport.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
+#include "engine/ToneLimits.h"
 #include "platform/Exceptions.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
@@ -262,6 +263,85 @@ TEST_F(ToneControlsTest, TheToneFollowsTheLayoutUnlessTheUserChoseOne) {
   EXPECT_EQ(tone(), ToneMode::Auto);
 }
 
+// A number of the tone stage as the window's box, the command line and a
+// run given its settings directly take it.
+struct LimitCase {
+  ToneNumber number;
+  const char* text;     // typed into the box, given as --name=text
+  const char* message;  // of the window and the run; none: taken
+  const char* usage;    // of the command line
+};
+
+TEST_F(ToneControlsTest, TheWindowTheCommandLineAndTheRunRefuseTheSameNumbers) {
+  const char* const kBrightness = "Die Helligkeit muss zwischen -100 und 100 liegen";
+  const char* const kContrast = "Der Kontrast muss zwischen -100 und 100 liegen";
+  const char* const kGamma = "Das Gamma muss zwischen 0,1 und 10 liegen";
+  const char* const kThreshold = "Die Schwelle muss zwischen 0 und 255 liegen";
+  const char* const kWholeHundred = "a whole number from -100 to 100";
+  const char* const kDecimal = "a decimal number from 0.1 to 10";
+  const char* const kByte = "a whole number from 0 to 255";
+  const LimitCase cases[] = {
+      {ToneNumber::Brightness, "-101", kBrightness, kWholeHundred},
+      {ToneNumber::Brightness, "101", kBrightness, kWholeHundred},
+      {ToneNumber::Brightness, "-100", nullptr, nullptr},
+      {ToneNumber::Brightness, "100", nullptr, nullptr},
+      {ToneNumber::Contrast, "-101", kContrast, kWholeHundred},
+      {ToneNumber::Contrast, "101", kContrast, kWholeHundred},
+      {ToneNumber::Contrast, "-100", nullptr, nullptr},
+      {ToneNumber::Contrast, "100", nullptr, nullptr},
+      {ToneNumber::Gamma, "0", kGamma, kDecimal},
+      {ToneNumber::Gamma, "0.09", kGamma, kDecimal},
+      {ToneNumber::Gamma, "10.01", kGamma, kDecimal},
+      {ToneNumber::Gamma, "0.1", nullptr, nullptr},
+      {ToneNumber::Gamma, "10", nullptr, nullptr},
+      {ToneNumber::Threshold, "-1", kThreshold, kByte},
+      {ToneNumber::Threshold, "256", kThreshold, kByte},
+      {ToneNumber::Threshold, "0", nullptr, nullptr},
+      {ToneNumber::Threshold, "255", nullptr, nullptr},
+  };
+  const char* const kBoxes[] = {"Brightness", "Contrast", "Gamma", "Threshold"};
+  for (const LimitCase& c : cases) {
+    const std::string option = std::string("--") + LimitOf(c.number).Name;
+    SCOPED_TRACE(option + "=" + c.text);
+    const bool refused = c.message != nullptr;
+
+    // The window.
+    reports.errors.clear();
+    fs::remove(Output());
+    SetBoxes("0", "0", "1.0", "");
+    Box(kBoxes[static_cast<int>(c.number)])->setText(QString::fromUtf8(c.text));
+    test::Widget<QPushButton>(form, "Button1")->click();
+    EXPECT_EQ(reports.errors, refused ? std::vector<std::string>{std::string(c.message) + "."}
+                                      : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(Output()), !refused);
+
+    // The command line.
+    const fs::path cli_output = scratch.path() / "cli.htm";
+    const test::ProgramResult cli = test::RunProgram(
+        {GQ_CLI, "-q", "--width", "8", "-o", cli_output.string(), option + "=" + c.text});
+    EXPECT_EQ(cli.status, refused ? 2 : 0);
+    if (refused) {
+      EXPECT_EQ(cli.err, "glyphquilt-cli: " + option + " takes " + c.usage + ", not '" + c.text +
+                             "'\nTry 'glyphquilt-cli --help' for more information.\n");
+    } else {
+      // Taken; the ends may leave the document without a cell, and say so.
+      EXPECT_EQ(cli.err.find(" takes "), std::string::npos) << cli.err;
+    }
+    EXPECT_EQ(fs::exists(cli_output), !refused);
+    fs::remove(cli_output);
+
+    // A run given the number directly, past both front ends' checks.
+    MosaicSettings settings;
+    SetToneValue(settings.Tone, c.number, std::stod(c.text));
+    try {
+      EngineHtml(settings);
+      EXPECT_FALSE(refused) << "the run took it";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), refused ? c.message : "") << "the run refused it";
+    }
+  }
+}
+
 TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
   ToneTexts texts;
   EXPECT_TRUE(ParseToneTexts(texts).IsIdentity());
@@ -273,7 +353,7 @@ TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
   } catch (const EConvertError&) {
     ADD_FAILURE() << "a number out of range is no conversion error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), msg::kGammaRange);
+    EXPECT_EQ(e.Message(), "Das Gamma muss zwischen 0,1 und 10 liegen");
   }
   EXPECT_THROW(StrToFloat("+"), EConvertError);
   EXPECT_THROW(StrToFloat("."), EConvertError);
