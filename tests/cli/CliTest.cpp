@@ -637,15 +637,25 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   ::setrlimit(RLIMIT_CORE, &no_core);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ}) {
     SCOPED_TRACE(::strsignal(signal));
-    WriteFile(dir / "folder/k.htm", "old");
-    gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
-                                 {dir.path() / "folder"});
-    while (!writing() && run.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(run.Pid(), signal);
-    const gq::test::ProgramResult r = run.Wait();
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(ReadFile(dir / "folder/k.htm") == "old");
-    EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
+    // On a busy machine this process may not look again before the run has
+    // written its document whole; such a run tells nothing of the signal and
+    // is run again.
+    bool missed = true;
+    for (int attempt = 0; attempt < 20 && missed; ++attempt) {
+      WriteFile(dir / "folder/k.htm", "old");
+      gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
+                                   {dir.path() / "folder"});
+      while (!writing() && run.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::kill(run.Pid(), signal);
+      const gq::test::ProgramResult r = run.Wait();
+      const bool old = ReadFile(dir / "folder/k.htm") == "old";
+      missed = r.status == 0 && r.signal == 0 && !old;
+      if (missed) continue;
+      EXPECT_NE(r.status, 0);
+      EXPECT_TRUE(old);
+      EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
+    }
+    EXPECT_FALSE(missed) << "every run ended before the signal came";
   }
   ::setrlimit(RLIMIT_CORE, &core);
 
