@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "documents/FontChoice.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
@@ -95,6 +96,12 @@ TEST(Browser, RenderedDocumentShowsThePicture) {
 TEST(Browser, WithoutTheFontNorVerdanaTheDocumentIsSetInSansSerif) {
   if (!gq::test::HaveCommand("chromium")) GTEST_SKIP() << "no chromium";
   if (std::system("fc-list Verdana | grep -q .") == 0) GTEST_SKIP() << "Verdana is installed";
+  // The comparison needs a serif face that is not the sans-serif one.
+  const std::string sans_face = ChooseFont("sans-serif").family;
+  const std::string serif_face = ChooseFont("serif").family;
+  if (sans_face == serif_face) {
+    GTEST_SKIP() << "sans-serif and serif are both \"" << sans_face << "\" here";
+  }
   test::TempDir dir;
   PictureSource picture;
   const std::string document = WriteBuiltInDocument(dir, picture);

@@ -635,17 +635,32 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
   ::getrlimit(RLIMIT_CORE, &core);
   const rlimit no_core{0, core.rlim_max};
   ::setrlimit(RLIMIT_CORE, &no_core);
+  // The whole document of the run, for a signal that comes too late.
+  ASSERT_EQ(RunCli(dir, {"-q", "--width", "2000", "pic.bmp", "-o", "whole.htm"}).status, 0);
+  const std::string whole = ReadFile(dir / "whole.htm");
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ}) {
     SCOPED_TRACE(::strsignal(signal));
-    WriteFile(dir / "folder/k.htm", "old");
-    gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
-                                 {dir.path() / "folder"});
-    while (!writing() && run.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(run.Pid(), signal);
-    const gq::test::ProgramResult r = run.Wait();
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(ReadFile(dir / "folder/k.htm") == "old");
-    EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
+    // On a busy machine this process may not look again, or its signal not
+    // arrive, before the run has replaced the target with the whole
+    // document; such a run tells nothing of the signal and is run again.
+    bool late = true;
+    for (int attempt = 0; attempt < 20 && late; ++attempt) {
+      WriteFile(dir / "folder/k.htm", "old");
+      gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.htm"},
+                                   {dir.path() / "folder"});
+      while (!writing() && run.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::kill(run.Pid(), signal);
+      const gq::test::ProgramResult r = run.Wait();
+      EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.htm"});
+      const std::string target = ReadFile(dir / "folder/k.htm");
+      late = target != "old";
+      if (late) {
+        EXPECT_TRUE(target == whole) << "the target is neither as it was nor the whole document";
+      } else {
+        EXPECT_NE(r.status, 0);
+      }
+    }
+    EXPECT_FALSE(late) << "every run replaced the target before the signal came";
   }
   ::setrlimit(RLIMIT_CORE, &core);
 

@@ -88,6 +88,54 @@ double PageCorrelation(const GrayPage& a, const GrayPage& b) {
   return test::Correlation(pa, pb);
 }
 
+// Why a case set in the font cannot be compared on this machine: the font
+// is not installed, and the browser and the document would each put a face
+// of their own in its place. Empty when it is installed.
+std::string MissingFont(const std::string& family) {
+  return ChooseFont(family).substituted ? "font \"" + family + "\" is not installed" : "";
+}
+
+// The characters of the script sample that no installed font has, as
+// U+XXXX (line breaks, spaces and the joiner draw nothing); asked of
+// fc-list once.
+const std::vector<std::string>& CharactersWithoutFont() {
+  static const std::vector<std::string> missing = [] {
+    std::vector<std::string> found;
+    const std::u16string& text = test::Scripts().utf16;
+    for (std::size_t i = 0; i < text.size();) {
+      char32_t cp = text[i++];
+      if (cp >= 0xD800 && cp < 0xDC00) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
+      if (cp == '\r' || cp == '\n' || cp == ' ' || cp == 0x3000 || cp == 0x200D) continue;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(cp));
+      if (test::Capture(std::string("fc-list ':charset=") + hex + "' family").text.empty()) {
+        found.push_back(std::string("U+") + hex);
+      }
+    }
+    return found;
+  }();
+  return missing;
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+  return list;
+}
+
+// Why the cases of the script sample cannot be drawn here: no fc-list to
+// ask, the row's font missing, or characters that no installed font has
+// (fonts-wqy-microhei and fonts-noto-color-emoji give them). Empty when
+// they can.
+std::string ScriptsCannotBeDrawn() {
+  if (!test::HaveCommand("fc-list")) return "no fc-list";
+  if (std::string why = MissingFont("DejaVu Sans"); !why.empty()) return why;
+  if (!CharactersWithoutFont().empty()) {
+    return "no installed font has " + Listed(CharactersWithoutFont());
+  }
+  return "";
+}
+
 class Browser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,6 +199,7 @@ TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
   settings.Texts.RandomExtra = "3";
   DocumentDescription document = Document(DocumentFormat::Png, dir / "out.png");
   document.FontName = "DejaVu Sans";
+  if (const std::string why = MissingFont(document.FontName); !why.empty()) GTEST_SKIP() << why;
   const PagePixels own = OwnPage(settings, document.FontName);
   const GrayPage html = HtmlShot(settings, document.FontName, own);
   RunInto(settings, document);
@@ -179,6 +228,7 @@ TEST_F(Browser, FlowPngLooksLikeTheFlowHtmlDocument) {
   const Case cases[] = {{"black", false, ToneMode::None},
                         {"colour", true, ToneMode::None},
                         {"auto, widened spaces", false, ToneMode::Auto}};
+  if (const std::string why = MissingFont("DejaVu Sans"); !why.empty()) GTEST_SKIP() << why;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MosaicSettings settings;
@@ -218,6 +268,7 @@ test::RgbPage LoadRgb(const std::string& path) {
 }
 
 TEST_F(Browser, HtmlAndSvgShowTheColoursOfThePictureBlockByBlock) {
+  if (const std::string why = MissingFont(test::kBlockFont); !why.empty()) GTEST_SKIP() << why;
   test::ColourRowsPicture picture = test::BlockPicture();
   const MosaicSettings settings = test::BlockSettings();
   const PagePixels own =
@@ -301,17 +352,7 @@ double Difference(const std::vector<double>& a, const std::vector<double>& b) {
 
 TEST(Unicode, EveryCharacterOfTheSampleHasAnInstalledFont) {
   if (!test::HaveCommand("fc-list")) GTEST_SKIP() << "no fc-list";
-  const std::u16string& text = test::Scripts().utf16;
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = text[i++];
-    if (cp >= 0xD800 && cp < 0xDC00) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
-    // Line breaks, spaces and the joiner draw nothing.
-    if (cp == '\r' || cp == '\n' || cp == ' ' || cp == 0x3000 || cp == 0x200D) continue;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(cp));
-    EXPECT_NE(test::Capture(std::string("fc-list ':charset=") + hex + "' family").text, "")
-        << "no installed font has U+" << hex;
-  }
+  EXPECT_EQ(Listed(CharactersWithoutFont()), "") << "no installed font has these";
   EXPECT_EQ(test::Capture("fc-list ':charset=10FFFD' family").text, "");
 }
 
@@ -320,6 +361,7 @@ TEST(Unicode, EveryCharacterOfTheSampleHasAnInstalledFont) {
 // drawn as a box.
 TEST(Unicode, PdfAndPngDrawEveryCluster) {
   if (!test::HaveCommand("pdftoppm")) GTEST_SKIP() << "no poppler-utils";
+  if (const std::string why = ScriptsCannotBeDrawn(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   ClusterRow row;
   row.Write(dir / "row.png", DocumentFormat::Png);
@@ -341,6 +383,7 @@ TEST(Unicode, PdfAndPngDrawEveryCluster) {
 // Chromium shows every cluster of the HTML and the SVG document, none as
 // the box it shows for the missing character.
 TEST_F(Browser, UnicodeDocumentsShowNoEmptyBoxes) {
+  if (const std::string why = ScriptsCannotBeDrawn(); !why.empty()) GTEST_SKIP() << why;
   ClusterRow row;
   row.Write(dir / "row.htm", DocumentFormat::Html);
   row.Write(dir / "row.svg", DocumentFormat::Svg);

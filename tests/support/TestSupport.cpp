@@ -16,10 +16,51 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
 namespace gq::test {
+
+namespace {
+
+// With GQ_SKIPPED_STATUS=N in the environment, a test program in which no
+// test failed and some were skipped (the machine lacking a program or a
+// font they need) ends with status N, which ctest's SKIP_RETURN_CODE reports
+// as skipped rather than passed; each skipped test is named at the end with
+// its reason. A failure still fails.
+class SkipReport : public ::testing::EmptyTestEventListener {
+ public:
+  explicit SkipReport(int status) : status_(status) {}
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const ::testing::TestResult& result = *info.result();
+    if (!result.Skipped()) return;
+    std::string why;
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      if (result.GetTestPartResult(i).skipped()) why = result.GetTestPartResult(i).message();
+    }
+    skipped_.push_back(std::string(info.test_suite_name()) + "." + info.name() + ": " + why);
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+    if (skipped_.empty() || !unit.Passed()) return;
+    for (const std::string& line : skipped_) std::printf("skipped %s\n", line.c_str());
+    std::fflush(stdout);
+    std::exit(status_);
+  }
+
+ private:
+  int status_;
+  std::vector<std::string> skipped_;
+};
+
+[[maybe_unused]] const bool kSkipReport = [] {
+  const char* status = std::getenv("GQ_SKIPPED_STATUS");
+  if (status == nullptr || *status == '\0') return false;
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SkipReport(std::atoi(status)));
+  return true;
+}();
+
+}  // namespace
 
 void RecordingProgress::SetMaximum(std::int32_t m) { events.push_back("max " + std::to_string(m)); }
 void RecordingProgress::SetPosition(std::int32_t p) {

@@ -6,16 +6,34 @@
 set -euo pipefail
 
 program=$(realpath "${1:?usage: xvfb_export_test.sh PROGRAM}")
-if [[ -z ${GQ_IN_XVFB:-} ]]; then
-  for tool in xvfb-run xdotool; do
-    command -v "$tool" >/dev/null || { echo "xvfb export test: $tool is missing" >&2; exit 1; }
-  done
-  GQ_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "xvfb export test: $tool is missing" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
+xvfb_pid=
 app_pid=
-trap '[[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() {
+  local pid
+  for pid in $app_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "xvfb export test: $*" >&2
+  [[ -f $work/log ]] && cat "$work/log" >&2
+  exit 1
+}
+
+# The server names a display it has taken itself: servers started side by
+# side never share one (and one's authorization).
+# shellcheck source=xvfb_server.sh
+source "$(dirname "$0")/xvfb_server.sh"
+start_xvfb 1024x768x24
+
 mkdir "$work/bin" "$work/run"
 printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
@@ -23,19 +41,9 @@ cd "$work/run"
 PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
 app_pid=$!
 
-until_true() {
-  for _ in $(seq 300); do
-    "$@" && return 0
-    kill -0 "$app_pid" 2>/dev/null || { echo "xvfb export test: the program ended" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "xvfb export test: timed out waiting for: $*" >&2
-  cat "$work/log" >&2
-  exit 1
-}
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-until_true visible '^Glyphquilt Generator [0-9.]* \['
+wait_for visible '^Glyphquilt Generator [0-9.]* \['
 window=$(xdotool search --onlyvisible --name '^Glyphquilt Generator [0-9.]* \[' | head -n1)
 # "Export..." is at 343, 464, 100 x 25 in the client area.
 xdotool mousemove --window "$window" 393 476 click 1
@@ -44,14 +52,12 @@ other_focused() {
   local focus
   focus=$(xdotool getwindowfocus 2>/dev/null) && [[ -n $focus && $focus != "$window" ]]
 }
-until_true other_focused
+wait_for other_focused
 sleep 0.5
 xdotool type --delay 20 "$work/run/poster.pdf"
 xdotool key Return
-until_true test -s "$work/opened"
+wait_for test -s "$work/opened"
 
-[[ $(cat "$work/opened") == "$work/run/poster.pdf" ]] \
-  || { echo "xvfb export test: xdg-open got '$(cat "$work/opened")'" >&2; exit 1; }
-[[ $(head -c 5 "$work/run/poster.pdf") == "%PDF-" ]] \
-  || { echo "xvfb export test: poster.pdf is not a PDF" >&2; exit 1; }
+[[ $(cat "$work/opened") == "$work/run/poster.pdf" ]] || fail "xdg-open got '$(cat "$work/opened")'"
+[[ $(head -c 5 "$work/run/poster.pdf") == "%PDF-" ]] || fail "poster.pdf is not a PDF"
 echo "xvfb export test: $(stat -c %s "$work/run/poster.pdf") bytes of PDF written and opened"
