@@ -51,9 +51,6 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, warning_);
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
   shaper_.reset();
-  if (settings.Layout == LayoutMode::Flow) {
-    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
-  }
   stream_->Open();
   surface_->Begin(*stream_);
 }
@@ -74,14 +71,17 @@ void CairoDocument::PutRow(std::span<const Cell> cells) {
   for (const Cell& cell : cells) drawing_->Put(cell);
 }
 
-TextMeasure* CairoDocument::Measure() { return shaper_.get(); }
-
 void CairoDocument::Frame(std::int64_t width, std::int64_t height) {
   Draw(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
 }
 
 void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (drawing_ && shaper_) drawing_->PutRun(baseline, run, *shaper_);
+  if (!drawing_) return;
+  // The runs are laid out again to be drawn, in the drawing's own font.
+  if (!shaper_) {
+    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+  }
+  drawing_->PutRun(baseline, run, *shaper_);
 }
 
 void CairoDocument::End() {

@@ -20,6 +20,7 @@ namespace gq {
 
 class CairoDrawing;
 class CairoStream;
+class DocumentMeasure;
 class FlowShaper;
 class GlyphShapes;
 class ImageSurface;
@@ -136,7 +137,6 @@ class LikenessRender final : public CellSink {
   void Begin(const MosaicSettings& settings) override;
   void Grid(std::int32_t columns, std::int32_t rows) override;
   void PutRow(std::span<const Cell> cells) override;
-  TextMeasure* Measure() override;
   void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
@@ -154,7 +154,7 @@ class LikenessRender final : public CellSink {
   // instead of being laid out again word by word, for a front end that wants
   // the drawing soon. The glyphs are those the PNG document draws, each
   // within a small part of a pixel of where it draws them.
-  void FollowMeasure(TextMeasure* measure);
+  void FollowMeasure(const DocumentMeasure* measure);
   // Draws on pixels of the store (which outlives the render and its
   // images), reused from one drawing to the next.
   void KeepPixelsIn(PixelStore* store);
@@ -170,7 +170,7 @@ class LikenessRender final : public CellSink {
   std::optional<DocumentSetup> setup_;
   std::unique_ptr<GlyphShapes> shapes_;
   std::unique_ptr<FlowShaper> shaper_;
-  FlowShaper* followed_ = nullptr;
+  const DocumentMeasure* followed_ = nullptr;
   std::unique_ptr<CairoDrawing> drawing_;
   // Where the first block starts on the drawing.
   double origin_ = 0;

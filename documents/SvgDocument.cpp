@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "documents/CellFormat.h"
-#include "documents/FlowShaper.h"
 #include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
 #include "platform/Unicode.h"
@@ -104,10 +103,6 @@ std::string SvgNumber(double value) { return ShortDecimal(value, 6); }
 void SvgDocument::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, warning_);
   grid_ = false;
-  shaper_.reset();
-  if (settings.Layout == LayoutMode::Flow) {
-    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
-  }
   out_.Create(path_);
 }
 
@@ -129,8 +124,6 @@ SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
 }
 
 SvgDocument::~SvgDocument() = default;
-
-TextMeasure* SvgDocument::Measure() { return shaper_.get(); }
 
 void SvgDocument::Frame(std::int64_t width, std::int64_t height) {
   Head(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});

@@ -17,7 +17,6 @@ namespace gq {
 // cell at the cell's left edge and at the baseline a browser gives its
 // block, in a group that carries the HTML document's font list and, on a
 // sheet, the scale and offset of the page layout.
-class FlowShaper;
 
 class SvgDocument final : public CellSink {
  public:
@@ -29,8 +28,7 @@ class SvgDocument final : public CellSink {
     for (const Cell& cell : cells) Put(cell);
   }
   // A flowing run: one <text> per cluster, at its left edge on the line's
-  // baseline, as the document's font shapes the run.
-  TextMeasure* Measure() override;
+  // baseline, as the run's measure shaped it.
   void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
@@ -48,7 +46,6 @@ class SvgDocument final : public CellSink {
   std::optional<DocumentSetup> setup_;
   bool grid_ = false;
   TextFileWriter out_;
-  std::unique_ptr<FlowShaper> shaper_;
   std::string line_;
 };
 

@@ -31,7 +31,8 @@ struct Cell {
 // once, then Grid, then PutRow for the cells of every row of the picture
 // that has some, in reading order, then End; when anything fails from Begin
 // on, it calls Abandon instead. A flowing run calls Frame in place of Grid
-// and PutRun in place of PutRow, and measures its text with Measure.
+// and PutRun in place of PutRow; its text is measured by the measure the
+// run was given (MosaicServices), not by the sink.
 class CellSink {
  public:
   virtual ~CellSink() = default;
@@ -46,16 +47,14 @@ class CellSink {
   }
   // The cells of one row, left to right.
   virtual void PutRow(std::span<const Cell> cells) = 0;
-  // The measure of the document's font for a flowing run, valid from Begin
-  // to End; none for a sink that takes no flowing run.
-  virtual TextMeasure* Measure() { return nullptr; }
   // The size of a flowing run's page in CSS pixels, before its first run.
   virtual void Frame(std::int64_t width, std::int64_t height) {
     (void)width;
     (void)height;
   }
   // The clusters of one run of a line, left to right in reading order, on
-  // the baseline (CSS pixels from the page's top), as Measure shaped them.
+  // the baseline (CSS pixels from the page's top), as the run's measure
+  // shaped them.
   virtual void PutRun(double baseline, std::span<const FlowCluster> run) {
     (void)baseline;
     (void)run;

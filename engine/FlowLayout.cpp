@@ -467,8 +467,7 @@ FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
 
 void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& text, TextFeeds& feeds,
              RandomGenerator& random, ProgressSink& progress, const InkResponse* ink,
-             CellSink& sink) {
-  TextMeasure* measure = sink.Measure();
+             TextMeasure* measure, CellSink& sink) {
   if (!measure) throw Exception("this document cannot take the flowing layout");
   picture.TakeAsBitmap();
   const FlowSizes flow = FlowSizesOf(s);

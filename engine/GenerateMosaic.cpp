@@ -219,7 +219,7 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
     sink.Begin(s);
     if (s.Layout == LayoutMode::Flow) {
       PutFlow(s, input.picture, input.text, services.feeds, services.random, services.progress,
-              services.ink, sink);
+              services.ink, services.measure, sink);
     } else if (s.Unicode) {
       s.Colour ? PutCells<true, true>(s, input, services, sink)
                : PutCells<true, false>(s, input, services, sink);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "documents/DocumentMeasure.h"
 #include "documents/HtmlDocument.h"
 #include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
@@ -48,13 +49,7 @@ class PreviewSink final : public CellSink {
     render_.PutRow(cells);
     html_.PutRow(cells);
   }
-  // A flowing run: measured by the HTML document, whose positions the
-  // drawing follows; the page's size in pixels stands for the grid.
-  TextMeasure* Measure() override {
-    TextMeasure* measure = html_.Measure();
-    render_.FollowMeasure(measure);
-    return measure;
-  }
+  // A flowing run: the page's size in pixels stands for the grid.
   void Frame(std::int64_t width, std::int64_t height) override {
     flow_ = true;
     columns_ = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
@@ -155,6 +150,12 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     if (store) render.KeepPixelsIn(store);
     HtmlDocument html(path, job.document);
     PreviewSink sink(render, html, job.generation, newest);
+    // A flowing run is measured as the HTML document's font sets it, and the
+    // drawing follows its positions.
+    DocumentDescription measured = job.document;
+    measured.Format = DocumentFormat::Html;
+    DocumentMeasure measure(measured, job.settings);
+    render.FollowMeasure(&measure);
     std::unique_ptr<InkMeter> ink;
     if (job.settings.Tone.Mode == ToneMode::Auto) {
       const MosaicSettings parsed = ParseSettings(job.settings);
@@ -163,7 +164,7 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     // The run resets its feeds; fresh ones read the same.
     TextFeeds feeds;
     GenerateMosaic(job.settings, {job.picture, job.text},
-                   {feeds, job.random, NoProgressSink(), ink.get()}, sink);
+                   {feeds, job.random, NoProgressSink(), ink.get(), &measure}, sink);
     result.cells = sink.cells_;
     result.flow = sink.flow_;
     result.columns = sink.columns_;
