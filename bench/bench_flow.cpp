@@ -125,7 +125,7 @@ class Counting final : public gq::CellSink {
   explicit Counting(gq::CellSink& inner) : inner_(inner) {}
   void Begin(const gq::MosaicSettings& s) override { inner_.Begin(s); }
   void PutRow(std::span<const gq::Cell> cells) override { inner_.PutRow(cells); }
-  void Frame(std::int64_t w, std::int64_t h) override { inner_.Frame(w, h); }
+  void Page(const gq::RunPage& page) override { inner_.Page(page); }
   void PutRun(double baseline, std::span<const gq::FlowCluster> run) override {
     characters += static_cast<std::int64_t>(run.size());
     inner_.PutRun(baseline, run);

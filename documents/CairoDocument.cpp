@@ -55,8 +55,10 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   surface_->Begin(*stream_);
 }
 
-void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
-  Draw(setup_->OwnPage(columns, rows));
+void CairoDocument::Page(const RunPage& page) {
+  Draw(page.flow ? PagePixels{std::max<std::int64_t>(page.width, 1),
+                              std::max<std::int64_t>(page.height, 1)}
+                 : setup_->OwnPage(page.columns, page.rows));
 }
 
 void CairoDocument::Draw(const PagePixels& own) {
@@ -71,10 +73,6 @@ void CairoDocument::PutRow(std::span<const Cell> cells) {
   for (const Cell& cell : cells) drawing_->Put(cell);
 }
 
-void CairoDocument::Frame(std::int64_t width, std::int64_t height) {
-  Draw(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
-}
-
 void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
   if (!drawing_) return;
   // The runs are laid out again to be drawn, in the drawing's own font.
@@ -85,7 +83,7 @@ void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
 }
 
 void CairoDocument::End() {
-  if (!drawing_) Grid(0, 0);
+  if (!drawing_) Page(RunPage{});
   const cairo_status_t status = drawing_->Finish();
   drawing_.reset();
   stream_->Close(status);

@@ -245,7 +245,15 @@ void LikenessRender::Begin(const MosaicSettings& settings) {
   shaper_.reset();
 }
 
-void LikenessRender::Frame(std::int64_t width, std::int64_t height) {
+void LikenessRender::Page(const RunPage& page) {
+  if (page.flow) {
+    FlowPage(page.width, page.height);
+  } else {
+    GridPage(page.columns, page.rows);
+  }
+}
+
+void LikenessRender::FlowPage(std::int64_t width, std::int64_t height) {
   const std::int64_t pitch = setup_->settings.GridSize;
   const std::int64_t margin = FlowMargin(setup_->settings);
   if (pitch <= 0) return;
@@ -280,7 +288,7 @@ void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
   drawing_->PutRun(baseline, run, *shaper_);
 }
 
-void LikenessRender::Grid(std::int32_t columns, std::int32_t rows) {
+void LikenessRender::GridPage(std::int32_t columns, std::int32_t rows) {
   columns_ = columns;
   rows_ = rows;
   origin_ = 1.5 * setup_->settings.GridSize;

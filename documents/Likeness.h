@@ -135,9 +135,8 @@ class LikenessRender final : public CellSink {
   explicit LikenessRender(const DocumentDescription& document);
   ~LikenessRender() override;
   void Begin(const MosaicSettings& settings) override;
-  void Grid(std::int32_t columns, std::int32_t rows) override;
+  void Page(const RunPage& page) override;
   void PutRow(std::span<const Cell> cells) override;
-  void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override;
@@ -163,6 +162,10 @@ class LikenessRender final : public CellSink {
   const DrawnImage& Image() const { return image_; }
 
  private:
+  // The blocks of the picture's pixels on a flowing run's page, and on the
+  // grid's.
+  void FlowPage(std::int64_t width, std::int64_t height);
+  void GridPage(std::int32_t columns, std::int32_t rows);
   void StartDrawing(const PagePixels& own);
   DocumentDescription document_;
   std::unique_ptr<const ImageSurface> surface_;

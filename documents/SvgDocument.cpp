@@ -106,8 +106,10 @@ void SvgDocument::Begin(const MosaicSettings& settings) {
   out_.Create(path_);
 }
 
-void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
-  Head(setup_->OwnPage(columns, rows));
+void SvgDocument::Page(const RunPage& page) {
+  Head(page.flow ? PagePixels{std::max<std::int64_t>(page.width, 1),
+                              std::max<std::int64_t>(page.height, 1)}
+                 : setup_->OwnPage(page.columns, page.rows));
 }
 
 SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
@@ -124,10 +126,6 @@ SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
 }
 
 SvgDocument::~SvgDocument() = default;
-
-void SvgDocument::Frame(std::int64_t width, std::int64_t height) {
-  Head(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
-}
 
 void SvgDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
   for (const FlowCluster& c : run) {
@@ -204,7 +202,7 @@ void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_ha
 }
 
 void SvgDocument::End() {
-  if (!grid_) Grid(0, 0);
+  if (!grid_) Page(RunPage{});
   out_.Write("</g>\n</svg>\n");
   out_.Close();
 }

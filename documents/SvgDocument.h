@@ -23,13 +23,12 @@ class SvgDocument final : public CellSink {
   SvgDocument(std::string path, const DocumentDescription& document, WarningHandler warning);
   ~SvgDocument() override;
   void Begin(const MosaicSettings& settings) override;
-  void Grid(std::int32_t columns, std::int32_t rows) override;
+  void Page(const RunPage& page) override;
   void PutRow(std::span<const Cell> cells) override {
     for (const Cell& cell : cells) Put(cell);
   }
   // A flowing run: one <text> per cluster, at its left edge on the line's
   // baseline, as the run's measure shaped it.
-  void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }

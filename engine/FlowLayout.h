@@ -59,7 +59,7 @@ inline constexpr double kFlowAdvanceShare = 0.5;
 std::int64_t EstimateFlowCharacters(const MosaicSettings& parsed, GrayPicture& picture);
 
 // A flowing run into the sink, its settings parsed and its feeds reset, the
-// sink begun, its text measured by measure (none raises): Frame, then PutRun for the runs of every
+// sink begun, its text measured by measure (none raises): Page, then PutRun for the runs of every
 // line, from the top. Lines follow each other as high as the ink of the text's glyphs at the
 // largest size reaches above and below the baseline (its first units, read
 // on a feed of the run's own), in whole pixels.

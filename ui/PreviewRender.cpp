@@ -37,25 +37,21 @@ class PreviewSink final : public CellSink {
     render_.Begin(settings);
     html_.Begin(settings);
   }
-  void Grid(std::int32_t columns, std::int32_t rows) override {
-    columns_ = columns;
-    rows_ = rows;
-    render_.Grid(columns, rows);
-    html_.Grid(columns, rows);
+  // A flowing run's page in pixels stands for the grid.
+  void Page(const RunPage& page) override {
+    flow_ = page.flow;
+    columns_ = page.flow ? static_cast<std::int32_t>(std::min<std::int64_t>(page.width, INT32_MAX))
+                         : page.columns;
+    rows_ = page.flow ? static_cast<std::int32_t>(std::min<std::int64_t>(page.height, INT32_MAX))
+                      : page.rows;
+    render_.Page(page);
+    html_.Page(page);
   }
   void PutRow(std::span<const Cell> cells) override {
     Check();
     cells_ += static_cast<std::int64_t>(cells.size());
     render_.PutRow(cells);
     html_.PutRow(cells);
-  }
-  // A flowing run: the page's size in pixels stands for the grid.
-  void Frame(std::int64_t width, std::int64_t height) override {
-    flow_ = true;
-    columns_ = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
-    rows_ = static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX));
-    render_.Frame(width, height);
-    html_.Frame(width, height);
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     Check();

@@ -37,10 +37,10 @@ class Noting final : public CellSink {
   explicit Noting(CellSink& inner) : inner_(inner) {}
   void Begin(const MosaicSettings& s) override { inner_.Begin(s); }
   void PutRow(std::span<const Cell> cells) override { inner_.PutRow(cells); }
-  void Frame(std::int64_t w, std::int64_t h) override {
-    width = w;
-    height = h;
-    inner_.Frame(w, h);
+  void Page(const RunPage& page) override {
+    width = page.width;
+    height = page.height;
+    inner_.Page(page);
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     for (const FlowCluster& c : run) {

@@ -56,9 +56,10 @@ class FlowRecorder : public CellSink {
   void PutRow(std::span<const Cell>) override { ADD_FAILURE() << "a flowing run put a row"; }
   // The measure the run is given.
   virtual TextMeasure* Measured() { return &measure; }
-  void Frame(std::int64_t w, std::int64_t h) override {
-    width = w;
-    height = h;
+  void Page(const RunPage& page) override {
+    if (!page.flow) ADD_FAILURE() << "a flowing run told a grid";
+    width = page.width;
+    height = page.height;
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     SetRun r{baseline, {}};
