@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "documents/DocumentBudget.h"
+#include "documents/DocumentMeasure.h"
 #include "documents/InkMeter.h"
 #include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
@@ -330,19 +331,13 @@ class TeeSink final : public CellSink {
     first_.Begin(settings);
     second_.Begin(settings);
   }
-  void Grid(std::int32_t columns, std::int32_t rows) override {
-    first_.Grid(columns, rows);
-    second_.Grid(columns, rows);
+  void Page(const RunPage& page) override {
+    first_.Page(page);
+    second_.Page(page);
   }
   void PutRow(std::span<const Cell> cells) override {
     first_.PutRow(cells);
     second_.PutRow(cells);
-  }
-  // Both are measured by the first: the second draws what the first holds.
-  TextMeasure* Measure() override { return first_.Measure(); }
-  void Frame(std::int64_t width, std::int64_t height) override {
-    first_.Frame(width, height);
-    second_.Frame(width, height);
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     first_.PutRun(baseline, run);
@@ -368,13 +363,11 @@ class CountingSink final : public CellSink {
  public:
   explicit CountingSink(CellSink& sink) : sink_(sink) {}
   void Begin(const MosaicSettings& settings) override { sink_.Begin(settings); }
-  void Grid(std::int32_t columns, std::int32_t rows) override { sink_.Grid(columns, rows); }
+  void Page(const RunPage& page) override { sink_.Page(page); }
   void PutRow(std::span<const Cell> cells) override {
     cells_ += static_cast<std::int64_t>(cells.size());
     sink_.PutRow(cells);
   }
-  TextMeasure* Measure() override { return sink_.Measure(); }
-  void Frame(std::int64_t width, std::int64_t height) override { sink_.Frame(width, height); }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     cells_ += static_cast<std::int64_t>(run.size());
     sink_.PutRun(baseline, run);
@@ -451,8 +444,9 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
   CellSink* const sink = &counted;
   RequestResult result;
   try {
-    const MosaicServices run_services{services.feeds, services.random, services.progress,
-                                      ink.Get()};
+    DocumentMeasure measure(request.Document, request.Run);
+    const MosaicServices run_services{services.feeds, services.random, services.progress, ink.Get(),
+                                      &measure};
     if (!request.Likeness) {
       GenerateMosaic(request.Run, {services.picture, text}, run_services, *sink);
     } else {

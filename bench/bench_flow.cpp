@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "PhotoBench.h"
+#include "documents/DocumentMeasure.h"
 #include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
 #include "sources/PictureSource.h"
@@ -124,8 +125,7 @@ class Counting final : public gq::CellSink {
   explicit Counting(gq::CellSink& inner) : inner_(inner) {}
   void Begin(const gq::MosaicSettings& s) override { inner_.Begin(s); }
   void PutRow(std::span<const gq::Cell> cells) override { inner_.PutRow(cells); }
-  gq::TextMeasure* Measure() override { return inner_.Measure(); }
-  void Frame(std::int64_t w, std::int64_t h) override { inner_.Frame(w, h); }
+  void Page(const gq::RunPage& page) override { inner_.Page(page); }
   void PutRun(double baseline, std::span<const gq::FlowCluster> run) override {
     characters += static_cast<std::int64_t>(run.size());
     inner_.PutRun(baseline, run);
@@ -233,7 +233,9 @@ int main(int argc, char** argv) {
     gq::RandomGenerator random;
     std::unique_ptr<gq::CellSink> sink = gq::MakeDocumentSink(document, document.Path);
     Counting counting(*sink);
-    gq::GenerateMosaic(settings, {picture, lines}, {feeds, random}, counting);
+    gq::DocumentMeasure measure(document, settings);
+    gq::GenerateMosaic(settings, {picture, lines},
+                       {feeds, random, gq::NoProgressSink(), nullptr, &measure}, counting);
     characters = counting.characters;
   });
   std::printf(

@@ -51,15 +51,14 @@ void CairoDocument::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, warning_);
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
   shaper_.reset();
-  if (settings.Layout == LayoutMode::Flow) {
-    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
-  }
   stream_->Open();
   surface_->Begin(*stream_);
 }
 
-void CairoDocument::Grid(std::int32_t columns, std::int32_t rows) {
-  Draw(setup_->OwnPage(columns, rows));
+void CairoDocument::Page(const RunPage& page) {
+  Draw(page.flow ? PagePixels{std::max<std::int64_t>(page.width, 1),
+                              std::max<std::int64_t>(page.height, 1)}
+                 : setup_->OwnPage(page.columns, page.rows));
 }
 
 void CairoDocument::Draw(const PagePixels& own) {
@@ -74,18 +73,17 @@ void CairoDocument::PutRow(std::span<const Cell> cells) {
   for (const Cell& cell : cells) drawing_->Put(cell);
 }
 
-TextMeasure* CairoDocument::Measure() { return shaper_.get(); }
-
-void CairoDocument::Frame(std::int64_t width, std::int64_t height) {
-  Draw(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
-}
-
 void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (drawing_ && shaper_) drawing_->PutRun(baseline, run, *shaper_);
+  if (!drawing_) return;
+  // The runs are laid out again to be drawn, in the drawing's own font.
+  if (!shaper_) {
+    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+  }
+  drawing_->PutRun(baseline, run, *shaper_);
 }
 
 void CairoDocument::End() {
-  if (!drawing_) Grid(0, 0);
+  if (!drawing_) Page(RunPage{});
   const cairo_status_t status = drawing_->Finish();
   drawing_.reset();
   stream_->Close(status);

@@ -30,10 +30,8 @@ class CairoDocument final : public CellSink {
                 const DocumentDescription& document, WarningHandler warning);
   ~CairoDocument() override;
   void Begin(const MosaicSettings& settings) override;
-  void Grid(std::int32_t columns, std::int32_t rows) override;
+  void Page(const RunPage& page) override;
   void PutRow(std::span<const Cell> cells) override;
-  TextMeasure* Measure() override;
-  void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override;

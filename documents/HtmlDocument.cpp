@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "documents/CellText.h"
-#include "documents/FlowShaper.h"
 #include "documents/FontChoice.h"
 #include "platform/CodePage.h"
 
@@ -133,9 +131,9 @@ HtmlDocument::HtmlDocument(std::string path, const DocumentDescription& document
 
 HtmlDocument::~HtmlDocument() = default;
 
-TextMeasure* HtmlDocument::Measure() { return shaper_.get(); }
-
 void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
+  // The positions are those of the font a browser finds through fontconfig.
+  if (!flow_metrics_) flow_metrics_ = ChooseFont(document_.FontName).metrics;
   for (const FlowCluster& c : run) {
     line_ = cell::kCell1;
     line_ += std::to_string(c.font_size);
@@ -149,7 +147,7 @@ void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
     }
     line_ += FlowNumber(c.x);
     line_ += cell::kCell3;
-    line_ += FlowNumber(baseline - shaper_->Box(c.font_size).baseline);
+    line_ += FlowNumber(baseline - LineBoxFor(*flow_metrics_, c.font_size).baseline_halves / 2.0);
     line_ += cell::kCell4;
     if (unicode_) {
       line_ += EscapeHtml(c.glyph);
@@ -164,14 +162,6 @@ void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
 void HtmlDocument::Begin(const MosaicSettings& settings) {
   unicode_ = settings.Unicode;
   colour_ = settings.Colour;
-  shaper_.reset();
-  flow_text_.reset();
-  if (settings.Layout == LayoutMode::Flow) {
-    // The positions are those of the font a browser finds through fontconfig.
-    const FontChoice font = ChooseFont(document_.FontName);
-    flow_text_ = std::make_unique<CellText>(settings);
-    shaper_ = std::make_unique<FlowShaper>(font.family, font.metrics, *flow_text_);
-  }
   out_.Create(path_);
   writer_.WriteHeader(settings, document_);
 }

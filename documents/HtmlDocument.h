@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "documents/CellFormat.h"
 #include "documents/DocumentDescription.h"
+#include "documents/LineBox.h"
 #include "engine/CellSink.h"
 #include "engine/MosaicSettings.h"
 #include "platform/TextFile.h"
@@ -102,9 +104,6 @@ class DocumentWriter {
 // Unicode run are UTF-8 with & < > as character references; the classic
 // document keeps every byte of its cells as it is, and writes its font name
 // in their code page.
-class CellText;
-class FlowShaper;
-
 class HtmlDocument final : public CellSink {
  public:
   HtmlDocument(std::string path, const DocumentDescription& document);
@@ -121,8 +120,7 @@ class HtmlDocument final : public CellSink {
   }
   // A flowing run: one cell line per cluster, at the left edge and the top
   // of the block that puts its baseline on the line's, with fractions of a
-  // pixel, as the document's font (fontconfig's choice) shapes the run.
-  TextMeasure* Measure() override;
+  // pixel, in the blocks of the document's font (fontconfig's choice).
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
@@ -146,9 +144,8 @@ class HtmlDocument final : public CellSink {
   bool unicode_ = false;
   bool colour_ = false;
   std::string escaped_;
-  // For a flowing run.
-  std::unique_ptr<CellText> flow_text_;
-  std::unique_ptr<FlowShaper> shaper_;
+  // For a flowing run: the metrics of the font, found at its first run.
+  std::optional<FontMetrics> flow_metrics_;
   std::string line_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
+#include "documents/DocumentMeasure.h"
 #include "documents/FlowShaper.h"
 #include "documents/GlyphShapes.h"
 #include "engine/FlowLayout.h"
@@ -242,14 +243,17 @@ void LikenessRender::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, WarningHandler{});
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
   shaper_.reset();
-  if (settings.Layout == LayoutMode::Flow) {
-    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+}
+
+void LikenessRender::Page(const RunPage& page) {
+  if (page.flow) {
+    FlowPage(page.width, page.height);
+  } else {
+    GridPage(page.columns, page.rows);
   }
 }
 
-TextMeasure* LikenessRender::Measure() { return shaper_.get(); }
-
-void LikenessRender::Frame(std::int64_t width, std::int64_t height) {
+void LikenessRender::FlowPage(std::int64_t width, std::int64_t height) {
   const std::int64_t pitch = setup_->settings.GridSize;
   const std::int64_t margin = FlowMargin(setup_->settings);
   if (pitch <= 0) return;
@@ -266,23 +270,25 @@ void LikenessRender::KeepPixelsIn(PixelStore* store) {
   surface_ = std::make_unique<ImageSurface>(kScreenDpi, store);
 }
 
-void LikenessRender::FollowMeasure(TextMeasure* measure) {
-  followed_ = dynamic_cast<FlowShaper*>(measure);
-}
+void LikenessRender::FollowMeasure(const DocumentMeasure* measure) { followed_ = measure; }
 
 void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (!drawing_ || !shaper_) return;
+  if (!drawing_) return;
   double origin = 0;
-  if (followed_ && !setup_->settings.Colour) {
-    if (PangoLayoutLine* line = followed_->ShapedLine(run, origin)) {
+  const FlowShaper* followed = followed_ ? followed_->Shaper() : nullptr;
+  if (followed && !setup_->settings.Colour) {
+    if (PangoLayoutLine* line = followed->ShapedLine(run, origin)) {
       drawing_->PutLine(baseline, origin, line);
       return;
     }
   }
+  if (!shaper_) {
+    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
+  }
   drawing_->PutRun(baseline, run, *shaper_);
 }
 
-void LikenessRender::Grid(std::int32_t columns, std::int32_t rows) {
+void LikenessRender::GridPage(std::int32_t columns, std::int32_t rows) {
   columns_ = columns;
   rows_ = rows;
   origin_ = 1.5 * setup_->settings.GridSize;

@@ -20,6 +20,7 @@ namespace gq {
 
 class CairoDrawing;
 class CairoStream;
+class DocumentMeasure;
 class FlowShaper;
 class GlyphShapes;
 class ImageSurface;
@@ -134,10 +135,8 @@ class LikenessRender final : public CellSink {
   explicit LikenessRender(const DocumentDescription& document);
   ~LikenessRender() override;
   void Begin(const MosaicSettings& settings) override;
-  void Grid(std::int32_t columns, std::int32_t rows) override;
+  void Page(const RunPage& page) override;
   void PutRow(std::span<const Cell> cells) override;
-  TextMeasure* Measure() override;
-  void Frame(std::int64_t width, std::int64_t height) override;
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override;
@@ -154,7 +153,7 @@ class LikenessRender final : public CellSink {
   // instead of being laid out again word by word, for a front end that wants
   // the drawing soon. The glyphs are those the PNG document draws, each
   // within a small part of a pixel of where it draws them.
-  void FollowMeasure(TextMeasure* measure);
+  void FollowMeasure(const DocumentMeasure* measure);
   // Draws on pixels of the store (which outlives the render and its
   // images), reused from one drawing to the next.
   void KeepPixelsIn(PixelStore* store);
@@ -163,6 +162,10 @@ class LikenessRender final : public CellSink {
   const DrawnImage& Image() const { return image_; }
 
  private:
+  // The blocks of the picture's pixels on a flowing run's page, and on the
+  // grid's.
+  void FlowPage(std::int64_t width, std::int64_t height);
+  void GridPage(std::int32_t columns, std::int32_t rows);
   void StartDrawing(const PagePixels& own);
   DocumentDescription document_;
   std::unique_ptr<const ImageSurface> surface_;
@@ -170,7 +173,7 @@ class LikenessRender final : public CellSink {
   std::optional<DocumentSetup> setup_;
   std::unique_ptr<GlyphShapes> shapes_;
   std::unique_ptr<FlowShaper> shaper_;
-  FlowShaper* followed_ = nullptr;
+  const DocumentMeasure* followed_ = nullptr;
   std::unique_ptr<CairoDrawing> drawing_;
   // Where the first block starts on the drawing.
   double origin_ = 0;

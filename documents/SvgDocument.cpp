@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "documents/CellFormat.h"
-#include "documents/FlowShaper.h"
 #include "documents/HtmlDocument.h"
 #include "platform/CodePage.h"
 #include "platform/Unicode.h"
@@ -104,15 +103,13 @@ std::string SvgNumber(double value) { return ShortDecimal(value, 6); }
 void SvgDocument::Begin(const MosaicSettings& settings) {
   setup_.emplace(settings, document_, warning_);
   grid_ = false;
-  shaper_.reset();
-  if (settings.Layout == LayoutMode::Flow) {
-    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
-  }
   out_.Create(path_);
 }
 
-void SvgDocument::Grid(std::int32_t columns, std::int32_t rows) {
-  Head(setup_->OwnPage(columns, rows));
+void SvgDocument::Page(const RunPage& page) {
+  Head(page.flow ? PagePixels{std::max<std::int64_t>(page.width, 1),
+                              std::max<std::int64_t>(page.height, 1)}
+                 : setup_->OwnPage(page.columns, page.rows));
 }
 
 SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
@@ -129,12 +126,6 @@ SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
 }
 
 SvgDocument::~SvgDocument() = default;
-
-TextMeasure* SvgDocument::Measure() { return shaper_.get(); }
-
-void SvgDocument::Frame(std::int64_t width, std::int64_t height) {
-  Head(PagePixels{std::max<std::int64_t>(width, 1), std::max<std::int64_t>(height, 1)});
-}
 
 void SvgDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
   for (const FlowCluster& c : run) {
@@ -211,7 +202,7 @@ void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_ha
 }
 
 void SvgDocument::End() {
-  if (!grid_) Grid(0, 0);
+  if (!grid_) Page(RunPage{});
   out_.Write("</g>\n</svg>\n");
   out_.Close();
 }

@@ -17,21 +17,18 @@ namespace gq {
 // cell at the cell's left edge and at the baseline a browser gives its
 // block, in a group that carries the HTML document's font list and, on a
 // sheet, the scale and offset of the page layout.
-class FlowShaper;
 
 class SvgDocument final : public CellSink {
  public:
   SvgDocument(std::string path, const DocumentDescription& document, WarningHandler warning);
   ~SvgDocument() override;
   void Begin(const MosaicSettings& settings) override;
-  void Grid(std::int32_t columns, std::int32_t rows) override;
+  void Page(const RunPage& page) override;
   void PutRow(std::span<const Cell> cells) override {
     for (const Cell& cell : cells) Put(cell);
   }
   // A flowing run: one <text> per cluster, at its left edge on the line's
-  // baseline, as the document's font shapes the run.
-  TextMeasure* Measure() override;
-  void Frame(std::int64_t width, std::int64_t height) override;
+  // baseline, as the run's measure shaped it.
   void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
@@ -48,7 +45,6 @@ class SvgDocument final : public CellSink {
   std::optional<DocumentSetup> setup_;
   bool grid_ = false;
   TextFileWriter out_;
-  std::unique_ptr<FlowShaper> shaper_;
   std::string line_;
 };
 

@@ -27,35 +27,36 @@ struct Cell {
   std::int32_t colour = kOwnColour;
 };
 
+// The page a run puts its glyphs on, told before the first: for a grid run
+// the size of the picture the cells come from, in pixels (one cell per pixel
+// at most); for a flowing run its page in CSS pixels.
+struct RunPage {
+  bool flow = false;
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
 // Where a run puts its cells: a document of some format. A run calls Begin
-// once, then Grid, then PutRow for the cells of every row of the picture
+// once, then Page, then PutRow for the cells of every row of the picture
 // that has some, in reading order, then End; when anything fails from Begin
-// on, it calls Abandon instead. A flowing run calls Frame in place of Grid
-// and PutRun in place of PutRow, and measures its text with Measure.
+// on, it calls Abandon instead. A flowing run calls PutRun in place of
+// PutRow; its text is measured by the measure the run was given
+// (MosaicServices), not by the sink.
 class CellSink {
  public:
   virtual ~CellSink() = default;
   // Creates the document for the settings of the run (with their numbers);
   // raises when it cannot.
   virtual void Begin(const MosaicSettings& settings) = 0;
-  // The size of the picture the cells come from, in pixels (one cell per
-  // pixel at most), before the first cell.
-  virtual void Grid(std::int32_t columns, std::int32_t rows) {
-    (void)columns;
-    (void)rows;
-  }
+  // The page, before the first cell.
+  virtual void Page(const RunPage& page) { (void)page; }
   // The cells of one row, left to right.
   virtual void PutRow(std::span<const Cell> cells) = 0;
-  // The measure of the document's font for a flowing run, valid from Begin
-  // to End; none for a sink that takes no flowing run.
-  virtual TextMeasure* Measure() { return nullptr; }
-  // The size of a flowing run's page in CSS pixels, before its first run.
-  virtual void Frame(std::int64_t width, std::int64_t height) {
-    (void)width;
-    (void)height;
-  }
   // The clusters of one run of a line, left to right in reading order, on
-  // the baseline (CSS pixels from the page's top), as Measure shaped them.
+  // the baseline (CSS pixels from the page's top), as the run's measure
+  // shaped them.
   virtual void PutRun(double baseline, std::span<const FlowCluster> run) {
     (void)baseline;
     (void)run;

@@ -467,8 +467,7 @@ FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
 
 void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& text, TextFeeds& feeds,
              RandomGenerator& random, ProgressSink& progress, const InkResponse* ink,
-             CellSink& sink) {
-  TextMeasure* measure = sink.Measure();
+             TextMeasure* measure, CellSink& sink) {
   if (!measure) throw Exception("this document cannot take the flowing layout");
   picture.TakeAsBitmap();
   const FlowSizes flow = FlowSizesOf(s);
@@ -480,7 +479,7 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   const std::int64_t margin = FlowMargin(s);
   const std::int32_t width = picture.Width();
   const std::int32_t height = picture.Height();
-  sink.Frame(width * grid + 2 * margin, height * grid + 2 * margin);
+  sink.Page(RunPage{true, 0, 0, width * grid + 2 * margin, height * grid + 2 * margin});
   if (flow.largest <= 0 || grid <= 0 || width <= 0 || height <= 0) return;
   const FlowBox box = LineOf(s, text, *measure, flow.largest);
   const double pitch = std::max(1.0, box.height);

@@ -59,8 +59,8 @@ inline constexpr double kFlowAdvanceShare = 0.5;
 std::int64_t EstimateFlowCharacters(const MosaicSettings& parsed, GrayPicture& picture);
 
 // A flowing run into the sink, its settings parsed and its feeds reset, the
-// sink begun: Frame, then PutRun for the runs of every line, from the top.
-// Lines follow each other as high as the ink of the text's glyphs at the
+// sink begun, its text measured by measure (none raises): Page, then PutRun for the runs of every
+// line, from the top. Lines follow each other as high as the ink of the text's glyphs at the
 // largest size reaches above and below the baseline (its first units, read
 // on a feed of the run's own), in whole pixels.
 // Each character takes the mean gray value of the pixels under its advance
@@ -78,6 +78,6 @@ std::int64_t EstimateFlowCharacters(const MosaicSettings& parsed, GrayPicture& p
 // starts again when used up. Raises as the grid does.
 void PutFlow(const MosaicSettings& parsed, GrayPicture& picture, const TextLines& text,
              TextFeeds& feeds, RandomGenerator& random, ProgressSink& progress,
-             const InkResponse* ink, CellSink& sink);
+             const InkResponse* ink, TextMeasure* measure, CellSink& sink);
 
 }  // namespace gq

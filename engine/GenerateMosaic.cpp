@@ -195,7 +195,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   RowMaker<kUnicode, kColour> rows(s, SizeTable(s, ToneOf(s, picture, services.ink)), input,
                                    services, sink);
   const std::int32_t height = picture.Height();
-  sink.Grid(picture.Width(), height);
+  sink.Page(RunPage{false, picture.Width(), height, 0, 0});
   services.progress.SetMaximum(height);
   for (std::int32_t y = 0; y < height; ++y) {
     services.progress.SetPosition(y);
@@ -219,7 +219,7 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
     sink.Begin(s);
     if (s.Layout == LayoutMode::Flow) {
       PutFlow(s, input.picture, input.text, services.feeds, services.random, services.progress,
-              services.ink, sink);
+              services.ink, services.measure, sink);
     } else if (s.Unicode) {
       s.Colour ? PutCells<true, true>(s, input, services, sink)
                : PutCells<true, false>(s, input, services, sink);

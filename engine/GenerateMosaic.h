@@ -29,6 +29,10 @@ struct MosaicServices {
   // The ink of each size, for a tone stage that matches it; none: an
   // estimate from the size alone.
   const InkResponse* ink = nullptr;
+  // The measure of a flowing run's text in the font of the document it is
+  // written into (made once from the document's description, whatever sinks
+  // the run feeds); a flowing run without one raises.
+  TextMeasure* measure = nullptr;
 };
 
 // One generation run into the sink: parses the settings, resets the feed,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "documents/DocumentMeasure.h"
 #include "documents/HtmlDocument.h"
 #include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
@@ -36,31 +37,21 @@ class PreviewSink final : public CellSink {
     render_.Begin(settings);
     html_.Begin(settings);
   }
-  void Grid(std::int32_t columns, std::int32_t rows) override {
-    columns_ = columns;
-    rows_ = rows;
-    render_.Grid(columns, rows);
-    html_.Grid(columns, rows);
+  // A flowing run's page in pixels stands for the grid.
+  void Page(const RunPage& page) override {
+    flow_ = page.flow;
+    columns_ = page.flow ? static_cast<std::int32_t>(std::min<std::int64_t>(page.width, INT32_MAX))
+                         : page.columns;
+    rows_ = page.flow ? static_cast<std::int32_t>(std::min<std::int64_t>(page.height, INT32_MAX))
+                      : page.rows;
+    render_.Page(page);
+    html_.Page(page);
   }
   void PutRow(std::span<const Cell> cells) override {
     Check();
     cells_ += static_cast<std::int64_t>(cells.size());
     render_.PutRow(cells);
     html_.PutRow(cells);
-  }
-  // A flowing run: measured by the HTML document, whose positions the
-  // drawing follows; the page's size in pixels stands for the grid.
-  TextMeasure* Measure() override {
-    TextMeasure* measure = html_.Measure();
-    render_.FollowMeasure(measure);
-    return measure;
-  }
-  void Frame(std::int64_t width, std::int64_t height) override {
-    flow_ = true;
-    columns_ = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
-    rows_ = static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX));
-    render_.Frame(width, height);
-    html_.Frame(width, height);
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     Check();
@@ -155,6 +146,12 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     if (store) render.KeepPixelsIn(store);
     HtmlDocument html(path, job.document);
     PreviewSink sink(render, html, job.generation, newest);
+    // A flowing run is measured as the HTML document's font sets it, and the
+    // drawing follows its positions.
+    DocumentDescription measured = job.document;
+    measured.Format = DocumentFormat::Html;
+    DocumentMeasure measure(measured, job.settings);
+    render.FollowMeasure(&measure);
     std::unique_ptr<InkMeter> ink;
     if (job.settings.Tone.Mode == ToneMode::Auto) {
       const MosaicSettings parsed = ParseSettings(job.settings);
@@ -163,7 +160,7 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     // The run resets its feeds; fresh ones read the same.
     TextFeeds feeds;
     GenerateMosaic(job.settings, {job.picture, job.text},
-                   {feeds, job.random, NoProgressSink(), ink.get()}, sink);
+                   {feeds, job.random, NoProgressSink(), ink.get(), &measure}, sink);
     result.cells = sink.cells_;
     result.flow = sink.flow_;
     result.columns = sink.columns_;

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "documents/DocumentMeasure.h"
 #include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
 #include "support/DocumentsSupport.h"
@@ -36,11 +37,10 @@ class Noting final : public CellSink {
   explicit Noting(CellSink& inner) : inner_(inner) {}
   void Begin(const MosaicSettings& s) override { inner_.Begin(s); }
   void PutRow(std::span<const Cell> cells) override { inner_.PutRow(cells); }
-  TextMeasure* Measure() override { return inner_.Measure(); }
-  void Frame(std::int64_t w, std::int64_t h) override {
-    width = w;
-    height = h;
-    inner_.Frame(w, h);
+  void Page(const RunPage& page) override {
+    width = page.width;
+    height = page.height;
+    inner_.Page(page);
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     for (const FlowCluster& c : run) {
@@ -77,7 +77,8 @@ Noted RunNoted(const MosaicSettings& s, const DocumentDescription& document, Gra
   RandomGenerator random;
   std::unique_ptr<CellSink> sink = MakeDocumentSink(document, document.Path);
   Noting noting(*sink);
-  GenerateMosaic(s, {picture, lines}, {feeds, random}, noting);
+  DocumentMeasure measure(document, s);
+  GenerateMosaic(s, {picture, lines}, {feeds, random, NoProgressSink(), nullptr, &measure}, noting);
   return {noting.width, noting.height, noting.placed};
 }
 

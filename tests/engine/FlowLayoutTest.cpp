@@ -54,10 +54,12 @@ class FlowRecorder : public CellSink {
  public:
   void Begin(const MosaicSettings&) override {}
   void PutRow(std::span<const Cell>) override { ADD_FAILURE() << "a flowing run put a row"; }
-  TextMeasure* Measure() override { return &measure; }
-  void Frame(std::int64_t w, std::int64_t h) override {
-    width = w;
-    height = h;
+  // The measure the run is given.
+  virtual TextMeasure* Measured() { return &measure; }
+  void Page(const RunPage& page) override {
+    if (!page.flow) ADD_FAILURE() << "a flowing run told a grid";
+    width = page.width;
+    height = page.height;
   }
   void PutRun(double baseline, std::span<const FlowCluster> run) override {
     SetRun r{baseline, {}};
@@ -120,7 +122,8 @@ void RunFlowInto(FlowRecorder& sink, const MosaicSettings& s, RowsPicture pictur
   StringTextLines lines(text);
   TextFeeds feeds;
   RandomGenerator random;
-  GenerateMosaic(s, {picture, lines}, {feeds, random}, sink);
+  GenerateMosaic(s, {picture, lines}, {feeds, random, NoProgressSink(), nullptr, sink.Measured()},
+                 sink);
 }
 
 FlowRecorder RunFlow(const MosaicSettings& s, RowsPicture picture, const std::string& text) {
@@ -360,7 +363,7 @@ TEST(FlowLayout, CharactersWithoutAnAdvanceEndTheRun) {
      public:
       double Advance(std::string_view, std::int32_t) override { return 0; }
     } zero;
-    TextMeasure* Measure() override { return &zero; }
+    TextMeasure* Measured() override { return &zero; }
   } sink;
   RunFlowInto(sink, FlowSettings(), Columns(10, 10, Black), "abc def");
   ASSERT_FALSE(sink.runs.empty());
@@ -384,7 +387,7 @@ TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
         }
       }
     } rtl;
-    TextMeasure* Measure() override { return &rtl; }
+    TextMeasure* Measured() override { return &rtl; }
   } sink;
   RunFlowInto(sink, FlowSettings(), Columns(40, 10, Ramp), "abcdefghijklmnopqrstuvwxyz");
   ASSERT_FALSE(sink.runs.empty());

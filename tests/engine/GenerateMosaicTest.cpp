@@ -35,8 +35,9 @@ class RecordingSink : public CellSink {
     settings = s;
     if (fail_begin) throw EInOutError(5);
   }
-  void Grid(std::int32_t columns, std::int32_t rows) override {
-    events.push_back("grid " + std::to_string(columns) + "x" + std::to_string(rows));
+  void Page(const RunPage& page) override {
+    if (page.flow) ADD_FAILURE() << "a grid run told a flowing page";
+    events.push_back("grid " + std::to_string(page.columns) + "x" + std::to_string(page.rows));
   }
   void PutRow(std::span<const Cell> cells) override {
     events.push_back("row " + std::to_string(cells.size()));

@@ -301,7 +301,6 @@ TEST(ToneStage, SizeTableFoldsTheToneInAndCountsAnyRun) {
 class CellsSink : public CellSink {
  public:
   void Begin(const MosaicSettings&) override {}
-  void Grid(std::int32_t, std::int32_t) override {}
   void PutRow(std::span<const Cell> row) override {
     for (const Cell& c : row) cells.push_back(c);
   }

@@ -8,6 +8,8 @@
 #include <regex>
 #include <utility>
 
+#include "documents/DocumentMeasure.h"
+
 namespace gq::test {
 
 void RunInto(const MosaicSettings& settings, const DocumentDescription& document,
@@ -16,7 +18,9 @@ void RunInto(const MosaicSettings& settings, const DocumentDescription& document
   TextFeeds feeds;
   RandomGenerator random;
   std::unique_ptr<CellSink> sink = MakeDocumentSink(document, document.Path, std::move(warning));
-  GenerateMosaic(settings, {picture, lines}, {feeds, random}, *sink);
+  DocumentMeasure measure(document, settings);
+  GenerateMosaic(settings, {picture, lines}, {feeds, random, NoProgressSink(), nullptr, &measure},
+                 *sink);
 }
 
 void RunInto(const MosaicSettings& settings, const DocumentDescription& document,

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "UiSupport.h"
+#include "documents/DocumentMeasure.h"
 #include "documents/DocumentSink.h"
 #include "documents/Likeness.h"
 #include "engine/GenerateMosaic.h"
@@ -80,7 +81,10 @@ QImage PngDocumentOf(TForm1& form, const fs::path& png, const std::string& pictu
   RandomGenerator fresh;
   {
     const std::unique_ptr<CellSink> sink = MakeDocumentSink(document, png.string());
-    GenerateMosaic(form.ReadSettings(), {picture, lines}, {feeds, fresh}, *sink);
+    const MosaicSettings settings = form.ReadSettings();
+    DocumentMeasure measure(document, settings);
+    GenerateMosaic(settings, {picture, lines}, {feeds, fresh, NoProgressSink(), nullptr, &measure},
+                   *sink);
   }
   QImage image;
   image.load(QString::fromStdString(png.string()));
@@ -165,7 +169,10 @@ TEST_F(PreviewTest, DrawsWhatThePngDocumentOfTheSameSettingsDraws) {
       TextFeeds feeds;
       RandomGenerator fresh;
       const std::unique_ptr<CellSink> sink = MakeDocumentSink(document, png.string());
-      GenerateMosaic(form.ReadSettings(), {picture, lines}, {feeds, fresh}, *sink);
+      const MosaicSettings settings = form.ReadSettings();
+      DocumentMeasure measure(document, settings);
+      GenerateMosaic(settings, {picture, lines},
+                     {feeds, fresh, NoProgressSink(), nullptr, &measure}, *sink);
     }
     QImage expected;
     ASSERT_TRUE(expected.load(QString::fromStdString(png.string())));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "UiSupport.h"
+#include "documents/DocumentMeasure.h"
 #include "documents/HtmlDocument.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/ToneLimits.h"
@@ -48,8 +49,11 @@ class ToneControlsTest : public ::testing::Test, public test::WindowFixture {
     RandomGenerator fresh;
     const fs::path path = scratch.path() / "engine.htm";
     {
-      HtmlDocument sink(path.string(), form.ReadDocument());
-      GenerateMosaic(settings, {sample, lines}, {feeds, fresh}, sink);
+      const DocumentDescription document = form.ReadDocument();
+      HtmlDocument sink(path.string(), document);
+      DocumentMeasure measure(document, settings);
+      GenerateMosaic(settings, {sample, lines}, {feeds, fresh, NoProgressSink(), nullptr, &measure},
+                     sink);
     }
     return ReadFile(path);
   }
