@@ -482,6 +482,11 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
        {std::nullopt, 200},
        ""},
       {"BMP RLE8 1 x 2^20", "bmp", test::RleBitmap(1, 1 << 20), {std::nullopt, 200}, ""},
+      {"TIFF gray 8192^2 in strips",
+       "tif",
+       test::TiffSharingOneStrip(8192, 8192, 1),
+       {200, std::nullopt},
+       ""},
       // Its first 127,500 pixels in runs of 255, black and white in turn:
       // 63,750 white of the 2^28 / 200 the first reduced pixel is made of.
       {"BMP RLE8 2^28 x 1", "bmp", test::RleBitmap(1 << 28, 1), {200, std::nullopt}, "", 0, 12},
