@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
       {"ICO 2^28 x 1 (2 rows stored), 32 bits", "wide.ico",
        [] { return gq::test::CutIcon(1 << 28, 1, 4062); }},
       {"BMP RLE8 2^28 x 1", "wide.bmp", [] { return gq::test::RleBitmap(1 << 28, 1); }},
+      {"TIFF gray 16384^2 in one-row strips", "strips.tif",
+       [] { return gq::test::TiffSharingOneStrip(16384, 16384, 1); }},
       {"progressive arithmetic JPEG 16384^2, --colour",
        "arith.jpg",
        [] { return gq::test::ArithmeticJpegClaiming(1024, 1024, 16384); },

@@ -31,6 +31,8 @@ void ReadOrCut(ByteSource& source, std::uint64_t offset, void* buffer, std::size
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kMaxInfoHeaderSize = 124;
 constexpr std::uint64_t kBlockSize = 1u << 20;
+// Pixels of an RLE row that go into a reduced picture at a time.
+constexpr std::int32_t kRlePart = 1 << 16;
 
 enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
@@ -197,26 +199,61 @@ Bitmap::Palette ReadPalette(ByteSource& source, const Header& h, std::uint32_t e
 
 // Where the decoded rows go: into the bitmap, or one by one into the
 // reduced picture, where every row must come, those the file lacks as 0.
+// Reduced, an RLE stream's row goes over in parts (see ReducingRows), so
+// that the row of a very wide picture is never held whole.
 class Rows {
  public:
-  explicit Rows(Bitmap& bitmap) : bitmap_(&bitmap) {}
-  explicit Rows(ReducingRows& reducing, std::int32_t width) : reducing_(&reducing), width_(width) {}
+  explicit Rows(Bitmap& bitmap) : bitmap_(&bitmap), width_(bitmap.Width()), part_(width_) {}
+  explicit Rows(ReducingRows& reducing, std::int32_t width)
+      : reducing_(&reducing), width_(width), part_(reducing.PartWidth()) {}
+  // Whole rows, as the stored rows come: row y, then Done(y).
   std::uint8_t* Row(std::int32_t y) { return bitmap_ ? bitmap_->ScanLine(y) : reducing_->Row(); }
   void Done(std::int32_t y) {
     if (reducing_) reducing_->Done(y);
   }
-  // Row y as the file lacks it, all 0.
-  void Missing(std::int32_t y, std::size_t bytes) {
+  // Row y as the file lacks it, all 0, of the given bytes a pixel.
+  void Missing(std::int32_t y, std::size_t pixel_bytes) {
     if (!reducing_) return;
-    std::memset(reducing_->Row(), 0, bytes);
-    reducing_->Done(y);
+    std::memset(reducing_->Row(), 0, pixel_bytes * static_cast<std::size_t>(part_));
+    for (std::int32_t x = 0; x < width_; x += part_) {
+      reducing_->DonePart(y, x, std::min(part_, width_ - x));
+    }
   }
   bool Reduces() const { return reducing_ != nullptr; }
 
+  // An RLE row of one byte a pixel: Start(y), then its pixels from the
+  // left by Put (each x below the width, ascending), then Finish().
+  void Start(std::int32_t y) {
+    y_ = y;
+    at_ = 0;
+    row_ = Row(y);
+    if (reducing_) std::memset(row_, 0, static_cast<std::size_t>(part_));
+  }
+  void Put(std::int64_t x, std::uint8_t value) {
+    if (x >= at_ + part_) HandOverTo(x);
+    row_[x - at_] = value;
+  }
+  void Finish() {
+    if (reducing_) HandOverTo(std::int64_t{width_} + part_);  // every part, the last one too
+  }
+
  private:
+  // Hands over the parts of the current row before the one x is in.
+  void HandOverTo(std::int64_t x) {
+    while (at_ < width_ && x >= at_ + part_) {
+      const std::int32_t count = std::min<std::int64_t>(part_, width_ - at_);
+      reducing_->DonePart(y_, static_cast<std::int32_t>(at_), count);
+      at_ += count;
+      if (at_ < width_) std::memset(row_, 0, static_cast<std::size_t>(part_));
+    }
+  }
+
   Bitmap* bitmap_ = nullptr;
   ReducingRows* reducing_ = nullptr;
-  std::int32_t width_ = 0;
+  std::int32_t width_ = 0, part_ = 0;
+  std::int32_t y_ = 0;
+  std::int64_t at_ = 0;  // the current part's first pixel
+  std::uint8_t* row_ = nullptr;
 };
 
 // Turns one stored row into a row of the bitmap (and of the alpha plane).
@@ -283,8 +320,7 @@ class RowConverter {
 // Returns how many rows were missing or cut short.
 std::int64_t ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_offset,
                       const RowConverter& convert, Rows& out) {
-  const std::size_t row_bytes =
-      static_cast<std::size_t>(h.width) * (h.bits <= 8 ? std::size_t{1} : std::size_t{3});
+  const std::size_t pixel_bytes = h.bits <= 8 ? 1 : 3;
   auto y_of = [&](std::uint64_t stored) {
     return static_cast<std::int32_t>(h.top_down ? stored : h.height - 1 - stored);
   };
@@ -305,14 +341,14 @@ std::int64_t ReadRows(ByteSource& source, const Header& h, std::uint64_t pixel_o
     }
     if (got == 0) {
       for (std::uint64_t r = first; r < std::uint64_t(h.height); ++r)
-        out.Missing(y_of(r), row_bytes);
+        out.Missing(y_of(r), pixel_bytes);
       break;
     }
     std::memset(block.data() + got, 0, want - got);
     for (std::uint64_t r = 0; r < rows; ++r) {
       const std::int32_t y = y_of(first + r);
       if (r * h.stride >= got) {
-        out.Missing(y, row_bytes);
+        out.Missing(y, pixel_bytes);
         continue;
       }
       convert(block.data() + r * h.stride, y, out.Row(y));
@@ -361,19 +397,15 @@ std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_of
   // Reduced, the rows are handed over as the stream leaves them, those it
   // skips as 0: the current row starts as 0.
   std::int64_t handed = 0;  // stored rows handed over
-  std::uint8_t* row = nullptr;
-  auto start_row = [&] {
-    row = out.Row(static_cast<std::int32_t>(ht - 1 - r));
-    if (out.Reduces()) std::memset(row, 0, static_cast<std::size_t>(w));
-  };
+  auto start_row = [&] { out.Start(static_cast<std::int32_t>(ht - 1 - r)); };
   // Hands over the rows below row `to`, the current one among them.
   auto hand_over = [&](std::int64_t to) {
     for (; handed < std::min(to, ht); ++handed) {
       const auto y = static_cast<std::int32_t>(ht - 1 - handed);
       if (handed == r) {
-        out.Done(y);
+        out.Finish();
       } else {
-        out.Missing(y, static_cast<std::size_t>(w));
+        out.Missing(y, 1);
       }
     }
   };
@@ -393,7 +425,7 @@ std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_of
   }};
   // Puts pixel values at x onward in the current row, dropping those past its end.
   auto put = [&](std::uint8_t value) {
-    if (x < w && r < ht) row[x] = value;
+    if (x < w && r < ht) out.Put(x, value);
     x = std::min(x + 1, w);
   };
   std::uint8_t a = 0, b = 0;
@@ -461,7 +493,8 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
     // first unless stored top-down, and no bitmap is made.
     const std::uint64_t held =
         ReducingRows::HeldBytes(dib.size, to, place.wish.colour,
-                                h.bits <= 8 ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24) +
+                                h.bits <= 8 ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24,
+                                dib.compressed ? kRlePart : 0) +
         (dib.compressed ? 0 : std::max<std::uint64_t>(kBlockSize, h.stride));
     if (held > budget::kDecodedBytes) {
       throw EInvalidGraphic(
@@ -469,7 +502,8 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
     }
     ReducingRows reducing(dib.size, to, place.wish.colour, !h.top_down);
     if (h.bits <= 8) {
-      reducing.Begin(Bitmap::Format::Indexed8, ReadPalette(source, h, entries));
+      reducing.Begin(Bitmap::Format::Indexed8, ReadPalette(source, h, entries),
+                     dib.compressed ? kRlePart : 0);
     } else {
       reducing.Begin(Bitmap::Format::Rgb24, {});
     }

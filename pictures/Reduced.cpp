@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pictures/Reduced.h"
 
+#include <algorithm>
+
 namespace gq {
 
 bool ReducesFor(PixelSize size, const ScaleWish& wish) {
@@ -12,32 +14,33 @@ ReducingRows::ReducingRows(PixelSize from, PixelSize to, bool colour, bool botto
   if (colour) rgb_.emplace(from, to, 3, std::nullopt, bottom_up);
 }
 
-void ReducingRows::Begin(Bitmap::Format format, const Bitmap::Palette& palette) {
-  row_ = format == Bitmap::Format::Indexed8 ? Bitmap::Indexed(from_.width, 1, palette)
-                                            : Bitmap::Rgb24(from_.width, 1);
-  if (!row_.IsGray()) gray_row_.resize(static_cast<std::size_t>(from_.width));
+void ReducingRows::Begin(Bitmap::Format format, const Bitmap::Palette& palette, std::int32_t part) {
+  const std::int32_t width = part > 0 ? std::min(part, from_.width) : from_.width;
+  row_ = format == Bitmap::Format::Indexed8 ? Bitmap::Indexed(width, 1, palette)
+                                            : Bitmap::Rgb24(width, 1);
+  if (!row_.IsGray()) gray_row_.resize(static_cast<std::size_t>(width));
   // A gray picture has no colours to reduce.
   if (row_.IsGray()) rgb_.reset();
   if (rgb_ && format == Bitmap::Format::Indexed8) {
-    rgb_row_.resize(std::size_t{3} * static_cast<std::size_t>(from_.width));
+    rgb_row_.resize(std::size_t{3} * static_cast<std::size_t>(width));
   }
 }
 
-void ReducingRows::Done(std::int32_t y) {
+void ReducingRows::DonePart(std::int32_t y, std::int32_t x0, std::int32_t count) {
   // The rows as the run takes them from a bitmap: the gray ramp's indices
   // as they are, other rows through the bitmap's own conversions.
   if (row_.IsGray()) {
-    gray_.Add(y, row_.ScanLine(0));
+    gray_.AddPart(y, x0, count, row_.ScanLine(0));
   } else {
     row_.GrayRow(0, gray_row_.data());
-    gray_.Add(y, gray_row_.data());
+    gray_.AddPart(y, x0, count, gray_row_.data());
   }
   if (!rgb_) return;
   if (row_.PixelFormat() == Bitmap::Format::Rgb24) {
-    rgb_->Add(y, row_.ScanLine(0));
+    rgb_->AddPart(y, x0, count, row_.ScanLine(0));
   } else {
     row_.RgbRow(0, rgb_row_.data());
-    rgb_->Add(y, rgb_row_.data());
+    rgb_->AddPart(y, x0, count, rgb_row_.data());
   }
 }
 
@@ -51,9 +54,10 @@ ReducedPicture ReducingRows::Take() {
 }
 
 std::uint64_t ReducingRows::HeldBytes(PixelSize from, PixelSize to, bool colour,
-                                      Bitmap::Format format) {
+                                      Bitmap::Format format, std::int32_t part) {
   const std::uint64_t channels = colour ? 4 : 1;
-  const std::uint64_t w = static_cast<std::uint32_t>(from.width);
+  const std::uint64_t w =
+      static_cast<std::uint32_t>(part > 0 ? std::min(part, from.width) : from.width);
   const bool indexed = format == Bitmap::Format::Indexed8;
   const std::uint64_t row = indexed ? 1 + 1 + (colour ? 3 : 0) : 3 + 1;
   const std::uint64_t out = std::uint64_t{static_cast<std::uint32_t>(to.width)} *

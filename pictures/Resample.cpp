@@ -151,25 +151,43 @@ bool RowReducer::Done() const {
   return !plan_ || (bottom_up_ ? pending_ < 0 : pending_ >= to_.height);
 }
 
-void RowReducer::Add(std::int32_t y, const std::uint8_t* samples) {
-  if (Done()) return;
+void RowReducer::AddPart(std::int32_t y, std::int32_t x0, std::int32_t count,
+                         const std::uint8_t* samples) {
+  if (Done() || count <= 0) return;
   // Rows no new pixel is made of (below the extent) are not kept.
   if (!bottom_up_ && y < pending_taps_.first) return;
   if (y > LastRowNeededCached()) return;
   float* r = held_.data() + out_row_ * static_cast<std::size_t>(y % held_rows_);
-  for (std::int32_t x = 0; x < to_.width; ++x) {
+  // Each new pixel's sum goes on where the row's last part left it, its
+  // taps added in the same order as from a whole row.
+  if (x0 == 0) part_from_ = 0;
+  const std::int32_t end = x0 + count - 1;  // the part's last pixel
+  for (std::int32_t x = part_from_; x < to_.width; ++x) {
     const Taps& t = across_[x];
-    for (int c = 0; c < channels_; ++c) {
-      const std::uint8_t* s = samples + c;
-      float sum = 0;
-      sum += t.first_weight * s[static_cast<std::size_t>(t.first) * channels_];
-      for (std::int32_t j = t.first + 1; j < t.last; ++j) {
-        sum += t.inner_weight * s[static_cast<std::size_t>(j) * channels_];
-      }
-      if (t.last > t.first) sum += t.last_weight * s[static_cast<std::size_t>(t.last) * channels_];
-      r[static_cast<std::size_t>(x) * channels_ + c] = sum;
+    if (t.first > end) break;
+    if (t.last < x0) {
+      part_from_ = x + 1;
+      continue;
     }
+    const std::int32_t to = std::min(t.last, end);
+    for (int c = 0; c < channels_; ++c) {
+      auto sample = [&](std::int32_t j) {
+        return samples[static_cast<std::size_t>(j - x0) * channels_ + c];
+      };
+      float& out = r[static_cast<std::size_t>(x) * channels_ + c];
+      float sum = t.first >= x0 ? 0 : out;
+      std::int32_t j = std::max(t.first, x0);
+      if (j == t.first) sum += t.first_weight * sample(j++);
+      for (const std::int32_t inner = std::min(to, t.last - 1); j <= inner; ++j) {
+        sum += t.inner_weight * sample(j);
+      }
+      if (j == t.last && j <= to) sum += t.last_weight * sample(j);
+      out = sum;
+    }
+    // Pixels whose taps the part ends are not added into again.
+    if (t.last <= end && part_from_ == x) part_from_ = x + 1;
   }
+  if (end < from_.width - 1) return;  // the row goes on in its next part
   // The new rows whose old rows have all come.
   while (!Done() && (bottom_up_ ? y <= pending_taps_.first : y >= pending_taps_.last)) {
     std::fill(sum_.begin(), sum_.end(), 0.0f);

@@ -82,7 +82,12 @@ class RowReducer {
   RowReducer(const RowReducer&) = delete;
   RowReducer& operator=(const RowReducer&) = delete;
   // Row y of the old picture, channels x from.width samples.
-  void Add(std::int32_t y, const std::uint8_t* samples);
+  void Add(std::int32_t y, const std::uint8_t* samples) { AddPart(y, 0, from_.width, samples); }
+  // The pixels x0 to x0 + count - 1 of row y, channels x count samples: a
+  // row may come in parts, left to right, each row's parts one after
+  // another, so that a very wide row is never held whole. The new picture
+  // is the same to the last bit as with the rows whole.
+  void AddPart(std::int32_t y, std::int32_t x0, std::int32_t count, const std::uint8_t* samples);
   // The last old row any new pixel is made of (-1 for an empty picture).
   std::int32_t LastRowNeeded() const;
   // True once every new row is made.
@@ -104,7 +109,8 @@ class RowReducer {
   std::int32_t held_rows_ = 0;
   std::vector<float> held_;
   std::vector<float> sum_;
-  std::int32_t pending_ = 0;  // the next new row to make
+  std::int32_t pending_ = 0;    // the next new row to make
+  std::int32_t part_from_ = 0;  // the first new pixel the row's next part adds into
   ResampleTaps pending_taps_;
   std::int32_t last_needed_ = -1;
 };

@@ -238,12 +238,49 @@ class Reader {
     return ScaleBitsTo8(v, bits_);
   }
 
+  // Where the rows of a plain layout go: into a bitmap of the format, or
+  // one by one straight into the reduced picture where the wish scales it
+  // (see ReducingRows), no bitmap made.
+  class Rows {
+   public:
+    Rows(Reader& reader, Bitmap::Format format, const Bitmap::Palette& palette) {
+      const PixelSize size{reader.width_, reader.height_};
+      if (ReducesFor(size, reader.wish_)) {
+        const PixelSize to = FitSize(size, reader.wish_);
+        if (ReducingRows::HeldBytes(size, to, reader.wish_.colour, format) >
+            reader.limits_.max_decoded_bytes) {
+          reader.Fail(Format(msg::kPictureTooCostly,
+                             {std::to_string(size.width), std::to_string(size.height)}));
+        }
+        reducing_.emplace(size, to, reader.wish_.colour);
+        reducing_->Begin(format, palette);
+      } else {
+        bitmap_ = format == Bitmap::Format::Indexed8
+                      ? Bitmap::Indexed(size.width, size.height, palette)
+                      : Bitmap::Rgb24(size.width, size.height);
+      }
+    }
+    std::uint8_t* Row(std::int32_t y) { return reducing_ ? reducing_->Row() : bitmap_.ScanLine(y); }
+    void Done(std::int32_t y) {
+      if (reducing_) reducing_->Done(y);
+    }
+    // The bitmap, empty where the picture went into reduced.
+    Bitmap Finish(std::optional<ReducedPicture>& reduced) {
+      if (reducing_) reduced = reducing_->Take();
+      return std::move(bitmap_);
+    }
+
+   private:
+    std::optional<ReducingRows> reducing_;
+    Bitmap bitmap_;
+  };
+
   Bitmap ReadSamples(bool gray, bool min_is_white) {
     const int colours = gray ? 1 : 3;
     const Samples layout = gray ? (alpha_ ? Samples::GrayAlpha : Samples::Gray)
                                 : (alpha_ ? Samples::Rgba : Samples::Rgb);
-    Bitmap bitmap = gray ? Bitmap::Indexed(width_, height_, Bitmap::GrayPalette())
-                         : Bitmap::Rgb24(width_, height_);
+    const Bitmap::Format format = gray ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24;
+    Rows out(*this, format, Bitmap::GrayPalette());
     const int channels = colours + (alpha_ ? 1 : 0);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(channels) * width_);
     for (std::int32_t y = 0; y < height_; ++y) {
@@ -265,9 +302,10 @@ class Reader {
           px[colours] = 255;
         }
       }
-      ToBitmapRow(layout, pixels.data(), width_, bitmap.PixelFormat(), bitmap.ScanLine(y));
+      ToBitmapRow(layout, pixels.data(), width_, format, out.Row(y));
+      out.Done(y);
     }
-    return bitmap;
+    return out.Finish(reduced_);
   }
 
   Bitmap ReadPalette() {
@@ -280,12 +318,12 @@ class Reader {
     for (std::uint32_t i = 0; i < (1u << bits_); ++i) {
       palette[i] = {Scale16To8(red[i]), Scale16To8(green[i]), Scale16To8(blue[i])};
     }
-    Bitmap bitmap =
-        alpha_ ? Bitmap::Rgb24(width_, height_) : Bitmap::Indexed(width_, height_, palette);
+    const Bitmap::Format format = alpha_ ? Bitmap::Format::Rgb24 : Bitmap::Format::Indexed8;
+    Rows rows(*this, format, palette);
     std::vector<std::uint8_t> rgba(alpha_ ? std::size_t{4} * width_ : 0);
     for (std::int32_t y = 0; y < height_; ++y) {
       const std::uint8_t* row = Row(y);
-      std::uint8_t* out = bitmap.ScanLine(y);
+      std::uint8_t* out = rows.Row(y);
       for (std::int32_t x = 0; x < width_; ++x) {
         const std::uint64_t first = std::uint64_t(x) * samples_;
         const std::uint32_t index = Raw(row, first);
@@ -308,9 +346,10 @@ class Reader {
           px[3] = a;
         }
       }
-      if (alpha_) ToBitmapRow(Samples::Rgba, rgba.data(), width_, bitmap.PixelFormat(), out);
+      if (alpha_) ToBitmapRow(Samples::Rgba, rgba.data(), width_, format, out);
+      rows.Done(y);
     }
-    return bitmap;
+    return rows.Finish(reduced_);
   }
 
   // Any other layout, through libtiff's RGBA interface: the whole picture

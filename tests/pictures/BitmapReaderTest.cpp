@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "pictures/Picture.h"
+#include "pictures/Resample.h"
 #include "platform/Exceptions.h"
 #include "support/BitmapFixtures.h"
 #include "support/TestSupport.h"
@@ -310,6 +312,86 @@ TEST(BitmapReader, RleRunsDeltasAndClipping) {
       rows.emplace_back(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.Width());
     }
     EXPECT_EQ(rows, c.expected);
+  }
+}
+
+// RLE rows far wider than the part of a row a reduced reading holds at a
+// time, written at random (runs, literal pixels, deltas within the row and
+// across rows, rows ended early, runs clipped at the row's end, a stream
+// cut short), read straight to a run's size: the same bytes as the picture
+// read whole and resampled, in gray and in colour, on the gray ramp and on
+// a palette of colours.
+TEST(BitmapReader, WideRleRowsReducedAsTheWholePictureResampled) {
+  std::mt19937 random(25);
+  auto below = [&](unsigned n) { return static_cast<std::uint8_t>(random() % n); };
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 256; ++i) colours.push_back({std::uint8_t(i), below(256), below(256)});
+  const std::int32_t width = 150000, height = 4;
+  for (bool cut : {false, true}) {
+    Bytes stream;
+    std::int64_t x = 0, rows = 0;
+    while (rows < height) {
+      switch (below(10)) {
+        case 0:  // end of row, now and then
+          if (below(8) == 0) stream.insert(stream.end(), {0, 0}), ++rows, x = 0;
+          break;
+        case 1:
+        case 2: {  // a delta, now and then a row up
+          const std::uint8_t dx = below(256), dy = below(30) == 0 ? 1 : 0;
+          stream.insert(stream.end(), {0, 2, dx, dy});
+          x += dx, rows += dy;
+          break;
+        }
+        case 3: {  // literal pixels, padded to a word
+          const std::uint8_t n = std::max<std::uint8_t>(3, below(256));
+          stream.insert(stream.end(), {0, n});
+          for (int i = 0; i < n + n % 2; ++i) stream.push_back(below(256));
+          x += n;
+          break;
+        }
+        default:
+          stream.insert(stream.end(), {std::max<std::uint8_t>(1, below(256)), below(256)});
+          x += stream[stream.size() - 2];
+      }
+      if (x > width + 1000) stream.insert(stream.end(), {0, 0}), ++rows, x = 0;
+    }
+    if (cut) {
+      stream.resize(stream.size() * 2 / 3);
+    } else {
+      stream.insert(stream.end(), {0, 1});
+    }
+    for (bool gray_ramp : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "cut " << cut << ", gray ramp " << gray_ramp);
+      DibFields s;
+      s.width = width;
+      s.height = height;
+      s.compression = 1;
+      s.palette = gray_ramp ? test::GrayRamp() : colours;
+      s.pixels = stream;
+      const Bytes file = BmpFile(s);
+      const Bitmap whole = Read(file);
+      const PixelSize size{width, height};
+      for (const PixelSize to : {PixelSize{200, 1}, PixelSize{7, 3}, PixelSize{1, 1}}) {
+        MemorySource source(file);
+        const std::unique_ptr<Graphic> read =
+            ReadBitmapGraphic(source, {to.width, std::nullopt, true});
+        const PixelSize run = FitSize(size, {to.width, std::nullopt, true});
+        const std::shared_ptr<const ReducedPicture> reduced = read->Reduced(run);
+        ASSERT_NE(reduced, nullptr);
+        std::vector<std::uint8_t> row(std::size_t{3} * width);
+        EXPECT_TRUE(reduced->gray == Resample(size, run, 1, [&](std::int32_t y) {
+                      whole.GrayRow(y, row.data());
+                      return row.data();
+                    }));
+        EXPECT_EQ(reduced->rgb.empty(), gray_ramp);
+        if (!gray_ramp) {
+          EXPECT_TRUE(reduced->rgb == Resample(size, run, 3, [&](std::int32_t y) {
+                        whole.RgbRow(y, row.data());
+                        return row.data();
+                      }));
+        }
+      }
+    }
   }
 }
 

@@ -473,6 +473,7 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
     ScaleWish wish;
     std::string refusal;  // empty: read, its reduced gray all of one value
     std::uint8_t gray = 0;
+    std::optional<std::uint8_t> first = std::nullopt;  // the first reduced pixel, where it differs
   } cases[] = {
       {"PNG 1 x 300,000", "png", test::BlackPng(1, 300000), {std::nullopt, 1}, ""},
       {"PNG 1 x 2^22 interlaced",
@@ -481,6 +482,14 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
        {std::nullopt, 200},
        ""},
       {"BMP RLE8 1 x 2^20", "bmp", test::RleBitmap(1, 1 << 20), {std::nullopt, 200}, ""},
+      {"TIFF gray 8192^2 in strips",
+       "tif",
+       test::TiffSharingOneStrip(8192, 8192, 1),
+       {200, std::nullopt},
+       ""},
+      // Its first 127,500 pixels in runs of 255, black and white in turn:
+      // 63,750 white of the 2^28 / 200 the first reduced pixel is made of.
+      {"BMP RLE8 2^28 x 1", "bmp", test::RleBitmap(1 << 28, 1), {200, std::nullopt}, "", 0, 12},
       {"PNG 2^28 x 1 RGB interlaced",
        "png",
        test::BlackPngOf(1u << 28, 1, true, true),
@@ -516,7 +525,9 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
     const PixelSize to = FitSize(graphic->Size(), c.wish);
     const std::shared_ptr<const ReducedPicture> reduced = graphic->Reduced(to);
     ASSERT_NE(reduced, nullptr);
-    EXPECT_EQ(reduced->gray, std::vector<std::uint8_t>(std::size_t(to.width) * to.height, c.gray));
+    std::vector<std::uint8_t> expected(std::size_t(to.width) * to.height, c.gray);
+    if (c.first) expected[0] = *c.first;
+    EXPECT_EQ(reduced->gray, expected);
   }
 }
 

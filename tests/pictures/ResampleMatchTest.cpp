@@ -33,8 +33,8 @@ struct Samples {
   }
 };
 
-// Resamples the picture both ways and with the rows bottom-up, and expects
-// the three the same.
+// Resamples the picture both ways, with the rows bottom-up and with each
+// row in parts of uneven widths, and expects the four the same.
 void ExpectAsReference(const Samples& s, PixelSize to, std::optional<Extent> extent = {}) {
   SCOPED_TRACE(testing::Message() << s.size.width << " x " << s.size.height << " x " << s.channels
                                   << " to " << to.width << " x " << to.height);
@@ -46,6 +46,18 @@ void ExpectAsReference(const Samples& s, PixelSize to, std::optional<Extent> ext
   for (std::int32_t y = s.size.height - 1; y >= 0; --y) up.Add(y, s.Row(y));
   EXPECT_TRUE(up.Done());
   EXPECT_TRUE(up.Take() == expected);
+  RowReducer parts(s.size, to, s.channels, extent);
+  const std::int32_t widths[] = {1, 3, 64, 2, 1000, 7};
+  std::size_t next = 0;
+  for (std::int32_t y = 0; y < s.size.height; ++y) {
+    for (std::int32_t x = 0; x < s.size.width;) {
+      const std::int32_t n = std::min(widths[next++ % std::size(widths)], s.size.width - x);
+      parts.AddPart(y, x, n, s.Row(y) + static_cast<std::size_t>(x) * s.channels);
+      x += n;
+    }
+  }
+  EXPECT_TRUE(parts.Done());
+  EXPECT_TRUE(parts.Take() == expected);
 }
 
 // The sizes a run takes a picture at: narrow and wide, low and tall,
