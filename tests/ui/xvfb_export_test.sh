@@ -10,28 +10,12 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "xvfb export test: $tool is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  local pid
-  for pid in $app_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "xvfb export test: $*" >&2
-  [[ -f $work/log ]] && cat "$work/log" >&2
-  exit 1
-}
+# shellcheck source=xvfb_server.sh
+source "$(dirname "$0")/xvfb_server.sh"
+begin_xvfb_test "xvfb export test"
 
 # The server names a display it has taken itself: servers started side by
 # side never share one (and one's authorization).
-# shellcheck source=xvfb_server.sh
-source "$(dirname "$0")/xvfb_server.sh"
 start_xvfb 1024x768x24
 
 mkdir "$work/bin" "$work/run"

@@ -12,26 +12,10 @@ for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "xvfb keys test: $tool is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  local pid
-  for pid in $app_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "xvfb keys test: $*" >&2
-  [[ -f $work/log ]] && cat "$work/log" >&2
-  exit 1
-}
-
 # shellcheck source=xvfb_server.sh
 source "$(dirname "$0")/xvfb_server.sh"
+begin_xvfb_test "xvfb keys test"
+
 start_xvfb 1024x768x24
 
 mkdir "$work/bin" "$work/run"
