@@ -1662,29 +1662,7 @@ TEST(Cli, PosterLeavesOutTheSheetsThatHoldNoCellAndNamesThem) {
   }
 }
 
-// The environment variable set for one scope, and put back after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using gq::test::ScopedEnv;
 
 TEST(Cli, APdfIsTheSameOnEveryRunAndDatedBySourceDateEpoch) {
   TempDir dir, again;

@@ -173,26 +173,6 @@ TEST(ReplacingFile, ASignalRemovesTheTemporaryFile) {
   }
 }
 
-// The environment variable set for one scope, and put back after it.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(ReplacingFile, ANameAsLongAsTheFolderTakesIsWritten) {
   test::TempDir dir;
   const std::size_t most = static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
@@ -267,7 +247,7 @@ TEST(NamedDescriptor, TheNamesOfADescriptorDirectlyAndThroughLinks) {
 TEST(ReplacingFile, ADescriptorTakesTheDocumentWholeAtItsOffsetOnCommit) {
   test::TempDir dir;
   fs::create_directory(dir / "tmp");
-  const ScopedVariable tmpdir("TMPDIR", dir / "tmp");
+  const test::ScopedEnv tmpdir("TMPDIR", (dir / "tmp").c_str());
   test::WriteFile(dir / "log", "LOG\n");
   // Appending, as >> opens it.
   const int log = ::open((dir / "log").c_str(), O_WRONLY | O_APPEND);

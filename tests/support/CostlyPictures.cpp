@@ -332,7 +332,11 @@ std::vector<std::uint8_t> GifOnLargeScreen(std::uint16_t width, std::uint16_t he
   return b;
 }
 
-std::vector<std::uint8_t> ProgressiveJpeg(std::uint32_t width, std::uint32_t height) {
+// A progressive JPEG of components channels (gray or RGB) whose row y the
+// fill writes; arithmetic coded if asked.
+template <typename Fill>
+std::vector<std::uint8_t> CompressProgressive(std::uint32_t width, std::uint32_t height,
+                                              int components, bool arithmetic, Fill fill) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -342,16 +346,15 @@ std::vector<std::uint8_t> ProgressiveJpeg(std::uint32_t width, std::uint32_t hei
   jpeg_mem_dest(&cinfo, &data, &size);
   cinfo.image_width = width;
   cinfo.image_height = height;
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
+  if (arithmetic) cinfo.arith_code = TRUE;
   jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(width);
+  std::vector<JSAMPLE> row(std::size_t(components) * width);
   while (cinfo.next_scanline < cinfo.image_height) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      row[x] = static_cast<JSAMPLE>((x * 7 + cinfo.next_scanline * 3) % 256);
-    }
+    fill(cinfo.next_scanline, row.data());
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -362,38 +365,22 @@ std::vector<std::uint8_t> ProgressiveJpeg(std::uint32_t width, std::uint32_t hei
   return bytes;
 }
 
+std::vector<std::uint8_t> ProgressiveJpeg(std::uint32_t width, std::uint32_t height) {
+  return CompressProgressive(width, height, 1, false, [width](std::uint32_t y, JSAMPLE* row) {
+    for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<JSAMPLE>((x * 7 + y * 3) % 256);
+  });
+}
+
 std::vector<std::uint8_t> ArithmeticJpegClaiming(std::uint32_t width, std::uint32_t height,
                                                  std::uint16_t claimed) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* data = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &data, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  cinfo.arith_code = TRUE;
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(std::size_t{3} * width);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const std::uint32_t y = cinfo.next_scanline;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<JSAMPLE>((x * 7 + y * 3) % 256);
-      row[3 * x + 1] = static_cast<JSAMPLE>((x ^ y) % 256);
-      row[3 * x + 2] = static_cast<JSAMPLE>((x * y / 64) % 256);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> out(data, data + size);
-  std::free(data);
+  std::vector<std::uint8_t> out =
+      CompressProgressive(width, height, 3, true, [width](std::uint32_t y, JSAMPLE* row) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+          row[3 * x] = static_cast<JSAMPLE>((x * 7 + y * 3) % 256);
+          row[3 * x + 1] = static_cast<JSAMPLE>((x ^ y) % 256);
+          row[3 * x + 2] = static_cast<JSAMPLE>((x * y / 64) % 256);
+        }
+      });
   const std::size_t sof = Segment(out, 0xCA);  // progressive, arithmetic
   out[sof + 5] = static_cast<std::uint8_t>(claimed >> 8);
   out[sof + 6] = static_cast<std::uint8_t>(claimed);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,5 +194,19 @@ GrayImage JoinSheets(const std::vector<GrayImage>& sheets, const SheetGrid& grid
 // The darkness of the picture summed over blocks of block x block pixels,
 // row by row.
 std::vector<double> DarknessBlocks(const GrayImage& image, int block);
+
+// An environment variable set (or, with nullptr, unset) for one scope, and
+// put back after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace gq::test

@@ -159,23 +159,8 @@ TEST_F(PreviewTest, DrawsWhatThePngDocumentOfTheSameSettingsDraws) {
     const QImage shown = preview.View().Image();
     ASSERT_FALSE(shown.isNull());
 
-    DocumentDescription document = form.ReadDocument();
-    document.Format = DocumentFormat::Png;
-    document.Dpi = kScreenDpi;
-    const fs::path png = scratch.path() / "expected.png";
-    {
-      PictureSource picture;
-      StringTextLines lines(InitialText());
-      TextFeeds feeds;
-      RandomGenerator fresh;
-      const std::unique_ptr<CellSink> sink = MakeDocumentSink(document, png.string());
-      const MosaicSettings settings = form.ReadSettings();
-      DocumentMeasure measure(document, settings);
-      GenerateMosaic(settings, {picture, lines},
-                     {feeds, fresh, NoProgressSink(), nullptr, &measure}, *sink);
-    }
-    QImage expected;
-    ASSERT_TRUE(expected.load(QString::fromStdString(png.string())));
+    const QImage expected = PngDocumentOf(form, scratch.path() / "expected.png");
+    ASSERT_FALSE(expected.isNull());
     ASSERT_EQ(shown.size(), expected.size()) << grid;
     EXPECT_GE(Correlation(GrayOf(shown), GrayOf(expected)), 0.98) << grid;
     // The grid's pixels are the PNG document's; a flowing run's lines are
