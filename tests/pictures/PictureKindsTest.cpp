@@ -495,10 +495,20 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
        test::BlackPngOf(1u << 28, 1, true, true),
        {200, std::nullopt},
        "PNG-Fehler: Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+      // 1000 pixels of gray 128 at alpha 128 (191 over white), the rest
+      // missing: alpha 0, white. The resampler's sums of single floats
+      // over the 2^28 / 200 white pixels of each new pixel come to 251.
       {"ICO 2^28 x 1, 32 bits",
        "ico",
        test::CutIcon(1 << 28, 1, 4062),
        {200, std::nullopt},
+       "",
+       251},
+      // Not scaled: read whole, and refused for it.
+      {"ICO 2^28 x 1, 32 bits, --height 1",
+       "ico",
+       test::CutIcon(1 << 28, 1, 4062),
+       {std::nullopt, 1},
        "Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
       // A white screen of 16384 x 16384 around one pixel of gray 1.
       {"GIF 16384^2 screen",
