@@ -206,6 +206,19 @@ class Reader {
         Fail("Die Zeilenlänge passt nicht zu den Feldern");
       }
       row_.resize(static_cast<std::size_t>(row_bytes));
+      std::uint32_t rows_per_strip = 0;
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+      one_row_strips_ = !TIFFIsTiled(tif_) && rows_per_strip == 1;
+    }
+    // A strip of one row stored at the same place as the last one is the
+    // same row: decoded once, as a file that points every strip at one
+    // blob would otherwise be inflated once a row.
+    if (one_row_strips_) {
+      const auto strip = static_cast<std::uint32_t>(y);
+      const std::uint64_t at = TIFFGetStrileOffset(tif_, strip);
+      const std::uint64_t bytes = TIFFGetStrileByteCount(tif_, strip);
+      if (y > 0 && at == strip_at_ && bytes == strip_bytes_) return row_.data();
+      strip_at_ = at, strip_bytes_ = bytes;
     }
     if (TIFFReadScanline(tif_, row_.data(), static_cast<std::uint32_t>(y), 0) < 0) {
       Fail("Lesefehler in Zeile " + std::to_string(y));
@@ -457,6 +470,9 @@ class Reader {
   std::uint32_t bits_ = 1, samples_ = 1;
   bool alpha_ = false, premultiplied_ = false;
   std::vector<std::uint8_t> row_;
+  // Where the last row's strip is stored, where each row is a strip.
+  bool one_row_strips_ = false;
+  std::uint64_t strip_at_ = 0, strip_bytes_ = 0;
 
  public:
   // The picture decoded straight to the wished size, where it was.

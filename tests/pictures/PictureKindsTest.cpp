@@ -541,6 +541,33 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
   }
 }
 
+// A TIFF whose one-row strips are stored at a few places, some strips
+// after one another at the same place, others back at an earlier one:
+// every row as stored, whole and straight to a run's size.
+TEST(PictureKinds, ATiffOfStripsStoredAtFewPlacesReadsEveryRowAsStored) {
+  std::vector<std::vector<std::uint8_t>> rows(3, std::vector<std::uint8_t>(40));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t x = 0; x < 40; ++x) rows[i][x] = static_cast<std::uint8_t>(80 * i + 3 * x);
+  }
+  const std::vector<std::uint32_t> order = {0, 0, 1, 0, 2, 2, 2, 1, 1, 0, 2};
+  const std::vector<std::uint8_t> file = test::TiffOfStoredRows(rows, order);
+  const Bitmap whole = Decode("tif", file);
+  ASSERT_EQ(whole.Height(), static_cast<std::int32_t>(order.size()));
+  std::vector<std::uint8_t> gray(40);
+  for (std::size_t y = 0; y < order.size(); ++y) {
+    whole.GrayRow(static_cast<std::int32_t>(y), gray.data());
+    EXPECT_EQ(gray, rows[order[y]]) << "row " << y;
+  }
+  const PixelSize to{11, 3};
+  MemorySource source(file);
+  const std::unique_ptr<Graphic> read =
+      GraphicKinds::Instance().Find("tif")->reader(source, {std::nullopt, to.height});
+  const std::shared_ptr<const ReducedPicture> reduced = read->Reduced(to);
+  ASSERT_NE(reduced, nullptr);
+  EXPECT_TRUE(reduced->gray == Resample({40, static_cast<std::int32_t>(order.size())}, to, 1,
+                                        [&](std::int32_t y) { return rows[order[y]].data(); }));
+}
+
 // A tiled TIFF whose rows are stored from the bottom (orientation 4) is
 // read in bands as stored and its rows placed from the bottom up, whole or
 // straight to a run's size: the same picture as turned by libtiff, where
