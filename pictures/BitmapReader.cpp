@@ -265,7 +265,12 @@ class RowConverter {
   }
 
   void operator()(const std::uint8_t* in, std::int32_t y, std::uint8_t* out) const {
-    const std::int32_t w = h_.width;
+    Convert(in, h_.width, out, alpha_ ? alpha_ + static_cast<std::size_t>(y) * h_.width : nullptr);
+  }
+
+  // The first w pixels that begin at in (on a byte's first bit), and their
+  // alpha at 32 bits where a is given.
+  void Convert(const std::uint8_t* in, std::int32_t w, std::uint8_t* out, std::uint8_t* a) const {
     switch (h_.bits) {
       case 1:
       case 2:
@@ -289,7 +294,6 @@ class RowConverter {
         for (std::int32_t x = 0; x < w; ++x, in += 2, out += 3) Split(U16(in), out);
         break;
       case 32: {
-        std::uint8_t* a = alpha_ ? alpha_ + static_cast<std::size_t>(y) * w : nullptr;
         for (std::int32_t x = 0; x < w; ++x, in += 4, out += 3) {
           const std::uint32_t v = U32(in);
           if (plain32_) {
@@ -531,6 +535,89 @@ Dib ReadDib(ByteSource& source, const DibPlace& place) {
                  RowConverter(h, dib.alpha.empty() ? nullptr : dib.alpha.data()), rows);
   }
   return dib;
+}
+
+std::size_t BlockReader::Read(std::uint64_t offset, std::size_t n, std::uint8_t* out) {
+  if (block_.empty() || offset < block_at_ || offset + n > block_at_ + kBlock) {
+    block_.assign(kBlock, 0);
+    block_at_ = offset;
+    if (offset < size_) source_.ReadAt(offset, block_.data(), block_.size());
+  }
+  std::memcpy(out, block_.data() + (offset - block_at_), n);
+  return offset < size_ ? static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset)) : 0;
+}
+
+struct DibRows::State {
+  State(ByteSource& source, const DibPlace& place)
+      : h(ReadHeader(source, place)), reader(source), convert(h, nullptr) {
+    std::uint32_t entries = h.bits <= 8 ? h.palette_entries : 0;
+    if (place.pixels) {
+      if (*place.pixels < h.palette_at) Invalid(BitmapFault::PixelsInsideHeaders);
+      entries = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(entries, (*place.pixels - h.palette_at) / h.entry_size));
+      pixel_offset = *place.pixels;
+    } else {
+      pixel_offset = MulAdd(h.palette_at, h.palette_entries, h.entry_size);
+    }
+    if (h.bits <= 8) palette = ReadPalette(source, h, entries);
+    pixel_end = MulAdd(pixel_offset, h.stride, static_cast<std::uint64_t>(h.height));
+    const std::uint64_t size = source.Size();
+    const std::uint64_t whole = size > pixel_offset
+                                    ? std::min<std::uint64_t>((size - pixel_offset) / h.stride,
+                                                              static_cast<std::uint64_t>(h.height))
+                                    : 0;
+    missing = static_cast<std::int64_t>(std::uint64_t(h.height) - whole);
+  }
+  Header h;
+  BlockReader reader;
+  RowConverter convert;
+  Bitmap::Palette palette{};
+  std::uint64_t pixel_offset = 0, pixel_end = 0;
+  std::int64_t missing = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+DibRows::DibRows(ByteSource& source, const DibPlace& place)
+    : state_(std::make_unique<State>(source, place)) {}
+DibRows::~DibRows() = default;
+PixelSize DibRows::Size() const { return {state_->h.width, state_->h.height}; }
+Bitmap::Format DibRows::PixelFormat() const {
+  return state_->h.bits <= 8 ? Bitmap::Format::Indexed8 : Bitmap::Format::Rgb24;
+}
+const Bitmap::Palette& DibRows::Palette() const { return state_->palette; }
+bool DibRows::Compressed() const {
+  return state_->h.compression == kRle8 || state_->h.compression == kRle4;
+}
+bool DibRows::HasAlpha() const { return state_->h.bits == 32; }
+std::uint64_t DibRows::PixelEnd() const { return state_->pixel_end; }
+std::int64_t DibRows::MissingRows() const { return state_->missing; }
+
+std::int32_t DibRows::Read(std::int32_t stored, std::int32_t x0, std::int32_t count,
+                           std::uint8_t* pixels, std::uint8_t* alpha) {
+  const Header& h = state_->h;
+  const std::uint64_t first = std::uint64_t(x0) * h.bits / 8;
+  const std::size_t n = static_cast<std::size_t>((std::uint64_t(count) * h.bits + 7) / 8);
+  state_->bytes.resize(n);
+  const std::uint64_t offset = state_->pixel_offset + std::uint64_t(stored) * h.stride + first;
+  const std::size_t got = state_->reader.Read(offset, n, state_->bytes.data());
+  // Pixels whose bits the file holds whole; the rest read as 0.
+  const auto held =
+      static_cast<std::int32_t>(std::min<std::uint64_t>(count, std::uint64_t(got) * 8 / h.bits));
+  const std::size_t pixel_bytes = h.bits <= 8 ? 1 : 3;
+  if (held > 0) state_->convert.Convert(state_->bytes.data(), held, pixels, alpha);
+  if (held < count) {
+    // A pixel cut inside reads its bits the file holds, as a bitmap does.
+    std::memset(pixels + pixel_bytes * held, 0, pixel_bytes * (count - held));
+    if (alpha) std::memset(alpha + held, 0, static_cast<std::size_t>(count - held));
+    if (got * 8 > std::uint64_t(held) * h.bits) {
+      std::uint8_t last[3] = {}, last_alpha = 0;
+      state_->convert.Convert(state_->bytes.data() + std::uint64_t(held) * h.bits / 8, 1, last,
+                              alpha ? &last_alpha : nullptr);
+      std::memcpy(pixels + pixel_bytes * held, last, pixel_bytes);
+      if (alpha) alpha[held] = last_alpha;
+    }
+  }
+  return held;
 }
 
 namespace {

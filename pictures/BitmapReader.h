@@ -115,4 +115,54 @@ struct Dib {
 // Decodes the bitmap at place, with the messages of ReadBitmap.
 Dib ReadDib(ByteSource& source, const DibPlace& place);
 
+// Bytes of a source read through a block of kBlock bytes, so that many small
+// reads cost few: bytes past the source's end read as 0.
+class BlockReader {
+ public:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  explicit BlockReader(ByteSource& source) : source_(source), size_(source.Size()) {}
+  // n bytes (at most kBlock) at offset into out; returns how many of them
+  // the source holds.
+  std::size_t Read(std::uint64_t offset, std::size_t n, std::uint8_t* out);
+
+ private:
+  ByteSource& source_;
+  std::uint64_t size_;
+  std::vector<std::uint8_t> block_;
+  std::uint64_t block_at_ = 0;
+};
+
+// The uncompressed pixel data of the bitmap at place, read a part of a
+// stored row at a time, as often as a reader wants to pass over it (an
+// icon reader over its alpha, then over its colours): no bitmap is made.
+// The header, the colour table and their messages as ReadDib's.
+class DibRows {
+ public:
+  // Parts begin at a multiple of kAlign pixels.
+  static constexpr std::int32_t kAlign = 8;
+  DibRows(ByteSource& source, const DibPlace& place);
+  ~DibRows();
+  PixelSize Size() const;
+  // Palette indices (bits <= 8) or RGB, as ReadDib's bitmap holds them.
+  Bitmap::Format PixelFormat() const;
+  const Bitmap::Palette& Palette() const;
+  bool Compressed() const;  // RLE, which this does not read
+  bool HasAlpha() const;    // 32 bits a pixel
+  // First byte after the pixel data: an icon's AND mask.
+  std::uint64_t PixelEnd() const;
+  // Rows the pixel data lacks in whole or in part, as ReadDib counts them.
+  std::int64_t MissingRows() const;
+  // Pixels x0 (a multiple of kAlign) to x0 + count - 1 of the stored row
+  // `stored` (0 the first stored: the bottom one), 1 or 3 bytes a pixel,
+  // and with alpha given their alpha bytes (32 bits a pixel). Pixels the
+  // file lacks read as 0. Returns how many pixels from x0 on the file
+  // holds whole.
+  std::int32_t Read(std::int32_t stored, std::int32_t x0, std::int32_t count, std::uint8_t* pixels,
+                    std::uint8_t* alpha = nullptr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace gq

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pictures/BitmapReader.h"
+#include "pictures/Reduced.h"
 #include "pictures/Samples.h"
 #include "platform/Exceptions.h"
 
@@ -20,6 +22,14 @@ std::uint32_t U32(const std::uint8_t* p) {
 }
 
 [[noreturn]] void Broken() { throw EInvalidGraphic(msg::kInvalidIcon); }
+
+// An image too costly to read, refused with its size rather than as broken.
+class ECostly : public EInvalidGraphic {
+ public:
+  ECostly(std::int32_t width, std::uint64_t height)
+      : EInvalidGraphic(
+            Format(msg::kPictureTooCostly, {std::to_string(width), std::to_string(height)})) {}
+};
 
 constexpr std::size_t kDirHeaderSize = 6;
 constexpr std::size_t kDirEntrySize = 16;
@@ -125,15 +135,15 @@ void RefuseCostlyImage(ByteSource& image) {
   const std::uint64_t stride = (w * bits + 31) / 32 * 4;
   const std::uint64_t held =
       std::max<std::uint64_t>(stride, 1u << 20) + (bits == 32 ? pixels : 0) + pixels + 3 * pixels;
-  if (held > budget::kDecodedBytes) {
-    throw EInvalidGraphic(
-        Format(msg::kPictureTooCostly, {std::to_string(width), std::to_string(h)}));
-  }
+  if (held > budget::kDecodedBytes) throw ECostly(width, h);
 }
 
-}  // namespace
+// The largest image's place in the file, its PNG refused.
+struct ImagePlace {
+  std::uint64_t offset = 0, size = 0;
+};
 
-Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
+ImagePlace LocateImage(ByteSource& source) {
   const std::uint64_t file_size = source.Size();
   std::uint8_t dir[kDirHeaderSize];
   if (source.ReadAt(0, dir, sizeof dir) != sizeof dir) Broken();
@@ -158,19 +168,162 @@ Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
   }
   if (best.offset >= file_size || best.size == 0) Broken();
   // An image whose stated size runs past the file reads as far as the file goes.
-  SliceSource image(source, best.offset, std::min(best.size, file_size - best.offset));
-
+  const ImagePlace place{best.offset, std::min(best.size, file_size - best.offset)};
+  SliceSource image(source, place.offset, place.size);
   std::uint8_t signature[sizeof kPngSignature] = {};
   image.ReadAt(0, signature, sizeof signature);
   if (std::memcmp(signature, kPngSignature, sizeof signature) == 0) {
     throw EInvalidGraphic(msg::kPngIcon);
   }
+  return place;
+}
+
+// Pixels of a row that a reduced image passes over at a time.
+constexpr std::int32_t kPart = 1 << 16;
+
+// The image read straight to the run's size, or nothing when the wish does
+// not reduce it: a first pass over its alpha or its mask finds whether any
+// pixel is transparent, a second hands its rows, over white where they are
+// transparent, to the reducer, a part at a time. The same picture as the
+// image read whole and resampled.
+std::optional<ReducedPicture> ReduceImage(ByteSource& image, const ScaleWish& wish, PixelSize& size,
+                                          IconShortfall& shortfall) {
+  if (!wish.Scales()) return std::nullopt;
+  DibPlace place;
+  place.icon = true;
+  DibRows dib(image, place);
+  size = dib.Size();
+  if (dib.Compressed() || !ReducesFor(size, wish)) return std::nullopt;
+  const std::int32_t w = size.width, h = size.height;
+  const PixelSize to = FitSize(size, wish);
+  const std::int32_t part = std::min(kPart, w);
+  const std::uint64_t mask_stride = (static_cast<std::uint64_t>(w) + 31) / 32 * 4;
+  // The reducer's rows in colour, the part's pixels, alpha, transparency
+  // and mask, and the two blocks read through.
+  const std::uint64_t held =
+      ReducingRows::HeldBytes(size, to, wish.colour, Bitmap::Format::Rgb24, part) +
+      std::uint64_t{6} * static_cast<std::uint32_t>(part) + 2 * BlockReader::kBlock;
+  if (held > budget::kDecodedBytes) throw ECostly(w, h);
+  shortfall.missing_rows = dib.MissingRows();
+  std::vector<std::uint8_t> pixels(std::size_t{3} * static_cast<std::size_t>(part));
+  std::vector<std::uint8_t> alpha(static_cast<std::size_t>(part));
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>((part + 7) / 8));
+  BlockReader mask(image);
+
+  // Which pixels are transparent: those of an alpha channel with any
+  // alpha in it, else those of the AND mask (1 bits; a mask cut short is
+  // opaque).
+  bool by_alpha = false, transparent = false;
+  if (dib.HasAlpha()) {
+    bool cut = false;  // the data ends: every later alpha is 0
+    for (std::int32_t stored = 0; stored < h && !cut && !(by_alpha && transparent); ++stored) {
+      for (std::int32_t x0 = 0; x0 < w; x0 += part) {
+        const std::int32_t count = std::min(part, w - x0);
+        const std::int32_t whole = dib.Read(stored, x0, count, pixels.data(), alpha.data());
+        for (std::int32_t x = 0; x < whole; ++x) {
+          by_alpha |= alpha[x] != 0;
+          transparent |= alpha[x] != 255;
+        }
+        if (whole < count) {
+          transparent = cut = true;
+          break;
+        }
+      }
+    }
+  }
+  const auto mask_at = [&](std::int32_t stored, std::int32_t x0, std::int32_t count) {
+    const std::size_t n = static_cast<std::size_t>((count + 7) / 8);
+    return mask.Read(dib.PixelEnd() + std::uint64_t(stored) * mask_stride + std::uint64_t(x0) / 8,
+                     n, bits.data());
+  };
+  const auto masked = [&](std::int32_t x) { return (bits[x / 8] >> (7 - x % 8)) & 1; };
+  if (!by_alpha) {
+    transparent = false;
+    bool cut = false;  // the mask ends: every later pixel is opaque
+    for (std::int32_t stored = 0; stored < h && !cut && !transparent; ++stored) {
+      for (std::int32_t x0 = 0; x0 < w && !transparent; x0 += part) {
+        const std::int32_t count = std::min(part, w - x0);
+        const std::int32_t got = static_cast<std::int32_t>(
+            std::min<std::uint64_t>(count, std::uint64_t{8} * mask_at(stored, x0, count)));
+        for (std::int32_t x = 0; x < got && !transparent; ++x) transparent = masked(x);
+        if (got < count) {
+          cut = true;
+          break;
+        }
+      }
+    }
+    const std::uint64_t end = image.Size();
+    const std::uint64_t whole =
+        end > dib.PixelEnd()
+            ? std::min<std::uint64_t>((end - dib.PixelEnd()) / mask_stride, std::uint64_t(h))
+            : 0;
+    if (dib.MissingRows() == 0) shortfall.missing_mask_rows = h - static_cast<std::int64_t>(whole);
+  }
+
+  // The rows bottom first, as stored.
+  ReducingRows reducing(size, to, wish.colour, true);
+  if (!transparent) {
+    reducing.Begin(dib.PixelFormat(), dib.Palette(), part);
+    for (std::int32_t stored = 0; stored < h; ++stored) {
+      for (std::int32_t x0 = 0; x0 < w; x0 += part) {
+        const std::int32_t count = std::min(part, w - x0);
+        dib.Read(stored, x0, count, reducing.Row());
+        reducing.DonePart(h - 1 - stored, x0, count);
+      }
+    }
+    return reducing.Take();
+  }
+  reducing.Begin(Bitmap::Format::Rgb24, {}, part);
+  const bool indexed = dib.PixelFormat() == Bitmap::Format::Indexed8;
+  const Bitmap::Palette& palette = dib.Palette();
+  for (std::int32_t stored = 0; stored < h; ++stored) {
+    for (std::int32_t x0 = 0; x0 < w; x0 += part) {
+      const std::int32_t count = std::min(part, w - x0);
+      std::uint8_t* row = reducing.Row();
+      dib.Read(stored, x0, count, indexed ? pixels.data() : row, by_alpha ? alpha.data() : nullptr);
+      if (indexed) {
+        for (std::int32_t x = 0; x < count; ++x) {
+          const Rgb& c = palette[pixels[x]];
+          row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
+        }
+      }
+      if (!by_alpha) mask_at(stored, x0, count);
+      for (std::int32_t x = 0; x < count; ++x) {
+        const unsigned a = by_alpha ? 255u - alpha[x] : masked(x) ? 255u : 0u;
+        if (a == 0) continue;
+        if (a == 255) {  // wholly transparent: white
+          std::memset(row + 3 * x, 255, 3);
+          continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+          std::uint8_t& v = row[3 * x + c];
+          v = static_cast<std::uint8_t>((v * (255 - a) + 255 * a + 127) / 255);
+        }
+      }
+      reducing.DonePart(h - 1 - stored, x0, count);
+    }
+  }
+  return reducing.Take();
+}
+
+// Reads the image at place whole, as a bitmap.
+Bitmap ReadWhole(ByteSource& source, const ImagePlace& place, IconShortfall& lacking) {
+  SliceSource image(source, place.offset, place.size);
   RefuseCostlyImage(image);
+  return ReadImage(image, lacking);
+}
+
+}  // namespace
+
+Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
+  const ImagePlace place = LocateImage(source);
   IconShortfall lacking;
   try {
-    Bitmap bitmap = ReadImage(image, lacking);
+    Bitmap bitmap = ReadWhole(source, place, lacking);
     if (shortfall) *shortfall = lacking;
     return bitmap;
+  } catch (const ECostly&) {
+    throw;
   } catch (const EInvalidGraphic&) {
     Broken();
   } catch (const EReadError&) {
@@ -178,10 +331,28 @@ Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
   }
 }
 
-std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source) {
+std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source, const ScaleWish& wish) {
+  const ImagePlace place = LocateImage(source);
   IconShortfall shortfall;
-  auto graphic = std::make_unique<BitmapGraphic>(ReadIcon(source, &shortfall), "ico");
-  const std::int32_t height = graphic->Display()->Height();
+  std::unique_ptr<Graphic> graphic;
+  std::int32_t height = 0;
+  try {
+    SliceSource image(source, place.offset, place.size);
+    PixelSize size;
+    if (std::optional<ReducedPicture> reduced = ReduceImage(image, wish, size, shortfall)) {
+      height = size.height;
+      graphic = std::make_unique<ReducedGraphic>(size, "ico", std::move(*reduced));
+    } else {
+      graphic = std::make_unique<BitmapGraphic>(ReadWhole(source, place, shortfall), "ico");
+      height = graphic->Display()->Height();
+    }
+  } catch (const ECostly&) {
+    throw;
+  } catch (const EInvalidGraphic&) {
+    Broken();
+  } catch (const EReadError&) {
+    Broken();
+  }
   const auto rows = [&](std::int64_t n) {
     return std::to_string(n) + " of " + std::to_string(height) + (height == 1 ? " row" : " rows");
   };

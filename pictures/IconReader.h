@@ -29,7 +29,9 @@ struct IconShortfall {
 };
 Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall = nullptr);
 
-// The graphic of the kind "ico", with a warning when rows are missing.
-std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source);
+// The graphic of the kind "ico", with a warning when rows are missing;
+// decoded straight to the scaled size when the wish scales it (see
+// ReducingRows).
+std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source, const ScaleWish& wish = {});
 
 }  // namespace gq

@@ -38,7 +38,9 @@ GraphicKinds::GraphicKinds() {
   kinds_.push_back({"bmp", "Bitmaps", [](ByteSource& src, const ScaleWish& wish) {
                       return ReadBitmapGraphic(src, wish);
                     }});
-  kinds_.push_back({"ico", "Symbole", plain(ReadIconGraphic)});
+  kinds_.push_back({"ico", "Symbole", [](ByteSource& src, const ScaleWish& wish) {
+                      return ReadIconGraphic(src, wish);
+                    }});
   for (const char* ext : {"jpg", "jpeg"}) {
     kinds_.push_back({ext, "JPEG-Grafikdatei", [ext](ByteSource& src, const ScaleWish& wish) {
                         return ReadJpegGraphic(src, ext, wish);

@@ -206,6 +206,19 @@ class Reader {
         Fail("Die Zeilenlänge passt nicht zu den Feldern");
       }
       row_.resize(static_cast<std::size_t>(row_bytes));
+      std::uint32_t rows_per_strip = 0;
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+      one_row_strips_ = !TIFFIsTiled(tif_) && rows_per_strip == 1;
+    }
+    // A strip of one row stored at the same place as the last one is the
+    // same row: decoded once, as a file that points every strip at one
+    // blob would otherwise be inflated once a row.
+    if (one_row_strips_) {
+      const auto strip = static_cast<std::uint32_t>(y);
+      const std::uint64_t at = TIFFGetStrileOffset(tif_, strip);
+      const std::uint64_t bytes = TIFFGetStrileByteCount(tif_, strip);
+      if (y > 0 && at == strip_at_ && bytes == strip_bytes_) return row_.data();
+      strip_at_ = at, strip_bytes_ = bytes;
     }
     if (TIFFReadScanline(tif_, row_.data(), static_cast<std::uint32_t>(y), 0) < 0) {
       Fail("Lesefehler in Zeile " + std::to_string(y));
@@ -283,27 +296,41 @@ class Reader {
     Rows out(*this, format, Bitmap::GrayPalette());
     const int channels = colours + (alpha_ ? 1 : 0);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(channels) * width_);
-    for (std::int32_t y = 0; y < height_; ++y) {
-      const std::uint8_t* row = Row(y);
-      std::uint8_t* p = pixels.data();
-      for (std::int32_t x = 0; x < width_; ++x) {
-        const std::uint64_t first = std::uint64_t(x) * samples_;
-        for (int c = 0; c < channels; ++c) {
-          std::uint8_t v = Sample8(row, first + c);
-          if (min_is_white && c == 0) v = 255 - v;
-          *p++ = v;
+    // The samples of 8 and 16 bits read inline, the others bit by bit.
+    const auto rows = [&](auto sample8) {
+      for (std::int32_t y = 0; y < height_; ++y) {
+        const std::uint8_t* row = Row(y);
+        std::uint8_t* p = pixels.data();
+        for (std::int32_t x = 0; x < width_; ++x) {
+          const std::uint64_t first = std::uint64_t(x) * samples_;
+          for (int c = 0; c < channels; ++c) {
+            std::uint8_t v = sample8(row, first + c);
+            if (min_is_white && c == 0) v = 255 - v;
+            *p++ = v;
+          }
+          if (premultiplied_) {
+            // Shown over white as c + (255 - a); stored as unassociated
+            // samples that blend to the same values.
+            std::uint8_t* px = p - channels;
+            const std::uint8_t a = px[colours];
+            for (int c = 0; c < colours; ++c) px[c] = PremultipliedOverWhite(px[c], a);
+            px[colours] = 255;
+          }
         }
-        if (premultiplied_) {
-          // Shown over white as c + (255 - a); stored as unassociated
-          // samples that blend to the same values.
-          std::uint8_t* px = p - channels;
-          const std::uint8_t a = px[colours];
-          for (int c = 0; c < colours; ++c) px[c] = PremultipliedOverWhite(px[c], a);
-          px[colours] = 255;
-        }
+        ToBitmapRow(layout, pixels.data(), width_, format, out.Row(y));
+        out.Done(y);
       }
-      ToBitmapRow(layout, pixels.data(), width_, format, out.Row(y));
-      out.Done(y);
+    };
+    if (bits_ == 8) {
+      rows([](const std::uint8_t* row, std::uint64_t i) { return row[i]; });
+    } else if (bits_ == 16) {
+      rows([](const std::uint8_t* row, std::uint64_t i) {
+        std::uint16_t v;
+        std::memcpy(&v, row + 2 * i, 2);
+        return Scale16To8(v);
+      });
+    } else {
+      rows([this](const std::uint8_t* row, std::uint64_t i) { return Sample8(row, i); });
     }
     return out.Finish(reduced_);
   }
@@ -415,10 +442,17 @@ class Reader {
         const std::int32_t y = from_bottom ? height_ - 1 - stored : stored;
         std::uint8_t* out = reducing ? reducing->Row() : bitmap.ScanLine(y);
         for (std::int32_t x = 0; x < width_; ++x) {
-          const std::uint32_t a = TIFFGetA(in[x]);
-          out[3 * x] = PremultipliedOverWhite(TIFFGetR(in[x]), a);
-          out[3 * x + 1] = PremultipliedOverWhite(TIFFGetG(in[x]), a);
-          out[3 * x + 2] = PremultipliedOverWhite(TIFFGetB(in[x]), a);
+          const std::uint32_t p = in[x], a = TIFFGetA(p);
+          std::uint8_t* px = out + 3 * x;
+          if (a == 255) {  // opaque, as most are: the samples as they are
+            px[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+            px[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+            px[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+            continue;
+          }
+          px[0] = PremultipliedOverWhite(TIFFGetR(p), a);
+          px[1] = PremultipliedOverWhite(TIFFGetG(p), a);
+          px[2] = PremultipliedOverWhite(TIFFGetB(p), a);
         }
         if (reducing) reducing->Done(y);
       }
@@ -436,6 +470,9 @@ class Reader {
   std::uint32_t bits_ = 1, samples_ = 1;
   bool alpha_ = false, premultiplied_ = false;
   std::vector<std::uint8_t> row_;
+  // Where the last row's strip is stored, where each row is a strip.
+  bool one_row_strips_ = false;
+  std::uint64_t strip_at_ = 0, strip_bytes_ = 0;
 
  public:
   // The picture decoded straight to the wished size, where it was.

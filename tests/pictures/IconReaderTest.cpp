@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "pictures/Picture.h"
+#include "pictures/Reduced.h"
+#include "pictures/Resample.h"
 #include "platform/Exceptions.h"
 #include "support/BitmapFixtures.h"
+#include "support/CostlyPictures.h"
 #include "support/TestSupport.h"
 
 namespace gq {
@@ -167,6 +170,91 @@ TEST(IconReader, BrokenIconsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.file), c.message);
+  }
+}
+
+// Rows of w x h pixels whose values run through `values` in a pattern that
+// changes along both sides.
+Rows Pattern(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& values) {
+  Rows rows(static_cast<std::size_t>(h));
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x)
+      rows[y].push_back(values[(x * 7 + y * 3 + x / 5) % values.size()]);
+  }
+  return rows;
+}
+
+TEST(IconReader, ReadStraightToTheRunsSizeAsWholeAndResampled) {
+  std::vector<Rgb> grays;
+  for (int i = 0; i < 256; ++i)
+    grays.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+  const Rows none = Pattern(37, 23, {0}), holes = Pattern(37, 23, {0, 0, 1});
+  const std::vector<std::uint32_t> alphas = {0xFF102030, 0x80FF0000, 0x00000000, 0xFE00FF00,
+                                             0x01FFFFFF};
+  const auto cut = [](Bytes file, std::size_t bytes) {
+    file.resize(file.size() - bytes);
+    return file;
+  };
+  const Bytes deep = IconFile({Image(24, Pattern(37, 23, {0x102030, 0xFFEEDD, 0}), holes)});
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"4 bits, opaque", IconFile({Image(4, Pattern(37, 23, {0, 1, 2, 3}), none, kPal)})},
+      {"4 bits, masked", IconFile({Image(4, Pattern(37, 23, {0, 1, 2, 3}), holes, kPal)})},
+      {"8 bits of gray, opaque", IconFile({Image(8, Pattern(37, 23, {0, 90, 255}), none, grays)})},
+      {"8 bits of gray, masked", IconFile({Image(8, Pattern(37, 23, {0, 90, 255}), holes, grays)})},
+      {"32 bits, alpha", IconFile({Image(32, Pattern(37, 23, alphas), holes)})},
+      {"32 bits, alpha all 255",
+       IconFile({Image(32, Pattern(37, 23, {0xFF102030, 0xFFFFFFFF}), holes)})},
+      {"32 bits, no alpha: the mask",
+       IconFile({Image(32, Pattern(37, 23, {0x102030, 0xFF}), holes)})},
+      {"32 bits, alpha, cut inside a pixel",
+       cut(IconFile({Image(32, Pattern(37, 23, alphas), holes)}), 23 * 8 + 37 * 4 * 5 + 2)},
+      {"24 bits, the mask cut", cut(deep, 8 * 7 + 3)},
+      {"24 bits, the pixels cut", cut(deep, 23 * 8 + 112 * 4 + 5)},
+      // Rows wider than the part the reducer takes at a time.
+      {"1 bit, masked, wide",
+       IconFile({Image(1, Pattern(70001, 3, {0, 1, 1}), Pattern(70001, 3, {0, 0, 0, 1}), kPal)})},
+      {"32 bits, wide, cut", test::CutIcon(100000, 2, 4062)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource whole_source(c.file);
+    const std::unique_ptr<Graphic> whole = ReadIconGraphic(whole_source);
+    const std::shared_ptr<const Bitmap> gray = whole->AsBitmap(), shown = whole->Display();
+    const PixelSize size{gray->Width(), gray->Height()};
+    for (const ScaleWish base : {ScaleWish{1, {}}, ScaleWish{5, {}}, ScaleWish{{}, 7},
+                                 ScaleWish{{}, 2}, ScaleWish{36, 22}}) {
+      for (bool colour : {false, true}) {
+        ScaleWish wish = base;
+        wish.colour = colour;
+        const PixelSize to = FitSize(size, wish);
+        // Read whole, as there is nothing to reduce; or grown.
+        if (to == size || to.width > size.width || to.height > size.height) continue;
+        SCOPED_TRACE(testing::Message() << to.width << " x " << to.height << " colour " << colour);
+        MemorySource source(c.file);
+        const std::unique_ptr<Graphic> read = ReadIconGraphic(source, wish);
+        const std::shared_ptr<const ReducedPicture> r = read->Reduced(to);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(read->Size(), size);
+        EXPECT_EQ(read->Warnings(), whole->Warnings());
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(size.width) * 3);
+        EXPECT_TRUE(r->gray == Resample(size, to, 1, [&](std::int32_t y) {
+                      gray->GrayRow(y, row.data());
+                      return row.data();
+                    }));
+        EXPECT_EQ(r->has_colours, !shown->IsGray());
+        if (colour && !shown->IsGray()) {
+          EXPECT_TRUE(r->rgb == Resample(size, to, 3, [&](std::int32_t y) {
+                        shown->RgbRow(y, row.data());
+                        return row.data();
+                      }));
+        } else {
+          EXPECT_TRUE(r->rgb.empty());
+        }
+      }
+    }
   }
 }
 

@@ -495,10 +495,20 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
        test::BlackPngOf(1u << 28, 1, true, true),
        {200, std::nullopt},
        "PNG-Fehler: Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
+      // 1000 pixels of gray 128 at alpha 128 (191 over white), the rest
+      // missing: alpha 0, white. The resampler's sums of single floats
+      // over the 2^28 / 200 white pixels of each new pixel come to 251.
       {"ICO 2^28 x 1, 32 bits",
        "ico",
        test::CutIcon(1 << 28, 1, 4062),
        {200, std::nullopt},
+       "",
+       251},
+      // Not scaled: read whole, and refused for it.
+      {"ICO 2^28 x 1, 32 bits, --height 1",
+       "ico",
+       test::CutIcon(1 << 28, 1, 4062),
+       {std::nullopt, 1},
        "Das Bild braucht zu viel Speicher (268435456 × 1 Pixel)"},
       // A white screen of 16384 x 16384 around one pixel of gray 1.
       {"GIF 16384^2 screen",
@@ -529,6 +539,33 @@ TEST(PictureKinds, HostilePicturesReducedAsDecodedOrRefusedForWhatTheyHold) {
     if (c.first) expected[0] = *c.first;
     EXPECT_EQ(reduced->gray, expected);
   }
+}
+
+// A TIFF whose one-row strips are stored at a few places, some strips
+// after one another at the same place, others back at an earlier one:
+// every row as stored, whole and straight to a run's size.
+TEST(PictureKinds, ATiffOfStripsStoredAtFewPlacesReadsEveryRowAsStored) {
+  std::vector<std::vector<std::uint8_t>> rows(3, std::vector<std::uint8_t>(40));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t x = 0; x < 40; ++x) rows[i][x] = static_cast<std::uint8_t>(80 * i + 3 * x);
+  }
+  const std::vector<std::uint32_t> order = {0, 0, 1, 0, 2, 2, 2, 1, 1, 0, 2};
+  const std::vector<std::uint8_t> file = test::TiffOfStoredRows(rows, order);
+  const Bitmap whole = Decode("tif", file);
+  ASSERT_EQ(whole.Height(), static_cast<std::int32_t>(order.size()));
+  std::vector<std::uint8_t> gray(40);
+  for (std::size_t y = 0; y < order.size(); ++y) {
+    whole.GrayRow(static_cast<std::int32_t>(y), gray.data());
+    EXPECT_EQ(gray, rows[order[y]]) << "row " << y;
+  }
+  const PixelSize to{11, 3};
+  MemorySource source(file);
+  const std::unique_ptr<Graphic> read =
+      GraphicKinds::Instance().Find("tif")->reader(source, {std::nullopt, to.height});
+  const std::shared_ptr<const ReducedPicture> reduced = read->Reduced(to);
+  ASSERT_NE(reduced, nullptr);
+  EXPECT_TRUE(reduced->gray == Resample({40, static_cast<std::int32_t>(order.size())}, to, 1,
+                                        [&](std::int32_t y) { return rows[order[y]].data(); }));
 }
 
 // A tiled TIFF whose rows are stored from the bottom (orientation 4) is

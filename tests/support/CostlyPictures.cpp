@@ -252,6 +252,38 @@ std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t
   return b;
 }
 
+std::vector<std::uint8_t> TiffOfStoredRows(const std::vector<std::vector<std::uint8_t>>& rows,
+                                           const std::vector<std::uint32_t>& order) {
+  const auto width = static_cast<std::uint32_t>(rows.at(0).size());
+  const auto height = static_cast<std::uint32_t>(order.size());
+  std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> at, count;
+  for (const std::vector<std::uint8_t>& row : rows) {
+    const std::vector<std::uint8_t> packed = Deflated(row);
+    at.push_back(static_cast<std::uint32_t>(b.size()));
+    count.push_back(static_cast<std::uint32_t>(packed.size()));
+    b.insert(b.end(), packed.begin(), packed.end());
+  }
+  const std::uint32_t offsets_at = static_cast<std::uint32_t>(b.size());
+  for (std::uint32_t i : order) PutLe(b, at.at(i), 4);
+  const std::uint32_t counts_at = static_cast<std::uint32_t>(b.size());
+  for (std::uint32_t i : order) PutLe(b, count.at(i), 4);
+  Require(height > 1);
+  PutDirectory(b, {
+                      {256, 4, 1, width},
+                      {257, 4, 1, height},
+                      {258, 3, 1, 8},
+                      {259, 3, 1, 8},  // deflate
+                      {262, 3, 1, 1},  // black is zero
+                      {273, 4, height, offsets_at},
+                      {277, 3, 1, 1},
+                      {278, 4, 1, 1},
+                      {279, 4, height, counts_at},
+                      {284, 3, 1, 1},
+                  });
+  return b;
+}
+
 std::vector<std::uint8_t> TiledTiff(std::uint32_t width, std::uint32_t height, std::uint32_t tile,
                                     std::uint16_t orientation, bool graded) {
   std::vector<std::uint8_t> samples(std::size_t{tile} * tile, 0);

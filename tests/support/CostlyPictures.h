@@ -40,6 +40,12 @@ std::vector<std::uint8_t> WebpWithOneTransparentPixel(int side);
 std::vector<std::uint8_t> TiffSharingOneStrip(std::uint32_t width, std::uint32_t height,
                                               std::uint16_t samples);
 
+// A little-endian 8-bit gray TIFF in one-row deflate strips: strip y is
+// stored once per row of `rows`, and holds rows[order[y]] (at least two
+// strips).
+std::vector<std::uint8_t> TiffOfStoredRows(const std::vector<std::vector<std::uint8_t>>& rows,
+                                           const std::vector<std::uint32_t>& order);
+
 // A little-endian 8-bit gray TIFF of width x height in tiles of tile x tile
 // pixels, every tile pointing at the same deflated blob of zeros: 16384
 // squared in tiles of 16 is a million tiles in a file of 8 MB, the tables
