@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "documents/InkMeter.h"
-#include "documents/Likeness.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/TextLines.h"
+#include "measures/InkMeter.h"
+#include "measures/Likeness.h"
 #include "platform/Exceptions.h"
 #include "support/DocumentsSupport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "documents/Likeness.h"
+#include "measures/Likeness.h"
 
 #include <algorithm>
 #include <cmath>
