@@ -13,11 +13,11 @@
 
 #include "documents/DocumentBudget.h"
 #include "documents/DocumentMeasure.h"
-#include "documents/InkMeter.h"
 #include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
 #include "engine/TextReach.h"
+#include "measures/InkMeter.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"

@@ -10,12 +10,12 @@
 
 #include "documents/DocumentDescription.h"
 #include "documents/DocumentSink.h"
-#include "documents/Likeness.h"
 #include "engine/MosaicSettings.h"
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
 #include "engine/TextFeeds.h"
 #include "engine/TextLines.h"
+#include "measures/Likeness.h"
 #include "platform/Exceptions.h"
 #include "platform/ShellOpen.h"
 #include "sources/PictureSource.h"

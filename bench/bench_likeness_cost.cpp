@@ -15,7 +15,7 @@
 
 #include "PhotoBench.h"
 #include "app/MosaicRequest.h"
-#include "documents/InkMeter.h"
+#include "measures/InkMeter.h"
 #include "sources/TextSource.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "documents/CairoDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
@@ -41,13 +42,20 @@ CairoDocument::CairoDocument(std::string path, std::unique_ptr<const CairoSurfac
       warning_(std::move(warning)),
       stream_(std::make_unique<CairoStream>(std::move(path))) {}
 
+CairoDocument::CairoDocument(std::unique_ptr<const ImageSurface> surface,
+                             const DocumentDescription& document)
+    : CairoDocument(std::string(), std::move(surface), document, WarningHandler{}) {
+  kept_ = static_cast<const ImageSurface*>(surface_.get());
+}
+
 CairoDocument::~CairoDocument() { Abandon(); }
 
 void CairoDocument::Begin(const MosaicSettings& settings) {
   // What is left of an earlier document goes without a write.
   stream_->Stop();
   drawing_.reset();
-  RefuseTooLargeSizes(settings);
+  image_ = DrawnImage{};
+  if (!kept_) RefuseTooLargeSizes(settings);
   setup_.emplace(settings, document_, warning_);
   shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
   shaper_.reset();
@@ -62,10 +70,12 @@ void CairoDocument::Page(const RunPage& page) {
 }
 
 void CairoDocument::Draw(const PagePixels& own) {
+  const PageLayout layout = LayOutPage(own, page_);
+  if (kept_ && !ImageSizeOf(layout, kept_->Dpi()).Fits()) return;
   const DrawingColours colours{document_.Background.value_or(0xFFFFFF),
                                document_.Foreground.value_or(0x000000)};
-  drawing_ = std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own,
-                                            LayOutPage(own, page_), colours);
+  drawing_ =
+      std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own, layout, colours);
 }
 
 void CairoDocument::PutRow(std::span<const Cell> cells) {
@@ -82,12 +92,47 @@ void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
   drawing_->PutRun(baseline, run, *shaper_);
 }
 
+void CairoDocument::PutShaped(double baseline, std::span<const FlowCluster> run,
+                              const FlowShaper& shaped) {
+  if (!drawing_) return;
+  double origin = 0;
+  if (PangoLayoutLine* line = shaped.ShapedLine(run, origin)) {
+    drawing_->PutLine(baseline, origin, line);
+    return;
+  }
+  PutRun(baseline, run);
+}
+
 void CairoDocument::End() {
+  if (kept_) {
+    Keep();
+    return;
+  }
   if (!drawing_) Page(RunPage{});
   const cairo_status_t status = drawing_->Finish();
   drawing_.reset();
   stream_->Close(status);
 }
+
+// The drawing finished and kept with its surface; nothing when the page
+// was not drawn.
+void CairoDocument::Keep() {
+  if (!drawing_) return;
+  const cairo_status_t status = drawing_->Finish();
+  if (status != CAIRO_STATUS_SUCCESS) RaiseCairoError(status);
+  cairo_surface_t* surface = drawing_->Surface();
+  // The pixels keep their surface.
+  cairo_surface_reference(surface);
+  image_ =
+      DrawnImage{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                 cairo_image_surface_get_stride(surface),
+                 std::shared_ptr<const unsigned char>(
+                     cairo_image_surface_get_data(surface),
+                     [surface](const unsigned char*) { cairo_surface_destroy(surface); })};
+  drawing_.reset();
+}
+
+DrawnImage CairoDocument::TakeImage() { return std::exchange(image_, DrawnImage{}); }
 
 void CairoDocument::Abandon() noexcept {
   stream_->Abandon();
@@ -112,6 +157,12 @@ std::unique_ptr<CellSink> MakePngDocument(std::string path, const DocumentDescri
                                           WarningHandler warning) {
   return std::make_unique<CairoDocument>(
       std::move(path), std::make_unique<PngSurface>(DpiOf(document)), document, std::move(warning));
+}
+
+std::unique_ptr<CairoDocument> MakeKeptPngDocument(const DocumentDescription& document,
+                                                   PixelStore* store) {
+  return std::make_unique<CairoDocument>(std::make_unique<ImageSurface>(DpiOf(document), store),
+                                         document);
 }
 
 }  // namespace gq

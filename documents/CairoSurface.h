@@ -222,8 +222,6 @@ class ImageSurface : public CairoSurface {
   void Show(cairo_t* cr, const GlyphBatch& batch) const override;
   cairo_status_t Finish(cairo_surface_t* surface, cairo_status_t status,
                         CairoStream& stream) const override;
-
- protected:
   int Dpi() const { return dpi_; }
 
  private:

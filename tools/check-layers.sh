@@ -12,18 +12,19 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
-everything="platform pictures engine documents sources app ui/qt ui cli"
+everything="platform pictures engine documents measures sources app ui/qt ui cli"
 # folder -> the project folders its files may include
 declare -A uses=(
   [platform]="platform"
   [pictures]="pictures platform"
   [engine]="engine platform"
   [documents]="documents engine platform"
+  [measures]="measures documents pictures engine platform"
   [sources]="sources pictures engine platform"
-  [app]="app sources documents pictures engine platform"
+  [app]="app measures sources documents pictures engine platform"
   [ui/qt]="ui/qt pictures platform"
-  [ui]="ui ui/qt app sources documents pictures engine platform"
-  [cli]="cli app sources documents pictures engine platform"
+  [ui]="ui ui/qt app measures sources documents pictures engine platform"
+  [cli]="cli app measures sources documents pictures engine platform"
   # The test helpers are included as support/..., from tests/ and bench/.
   [tests]="$everything support"
   [bench]="$everything support"
@@ -37,6 +38,8 @@ declare -A libraries=(
   [pictures]="jpeglib.h jerror.h png.h pngconf.h webp/* tiff*.h gif_lib.h"
   [engine]=""
   [documents]="$drawing"
+  # The measures draw with cairo through the handles of documents/.
+  [measures]=""
   [sources]=""
   [app]=""
   [ui/qt]="$qt"

@@ -12,9 +12,9 @@
 
 #include "documents/DocumentMeasure.h"
 #include "documents/HtmlDocument.h"
-#include "documents/InkMeter.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/TextFeeds.h"
+#include "measures/InkMeter.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 

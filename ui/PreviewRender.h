@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "documents/DocumentDescription.h"
-#include "documents/Likeness.h"
 #include "engine/GrayPicture.h"
 #include "engine/MosaicSettings.h"
 #include "engine/RandomGenerator.h"
 #include "engine/TextLines.h"
+#include "measures/Likeness.h"
 
 namespace gq {
 

@@ -35,7 +35,7 @@ expect() {
 # copy of one file.
 copy=$scratch/copy
 mkdir -p "$copy"
-for folder in platform pictures engine documents sources app ui cli; do
+for folder in platform pictures engine documents measures sources app ui cli; do
   cp -r "$root/$folder" "$copy/"
 done
 expect "$copy" "" "the copied folders"
@@ -53,6 +53,8 @@ cli/main.cpp|#include "ui/Glyphquilt.h"
 cli/main.cpp|#include <QWidget>
 cli/CliOptions.cpp|#include <cairo.h>
 engine/GenerateMosaic.cpp|#include "documents/DocumentSink.h"
+documents/CairoDocument.cpp|#include "measures/Likeness.h"
+measures/Likeness.cpp|#include "app/MosaicRequest.h"
 CASES
 
 # One file per tree: its path, the include, and what the check answers
@@ -96,6 +98,12 @@ documents/A.cpp|#include <QImage>|documents may not include <QImage>
 documents/A.cpp|#include "sources/A.h"|documents may not include "sources/A.h"
 sources/A.cpp|#include "documents/A.h"|sources may not include "documents/A.h"
 sources/A.cpp|#include <cairo.h>|sources may not include <cairo.h>
+measures/A.cpp|#include "documents/A.h"|ok
+measures/A.cpp|#include "pictures/A.h"|ok
+measures/A.cpp|#include "sources/A.h"|measures may not include "sources/A.h"
+measures/A.cpp|#include <cairo.h>|measures may not include <cairo.h>
+sources/A.cpp|#include "measures/A.h"|sources may not include "measures/A.h"
+app/A.cpp|#include "measures/A.h"|ok
 app/A.cpp|#include "documents/A.h"|ok
 app/A.cpp|#include <unistd.h>|ok
 app/A.cpp|#include "ui/A.h"|app may not include "ui/A.h"
@@ -119,7 +127,7 @@ tests/ui/A.cpp|#include <gtest/gtest.h>|ok
 tests/ui/A.cpp|#include "support/A.h"|ok
 bench/A.cpp|#include <QApplication>|ok
 fuzz/A.cpp|#include "engine/A.h"|ok
-measures/A.cpp|#include <vector>|measures is not in the table of layers
+gallery/A.cpp|#include <vector>|gallery is not in the table of layers
 A.cpp|#include <vector>|the top folder is not in the table of layers
 CASES
 

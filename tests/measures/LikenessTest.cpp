@@ -8,10 +8,12 @@
 
 #include <cmath>
 
-#include "documents/InkMeter.h"
-#include "documents/Likeness.h"
+#include "documents/DocumentMeasure.h"
+#include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/TextLines.h"
+#include "measures/InkMeter.h"
+#include "measures/Likeness.h"
 #include "platform/Exceptions.h"
 #include "support/DocumentsSupport.h"
 
@@ -177,14 +179,21 @@ RowsPicture TestPicture() {
   return RowsPicture(rows);
 }
 
-// The blocks of a PNG file, as the render would average them.
-CellImage PngBlocks(const std::string& path, double grid, int columns, int rows) {
+// The blocks of a PNG file, as the render would average them: the grid's
+// columns x rows from 1.5 pitches, or for a flowing page (margin given) as
+// many blocks as its page holds inside the margin.
+CellImage PngBlocks(const std::string& path, double grid, int columns, int rows,
+                    std::optional<double> margin = {}) {
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
   EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
   const int stride = cairo_image_surface_get_stride(png);
   const unsigned char* data = cairo_image_surface_get_data(png);
-  BlockAverager blocks(w, h, 1.5 * grid, grid, columns, rows);
+  if (margin) {
+    columns = static_cast<int>((w - 2 * *margin) / grid);
+    rows = static_cast<int>((h - 2 * *margin) / grid);
+  }
+  BlockAverager blocks(w, h, margin.value_or(1.5 * grid), grid, columns, rows);
   std::vector<std::uint8_t> gray(static_cast<std::size_t>(w));
   for (int y = 0; y < h; ++y) {
     const auto* p = reinterpret_cast<const std::uint32_t*>(data + y * stride);
@@ -205,12 +214,20 @@ TEST(LikenessRender, DrawsTheCellsAsThePngDocumentDoes) {
     const char* grid;
     bool colour;
     std::optional<RgbValue> background, foreground;
+    // The render is asked for the PNG on a sheet, at its own pixels per
+    // inch: it draws the document's own page at 96 all the same.
+    bool sheet = false;
+    bool flow = false;
   };
   const Case cases[] = {
       {"plain", "6", false, {}, {}},
       {"odd pitch", "5", false, {}, {}},
       {"colours", "7", true, 0x202040, 0xFFEECC},
       {"light on dark", "6", false, 0x000000, 0xFFFFFF},
+      {"on a sheet", "6", false, {}, {}, true},
+      {"coloured on a sheet", "5", true, 0x000000, 0xFFFFFF, true},
+      {"flowing", "6", false, {}, {}, false, true},
+      {"flowing in colour on a sheet", "7", true, 0x202040, 0xFFEECC, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +235,7 @@ TEST(LikenessRender, DrawsTheCellsAsThePngDocumentDoes) {
     MosaicSettings settings;
     settings.Texts.GridSize = c.grid;
     settings.Colour = c.colour;
+    if (c.flow) settings.Layout = LayoutMode::Flow;
     DocumentDescription document = Document(DocumentFormat::Png, dir / "x.png");
     document.Background = c.background;
     document.Foreground = c.foreground;
@@ -228,13 +246,28 @@ TEST(LikenessRender, DrawsTheCellsAsThePngDocumentDoes) {
     StringTextLines lines(test::kMosaicText);
     TextFeeds feeds;
     RandomGenerator random;
-    LikenessRender render(document);
-    GenerateMosaic(settings, {again, lines}, {feeds, random}, render);
+    DocumentDescription rendered = document;
+    if (c.sheet) {
+      rendered.Page = ParsePageSize("A4");
+      rendered.MarginPt = 30;
+      rendered.Turn = Orientation::Landscape;
+      rendered.Dpi = 150;
+    }
+    LikenessRender render(rendered);
+    DocumentMeasure measure(document, settings);
+    GenerateMosaic(settings, {again, lines}, {feeds, random, NoProgressSink(), nullptr, &measure},
+                   render);
     ASSERT_TRUE(render.Blocks());
     const CellImage& blocks = *render.Blocks();
-    ASSERT_EQ(blocks.width, 40);
-    ASSERT_EQ(blocks.height, 30);
-    const CellImage want = PngBlocks(document.Path, std::stoi(c.grid), 40, 30);
+    std::optional<double> margin;
+    if (c.flow) {
+      margin = FlowMargin(ParseSettings(settings));
+    } else {
+      ASSERT_EQ(blocks.width, 40);
+      ASSERT_EQ(blocks.height, 30);
+    }
+    const CellImage want = PngBlocks(document.Path, std::stoi(c.grid), 40, 30, margin);
+    ASSERT_GT(want.width, 0);
     EXPECT_EQ(blocks.values, want.values);
     // The mosaic shows the picture: its darkest blocks are far from paper.
     const LikenessFigures f = CompareLikeness(blocks, CellImageOfGray({}, 40, 30));
@@ -242,16 +275,23 @@ TEST(LikenessRender, DrawsTheCellsAsThePngDocumentDoes) {
   }
 }
 
-TEST(LikenessRender, GivesNoBlocksForAGridWithoutPitch) {
-  MosaicSettings settings;
-  settings.Texts.GridSize = "0";
-  RowsPicture picture = TestPicture();
-  StringTextLines lines(test::kMosaicText);
-  TextFeeds feeds;
-  RandomGenerator random;
-  LikenessRender render(Document(DocumentFormat::Png, "unused.png"));
-  GenerateMosaic(settings, {picture, lines}, {feeds, random}, render);
-  EXPECT_FALSE(render.Blocks());
+TEST(LikenessRender, GivesNoBlocksForAGridWithoutPitchOrAPageLargerThanAnImage) {
+  // A grid of 40 columns of 1000 pixels is wider than an image may be: the
+  // PNG document refuses it, the render draws nothing and measures nothing.
+  for (const char* grid : {"0", "1000"}) {
+    SCOPED_TRACE(grid);
+    MosaicSettings settings;
+    settings.Texts.GridSize = grid;
+    RowsPicture picture = TestPicture();
+    StringTextLines lines(test::kMosaicText);
+    TextFeeds feeds;
+    RandomGenerator random;
+    LikenessRender render(Document(DocumentFormat::Png, "unused.png"));
+    render.KeepImage(true);
+    GenerateMosaic(settings, {picture, lines}, {feeds, random}, render);
+    EXPECT_FALSE(render.Blocks());
+    EXPECT_FALSE(render.Image().pixels);
+  }
 }
 
 // The meter for the settings' grid and the text, in DejaVu Sans.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "documents/InkMeter.h"
+#include "measures/InkMeter.h"
 
 #include <algorithm>
 #include <cmath>

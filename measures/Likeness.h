@@ -12,18 +12,14 @@
 #include <span>
 #include <vector>
 
+#include "documents/CairoDocument.h"
 #include "documents/DocumentDescription.h"
-#include "documents/DocumentSetup.h"
 #include "engine/CellSink.h"
+#include "engine/MosaicSettings.h"
 
 namespace gq {
 
-class CairoDrawing;
-class CairoStream;
 class DocumentMeasure;
-class FlowShaper;
-class GlyphShapes;
-class ImageSurface;
 class PixelStore;
 
 // Values at cell resolution, row by row: 0 black to 1 white.
@@ -45,15 +41,6 @@ struct CellImage {
     return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];
   }
-};
-
-// A drawing in memory: rows of stride bytes, 32 bits a pixel in the
-// machine's byte order, 0x??RRGGBB.
-struct DrawnImage {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::int32_t stride = 0;
-  std::shared_ptr<const unsigned char> pixels;
 };
 
 // The gray values (0 to 255) of a picture at cell resolution, as values.
@@ -126,10 +113,10 @@ std::shared_ptr<PixelStore> MakePixelStore();
 LikenessFigures CompareLikeness(const CellImage& blocks, const CellImage& picture);
 
 // A sink that draws the cells as the PNG document of the description would
-// at 96 pixels per inch without a sheet (its font and colours), in memory,
-// and averages the picture over each cell's block (for a flowing run, over
-// each pixel's square of the page). Gives no warning: the document drawn
-// beside it gives them.
+// at 96 pixels per inch without a sheet (its font and colours): that
+// document kept in memory. Averages the picture over each cell's block (for
+// a flowing run, over each pixel's square of the page). Gives no warning:
+// the document drawn beside it gives them.
 class LikenessRender final : public CellSink {
  public:
   explicit LikenessRender(const DocumentDescription& document);
@@ -164,17 +151,14 @@ class LikenessRender final : public CellSink {
  private:
   // The blocks of the picture's pixels on a flowing run's page, and on the
   // grid's.
-  void FlowPage(std::int64_t width, std::int64_t height);
-  void GridPage(std::int32_t columns, std::int32_t rows);
-  void StartDrawing(const PagePixels& own);
+  void FlowPage(const RunPage& page);
+  void GridPage(const RunPage& page);
+  // The PNG document of the description, without its sheet and its pixels
+  // per inch.
   DocumentDescription document_;
-  std::unique_ptr<const ImageSurface> surface_;
-  std::unique_ptr<CairoStream> stream_;  // never written
-  std::optional<DocumentSetup> setup_;
-  std::unique_ptr<GlyphShapes> shapes_;
-  std::unique_ptr<FlowShaper> shaper_;
+  std::unique_ptr<CairoDocument> drawing_;
+  MosaicSettings settings_;
   const DocumentMeasure* followed_ = nullptr;
-  std::unique_ptr<CairoDrawing> drawing_;
   // Where the first block starts on the drawing.
   double origin_ = 0;
   std::int32_t columns_ = 0;

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "documents/Likeness.h"
+#include "measures/Likeness.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "documents/CairoDrawing.h"
 #include "documents/CairoSurface.h"
 #include "documents/DocumentMeasure.h"
-#include "documents/FlowShaper.h"
-#include "documents/GlyphShapes.h"
 #include "engine/FlowLayout.h"
 
 namespace gq {
@@ -228,100 +225,91 @@ LikenessFigures CompareLikeness(const CellImage& blocks, const CellImage& pictur
   return figures;
 }
 
+namespace {
+
+// The PNG document of the description at 96 pixels per inch without a
+// sheet: its font and its colours.
+DocumentDescription OnScreen(const DocumentDescription& document) {
+  DocumentDescription png;
+  png.Path.clear();
+  png.Format = DocumentFormat::Png;
+  png.FontName = document.FontName;
+  png.Background = document.Background;
+  png.Foreground = document.Foreground;
+  return png;
+}
+
+}  // namespace
+
 LikenessRender::LikenessRender(const DocumentDescription& document)
-    : document_(document),
-      surface_(std::make_unique<ImageSurface>(kScreenDpi)),
-      stream_(std::make_unique<CairoStream>(std::string())) {}
+    : document_(OnScreen(document)), drawing_(MakeKeptPngDocument(document_)) {}
 
 LikenessRender::~LikenessRender() = default;
 
 void LikenessRender::Begin(const MosaicSettings& settings) {
-  drawing_.reset();
   blocks_.reset();
   image_ = DrawnImage{};
   columns_ = rows_ = 0;
-  setup_.emplace(settings, document_, WarningHandler{});
-  shapes_ = std::make_unique<GlyphShapes>(setup_->font.family);
-  shaper_.reset();
+  settings_ = settings;
+  drawing_->Begin(settings);
 }
 
 void LikenessRender::Page(const RunPage& page) {
   if (page.flow) {
-    FlowPage(page.width, page.height);
+    FlowPage(page);
   } else {
-    GridPage(page.columns, page.rows);
+    GridPage(page);
   }
 }
 
-void LikenessRender::FlowPage(std::int64_t width, std::int64_t height) {
-  const std::int64_t pitch = setup_->settings.GridSize;
-  const std::int64_t margin = FlowMargin(setup_->settings);
+void LikenessRender::FlowPage(const RunPage& page) {
+  const std::int64_t pitch = settings_.GridSize;
+  const std::int64_t margin = FlowMargin(settings_);
   if (pitch <= 0) return;
-  columns_ = static_cast<std::int32_t>((width - 2 * margin) / pitch);
-  rows_ = static_cast<std::int32_t>((height - 2 * margin) / pitch);
+  columns_ = static_cast<std::int32_t>((page.width - 2 * margin) / pitch);
+  rows_ = static_cast<std::int32_t>((page.height - 2 * margin) / pitch);
   origin_ = static_cast<double>(margin);
   if (columns_ <= 0 || rows_ <= 0) return;
-  StartDrawing(PagePixels{width, height});
+  drawing_->Page(page);
 }
 
 std::shared_ptr<PixelStore> MakePixelStore() { return std::make_shared<PixelStore>(); }
 
 void LikenessRender::KeepPixelsIn(PixelStore* store) {
-  surface_ = std::make_unique<ImageSurface>(kScreenDpi, store);
+  drawing_ = MakeKeptPngDocument(document_, store);
 }
 
 void LikenessRender::FollowMeasure(const DocumentMeasure* measure) { followed_ = measure; }
 
 void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (!drawing_) return;
-  double origin = 0;
   const FlowShaper* followed = followed_ ? followed_->Shaper() : nullptr;
-  if (followed && !setup_->settings.Colour) {
-    if (PangoLayoutLine* line = followed->ShapedLine(run, origin)) {
-      drawing_->PutLine(baseline, origin, line);
-      return;
-    }
+  if (followed && !settings_.Colour) {
+    drawing_->PutShaped(baseline, run, *followed);
+    return;
   }
-  if (!shaper_) {
-    shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
-  }
-  drawing_->PutRun(baseline, run, *shaper_);
+  drawing_->PutRun(baseline, run);
 }
 
-void LikenessRender::GridPage(std::int32_t columns, std::int32_t rows) {
-  columns_ = columns;
-  rows_ = rows;
-  origin_ = 1.5 * setup_->settings.GridSize;
-  if (setup_->settings.GridSize <= 0 || columns <= 0 || rows <= 0) return;
-  StartDrawing(setup_->OwnPage(columns, rows));
+// The document leaves a page larger than an image may be undrawn.
+void LikenessRender::GridPage(const RunPage& page) {
+  columns_ = page.columns;
+  rows_ = page.rows;
+  origin_ = 1.5 * settings_.GridSize;
+  if (settings_.GridSize <= 0 || columns_ <= 0 || rows_ <= 0) return;
+  drawing_->Page(page);
 }
 
-// The drawing of the document's own page at 96 pixels per inch; none when
-// the page is larger than an image may be.
-void LikenessRender::StartDrawing(const PagePixels& own) {
-  const PageLayout layout = LayOutPage(own, PageOptions{});
-  if (!ImageSizeOf(layout, kScreenDpi).Fits()) return;
-  const DrawingColours colours{document_.Background.value_or(0xFFFFFF),
-                               document_.Foreground.value_or(0x000000)};
-  drawing_ =
-      std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own, layout, colours);
-}
-
-void LikenessRender::PutRow(std::span<const Cell> cells) {
-  if (!drawing_) return;
-  for (const Cell& cell : cells) drawing_->Put(cell);
-}
+void LikenessRender::PutRow(std::span<const Cell> cells) { drawing_->PutRow(cells); }
 
 void LikenessRender::End() {
-  if (!drawing_) return;
-  const cairo_status_t status = drawing_->Finish();
-  if (status != CAIRO_STATUS_SUCCESS) RaiseCairoError(status);
-  cairo_surface_t* surface = drawing_->Surface();
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const double pitch = setup_->settings.GridSize;
+  drawing_->End();
+  DrawnImage drawn = drawing_->TakeImage();
+  if (!drawn.pixels) return;
+  const int width = drawn.width;
+  const int height = drawn.height;
+  const int stride = drawn.stride;
+  const unsigned char* data = drawn.pixels.get();
+  const double pitch = settings_.GridSize;
   const double origin = origin_;
   BlockAverager blocks(width, height, origin, pitch, columns_, rows_);
   // Only the rows and columns the blocks cover are turned to gray.
@@ -338,18 +326,10 @@ void LikenessRender::End() {
     }
     blocks.AddRow(y, gray.data());
   }
-  if (keep_image_) {
-    // The pixels keep their surface.
-    cairo_surface_reference(surface);
-    image_ = DrawnImage{width, height, stride,
-                        std::shared_ptr<const unsigned char>(data, [surface](const unsigned char*) {
-                          cairo_surface_destroy(surface);
-                        })};
-  }
-  drawing_.reset();
+  if (keep_image_) image_ = std::move(drawn);
   blocks_ = blocks.Means();
 }
 
-void LikenessRender::Abandon() noexcept { drawing_.reset(); }
+void LikenessRender::Abandon() noexcept { drawing_->Abandon(); }
 
 }  // namespace gq
