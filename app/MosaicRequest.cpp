@@ -55,7 +55,8 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
   }
   const std::string& file = *request.PictureFile;
   Blaming(file, [&] {
-    picture.LoadFromFile(file, {request.Width, request.Height, request.Run.Colour});
+    picture.LoadFromFile(file, {request.Width, request.Height, request.Run.Colour},
+                         request.PictureFromPipe);
   });
   picture.ScaleTo(request.Width, request.Height);
   std::vector<std::string> warnings = picture.Warnings();

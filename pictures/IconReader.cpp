@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/BitmapReader.h"
+#include "pictures/PngReader.h"
 #include "pictures/Samples.h"
 #include "platform/Exceptions.h"
 
@@ -48,6 +49,7 @@ struct Entry {
   std::uint32_t bits = 0;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+  bool png = false;  // a PNG file, not a bitmap
 };
 
 // The colour image over white wherever `transparent` says so (0..255, 255
@@ -143,7 +145,10 @@ Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
   std::vector<std::uint8_t> entries(kDirEntrySize * count);
   if (source.ReadAt(kDirHeaderSize, entries.data(), entries.size()) != entries.size()) Broken();
 
-  Entry best;
+  // The largest entry, PNG or bitmap, and the largest bitmap, read where a
+  // PNG entry cannot be.
+  Entry best, best_bitmap;
+  bool any_bitmap = false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* e = entries.data() + kDirEntrySize * i;
     Entry entry;
@@ -151,20 +156,45 @@ Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
     entry.bits = U16(e + 6);
     entry.size = U32(e + 8);
     entry.offset = U32(e + 12);
-    if (i == 0 || entry.pixels > best.pixels ||
-        (entry.pixels == best.pixels && entry.bits > best.bits)) {
-      best = entry;
+    // A PNG entry's sides are those of its header (the directory's stop
+    // at 256).
+    std::uint8_t head[24] = {};
+    const std::size_t got =
+        entry.offset < file_size ? source.ReadAt(entry.offset, head, sizeof head) : 0;
+    if (got >= sizeof kPngSignature &&
+        std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0) {
+      entry.png = true;
+      const auto big = [](const std::uint8_t* p) {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
+      };
+      if (got == sizeof head) entry.pixels = std::uint64_t{big(head + 16)} * big(head + 20);
+    }
+    const auto larger = [&](const Entry& than) {
+      return entry.pixels > than.pixels || (entry.pixels == than.pixels && entry.bits > than.bits);
+    };
+    if (i == 0 || larger(best)) best = entry;
+    if (!entry.png && (!any_bitmap || larger(best_bitmap))) {
+      best_bitmap = entry;
+      any_bitmap = true;
     }
   }
   if (best.offset >= file_size || best.size == 0) Broken();
+  if (best.png) {
+    // Read as a PNG file is; one that cannot be leaves the largest bitmap.
+    SliceSource png(source, best.offset, std::min(best.size, file_size - best.offset));
+    try {
+      return ReadPng(png);
+    } catch (const EInvalidGraphic&) {
+      if (!any_bitmap) throw EInvalidGraphic(msg::kPngIcon);
+    } catch (const EReadError&) {
+      if (!any_bitmap) throw EInvalidGraphic(msg::kPngIcon);
+    }
+    best = best_bitmap;
+    if (best.offset >= file_size || best.size == 0) Broken();
+  }
   // An image whose stated size runs past the file reads as far as the file goes.
   SliceSource image(source, best.offset, std::min(best.size, file_size - best.offset));
 
-  std::uint8_t signature[sizeof kPngSignature] = {};
-  image.ReadAt(0, signature, sizeof signature);
-  if (std::memcmp(signature, kPngSignature, sizeof signature) == 0) {
-    throw EInvalidGraphic(msg::kPngIcon);
-  }
   RefuseCostlyImage(image);
   IconShortfall lacking;
   try {
