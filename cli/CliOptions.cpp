@@ -332,7 +332,8 @@ const Option kOptions[] = {
      [](Parse& p, const std::string&, const std::string&) { p.o.Request.Open = true; }},
     {"--strict", nullptr,
      "fail, writing nothing, where a warning would be given\n"
-     "(pixel data cut short, a damaged JPEG, no pixels)",
+     "(pixel data cut short, a damaged JPEG, no pixels, characters\n"
+     "no installed font has)",
      [](Parse& p, const std::string&, const std::string&) { p.o.Request.Strict = true; }},
     {"--likeness", nullptr,
      "after the run, print how much the mosaic looks like the picture:\n"

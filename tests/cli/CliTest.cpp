@@ -2316,3 +2316,52 @@ TEST(Cli, ABatchNeedsAPlaceForEachDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters of plane 16's private use, which no font has, in a text
+// beside letters every font has.
+TEST(Cli, CharactersNoFontHasAreWarnedOfWhereTheDocumentDrawsThemAndFailWhenStrict) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(10, 4));
+  // U+10FFFD twice, U+10FFFC once, among letters: 40 cells take the text
+  // (18 characters) twice and four more.
+  WriteFile(dir / "t.txt",
+            "ab\xF4\x8F\xBF\xBD"
+            "cdefgh\xF4\x8F\xBF\xBC"
+            "ijklmn\xF4\x8F\xBF\xBDo\n");
+  const Args run = {"-q", "--font", "DejaVu Sans", "--unicode", "-t", "t.txt", "pic.bmp"};
+  const std::string lacking =
+      "the text holds characters that no installed font has, drawn as boxes: U+10FFFD, U+10FFFC";
+  for (const char* document : {"x.svg", "x.pdf", "x.png"}) {
+    SCOPED_TRACE(document);
+    Result r = RunCli(dir, With(run, {"-o", document}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "glyphquilt-cli: warning: " + lacking + " in 7 cells\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / document));
+    std::filesystem::remove(dir / document);
+    r = RunCli(dir, With(run, {"--strict", "-o", document}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "glyphquilt-cli: the text holds a character that no installed font has, drawn as "
+              "boxes: U+10FFFD.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / document));
+  }
+  // A browser draws an HTML page with its own fonts; without --unicode the
+  // characters are '?'.
+  EXPECT_EQ(RunCli(dir, With(run, {"-o", "x.htm"})).err, "");
+  const Result code_page =
+      RunCli(dir, {"-q", "--font", "DejaVu Sans", "-t", "t.txt", "pic.bmp", "-o", "y.svg"});
+  EXPECT_EQ(code_page.err.find("no installed font"), std::string::npos) << code_page.err;
+  // The first five are named, and how many more there are.
+  std::string many;
+  for (int k = 0; k < 7; ++k) many += "a\xF4\x8F\xBF" + std::string(1, char(0x80 + k));
+  WriteFile(dir / "many.txt", many + "\n");
+  const Result r = RunCli(dir, {"-q", "--font", "DejaVu Sans", "--unicode", "-t", "many.txt",
+                                "pic.bmp", "-o", "m.svg"});
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: the text holds characters that no installed font has, drawn "
+            "as boxes: U+10FFC0, U+10FFC1, U+10FFC2, U+10FFC3, U+10FFC4 and 2 more in 20 cells\n");
+}
+
+}  // namespace
