@@ -144,6 +144,7 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
   std::vector<Child> children(pictures.size());
   std::size_t next = 0, running = 0, finished = 0;
   int shown = -1;
+  std::size_t shown_finished = 0;
 
   const auto start = [&](std::size_t k) {
     int fds[2];
@@ -233,8 +234,9 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
       for (const Child& child : children) parts += child.part;
       const auto percent =
           static_cast<int>(parts / 10 / static_cast<std::int64_t>(pictures.size()));
-      if (percent > shown) {
+      if (percent > shown || finished > shown_finished) {
         shown = percent;
+        shown_finished = finished;
         std::fprintf(stderr, "\rglyphquilt-cli: %3d%% (%zu of %zu pictures)", percent, finished,
                      pictures.size());
         std::fflush(stderr);

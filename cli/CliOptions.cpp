@@ -536,6 +536,9 @@ void CheckPictures(Parse& p) {
   p.o.Batch = !output.empty() && output != kStandardStream &&
               (output.back() == '/' || output.find(kNamePattern) != std::string::npos ||
                std::filesystem::is_directory(output, ec));
+  if (pictures.size() > 1 && text && IsStandardInput(*text)) {
+    throw UsageError{"a text from standard input (-t -) takes a single picture"};
+  }
   if (pictures.size() > 1 && !p.o.Batch) {
     throw UsageError{
         "several pictures need -o with a folder (DIR/) or a name holding {name}, one document "

@@ -2304,6 +2304,8 @@ TEST(Cli, ABatchNeedsAPlaceForEachDocument) {
       {{"--jobs", "0", "a/x.bmp"}, "--jobs takes a whole number from 1 to 1024, not '0'"},
       {{"a/x.bmp", "-", "-t", "-", "-o", "out/"},
        "standard input can be the picture or the text (-t -), not both"},
+      {{"a/x.bmp", "b/y.bmp", "-t", "-", "-o", "out/"},
+       "a text from standard input (-t -) takes a single picture"},
   };
   for (const auto& c : cases) {
     const Result r = RunCli(dir, c.args);
@@ -2362,6 +2364,31 @@ TEST(Cli, CharactersNoFontHasAreWarnedOfWhereTheDocumentDrawsThemAndFailWhenStri
   EXPECT_EQ(r.err,
             "glyphquilt-cli: warning: the text holds characters that no installed font has, drawn "
             "as boxes: U+10FFC0, U+10FFC1, U+10FFC2, U+10FFC3, U+10FFC4 and 2 more in 20 cells\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, ABatchShowsOneProgressLineForTheLot) {
+  TempDir dir;
+  if (!HaveCommand("script")) GTEST_SKIP() << "no script(1)";
+  auto on_terminal = [&](const std::string& args) {
+    const gq::test::ProgramResult r =
+        RunProgram({"script", "-qec", "'" GQ_CLI "'" + args, "/dev/null"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  // Ended before the documents are named.
+  WriteFile(dir / "a.bmp", BlackBmp(40, 10));
+  WriteFile(dir / "b.bmp", BlackBmp(40, 10));
+  const std::string batch = on_terminal(" --font 'DejaVu Sans' -o out/ a.bmp b.bmp");
+  const std::size_t wrote = batch.find("glyphquilt-cli: wrote");
+  ASSERT_NE(wrote, std::string::npos) << batch;
+  const std::string progress = batch.substr(0, wrote);
+  EXPECT_NE(progress.find("100% (2 of 2 pictures)"), std::string::npos) << progress;
+  EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 1) << progress;
+  EXPECT_EQ(on_terminal(" -q -o out/ a.bmp b.bmp"), "");
 }
 
 }  // namespace
