@@ -13,6 +13,7 @@
 
 #include "documents/DocumentBudget.h"
 #include "documents/DocumentMeasure.h"
+#include "documents/MissingGlyphs.h"
 #include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
@@ -55,7 +56,8 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
   }
   const std::string& file = *request.PictureFile;
   Blaming(file, [&] {
-    picture.LoadFromFile(file, {request.Width, request.Height, request.Run.Colour});
+    picture.LoadFromFile(file, {request.Width, request.Height, request.Run.Colour},
+                         request.PictureFromPipe);
   });
   picture.ScaleTo(request.Width, request.Height);
   std::vector<std::string> warnings = picture.Warnings();
@@ -440,7 +442,12 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
                       const TextLines& text, RunInk& ink, const std::string& path) {
   const std::string& target = request.Document.Path;
   std::unique_ptr<CellSink> document = MakeDocumentSink(request.Document, path, services.warning);
-  CountingSink counted(*document);
+  // What the fonts lack is drawn as boxes where the document draws its
+  // letters itself; an HTML page leaves them to the browser's fonts.
+  MissingGlyphSink glyphs(*document,
+                          request.Run.Unicode && request.Document.Format != DocumentFormat::Html,
+                          request.Strict);
+  CountingSink counted(glyphs);
   CellSink* const sink = &counted;
   RequestResult result;
   try {
@@ -461,6 +468,7 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
       result.no_cell = NoCellReason(ParseSettings(request.Run));
       Warn(services, *result.no_cell);
     }
+    if (const std::optional<std::string> lacking = glyphs.Warning()) Warn(services, *lacking);
     const std::int64_t cut = services.feeds.clusters.CutClusters();
     if (cut > 0) {
       Warn(services, "the text holds " + std::to_string(cut) +

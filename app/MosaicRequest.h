@@ -32,6 +32,9 @@ struct MosaicRequest {
   std::optional<std::string> PictureFile;
   std::optional<std::int32_t> Width;
   std::optional<std::int32_t> Height;
+  // A picture file that is a pipe, or "-", is read from it as its bytes
+  // come (else refused as no plain file).
+  bool PictureFromPipe = false;
   // The text: a file (or standard input) read as the run's Unicode setting
   // reads it, or none for the front end's lines, or else the built-in text.
   std::optional<std::string> TextFile;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliOptions.h"
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -95,8 +96,7 @@ auto Checked(const std::string& name, const std::string& value, const std::strin
 }
 
 void SetPicture(Parse& p, const std::string&, const std::string& value) {
-  if (p.o.Request.PictureFile) throw UsageError{"only one picture may be given"};
-  p.o.Request.PictureFile = value;
+  p.o.Pictures.push_back(value);
 }
 
 std::int32_t CellCount(const std::string& name, const std::string& value) {
@@ -197,13 +197,18 @@ void SetRunFlag(Parse& p, const std::string&, const std::string&) {
 }
 
 const Option kOptions[] = {
-    {"-p, --picture", "FILE", "the picture (same as PICTURE)", SetPicture},
+    {"-p, --picture", "FILE",
+     "a picture (same as PICTURE); - or a pipe reads it from\n"
+     "standard input, its kind told by its first bytes",
+     SetPicture},
     {"-t, --text", "FILE", "the text (default: the built-in text; - reads standard input)",
      [](Parse& p, const std::string&, const std::string& v) { p.o.Request.TextFile = v; }},
     {"-o, --output", "FILE",
      "the document to write (default: output.htm; - writes standard\n"
      "output); the extension chooses the format: .htm or .html, .svg,\n"
-     ".pdf, .png",
+     ".svgz (compressed SVG), .pdf, .png. For several pictures a\n"
+     "folder (DIR/), each document named after its picture, or a\n"
+     "name holding {name}, the picture's name without its extension",
      [](Parse& p, const std::string&, const std::string& v) { p.o.Request.Document.Path = v; }},
     {"--format", "FORMAT", "html, svg, pdf or png, whatever the extension",
      [](Parse& p, const std::string& n, const std::string& v) {
@@ -327,12 +332,20 @@ const Option kOptions[] = {
      [](Parse& p, const std::string&, const std::string&) { p.o.Request.Open = true; }},
     {"--strict", nullptr,
      "fail, writing nothing, where a warning would be given\n"
-     "(pixel data cut short, a damaged JPEG, no pixels)",
+     "(pixel data cut short, a damaged JPEG, no pixels, characters\n"
+     "no installed font has)",
      [](Parse& p, const std::string&, const std::string&) { p.o.Request.Strict = true; }},
     {"--likeness", nullptr,
      "after the run, print how much the mosaic looks like the picture:\n"
      "correlation and SSIM of the two seen from a distance, and the ink",
      [](Parse& p, const std::string&, const std::string&) { p.o.Request.Likeness = true; }},
+    {"--jobs", "N",
+     "pictures of a batch run side by side (default: one for each\n"
+     "core)",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.o.Jobs = Checked(n, v, "a whole number from 1 to 1024",
+                          [](const std::string& t) { return WholeNumber(t, 1, 1024); });
+     }},
     {"-q, --quiet", nullptr, "no progress display",
      [](Parse& p, const std::string&, const std::string&) { p.o.Quiet = true; }},
     {"-h, --help", nullptr, "show this help",
@@ -444,12 +457,127 @@ void RefusePictureName(const MosaicRequest& request) {
                    "HTML under this name"};
 }
 
+// The extensions the documents are written under, and the one of a format.
+bool WrittenExtension(const std::string& extension) {
+  for (const char* e : {"htm", "html", "svg", "svgz", "pdf", "png"}) {
+    if (extension == e) return true;
+  }
+  return false;
+}
+
+const char* ExtensionOf(DocumentFormat format) {
+  return format == DocumentFormat::Html ? "htm" : FormatName(format);
+}
+
+// The extension of a document's name, lower case; "" for none.
+std::string LowerExtension(const std::string& path) {
+  std::string extension = FileExtension(path);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return extension;
+}
+
+// The format a document's name chooses; a name without extension is HTML.
+DocumentFormat FormatOfName(const std::string& path) {
+  if (LowerExtension(path) == "svgz") return DocumentFormat::Svg;
+  return FormatForPath(path);
+}
+
+bool IsCompressedSvg(const DocumentDescription& document) {
+  return document.Format == DocumentFormat::Svg && LowerExtension(document.Path) == "svgz";
+}
+
+// A document named with an extension the tool does not write (.txt, .ps)
+// would be HTML under a name that says otherwise: refused, unless --format
+// says what to write.
+void RefuseUnwrittenName(const MosaicRequest& request, const std::string& path) {
+  if (path == kStandardStream) return;
+  for (const std::optional<std::string>& input : {request.PictureFile, request.TextFile}) {
+    if (input && SameFile(path, *input)) return;  // the run refuses it in its own words
+  }
+  const std::string extension = LowerExtension(path);
+  if (extension.empty() || WrittenExtension(extension)) return;
+  throw UsageError{"'" + path + "' names a ." + FileExtension(path) +
+                   " file, which the tool does not write; it writes HTML, SVG, PDF and PNG "
+                   "(.htm or .html, .svg, .svgz, .pdf, .png), and --format chooses the format "
+                   "whatever the name"};
+}
+
+// {name} in the document's name stands for the picture's name.
+constexpr const char* kNamePattern = "{name}";
+
+// A picture's name without its folder and its extension; standard input's
+// is "stdin".
+std::string PictureName(const std::string& picture) {
+  if (IsStandardInput(picture)) return "stdin";
+  std::string name = picture;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// Standard input is the picture or the text, not both; several pictures
+// make a batch, which writes into a folder or after a pattern.
+void CheckPictures(Parse& p) {
+  const std::vector<std::string>& pictures = p.o.Pictures;
+  const std::optional<std::string>& text = p.o.Request.TextFile;
+  std::size_t from_stdin = 0;
+  for (const std::string& picture : pictures) from_stdin += IsStandardInput(picture);
+  if (from_stdin > 0 && text && IsStandardInput(*text)) {
+    throw UsageError{"standard input can be the picture or the text (-t -), not both"};
+  }
+  if (from_stdin > 1) throw UsageError{"standard input can be only one of the pictures"};
+  const std::string& output = p.o.Request.Document.Path;
+  std::error_code ec;
+  p.o.Batch = !output.empty() && output != kStandardStream &&
+              (output.back() == '/' || output.find(kNamePattern) != std::string::npos ||
+               std::filesystem::is_directory(output, ec));
+  if (pictures.size() > 1 && text && IsStandardInput(*text)) {
+    throw UsageError{"a text from standard input (-t -) takes a single picture"};
+  }
+  if (pictures.size() > 1 && !p.o.Batch) {
+    throw UsageError{
+        "several pictures need -o with a folder (DIR/) or a name holding {name}, one document "
+        "for each picture"};
+  }
+}
+
+// A batch's document: its format from --format or the pattern's name, each
+// picture's its own.
+void SetBatchDocument(Parse& p) {
+  DocumentDescription& document = p.o.Request.Document;
+  const bool folder = document.Path.find(kNamePattern) == std::string::npos;
+  if (folder) {
+    document.Format = p.format.value_or(DocumentFormat::Html);
+  } else {
+    if (!p.format) RefuseUnwrittenName(p.o.Request, document.Path);
+    document.Format = p.format ? *p.format : FormatOfName(document.Path);
+    p.o.Compressed = IsCompressedSvg(document);
+  }
+  if (p.o.Pictures.empty()) throw UsageError{"a folder or {name} needs the pictures to name"};
+  std::vector<std::string> targets;
+  for (const std::string& picture : p.o.Pictures) {
+    const std::string target = BatchTarget(p.o, picture);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      if (targets[k] == target) {
+        throw UsageError{"'" + p.o.Pictures[k] + "' and '" + picture +
+                         "' would both be written to '" + target + "'"};
+      }
+    }
+    targets.push_back(target);
+  }
+}
 }  // namespace
 
 std::string CliUsage() {
   std::string usage =
-      "Usage: glyphquilt-cli [OPTION]... [PICTURE]\n"
-      "Writes the typographic mosaic of PICTURE (default: the built-in picture).\n\n";
+      "Usage: glyphquilt-cli [OPTION]... [PICTURE]...\n"
+      "Writes the typographic mosaic of PICTURE (default: the built-in picture),\n"
+      "or of each PICTURE given.\n\n";
   for (const Option& option : kOptions) usage += OptionLines(option);
   usage += R"(
 The number options take the text a box of the window would hold, kept as
@@ -458,7 +586,8 @@ show the HTML document's own page at 96 pixels per inch. The document is
 written beside its target and replaces it only when the run succeeds;
 standard output (-, /dev/stdout) takes it through its descriptor once
 whole. The tool never writes over its picture or text. Exit status: 0 on
-success, 1 when the run fails, 2 for a usage error.
+success, 1 when the run fails (of several pictures: when any fails, the
+others written), 2 for a usage error.
 )";
   return usage;
 }
@@ -476,11 +605,36 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       only_operands = true;
       continue;
     }
-    // --name=value; a short option takes its value from the next argument.
+    // The value of an option that takes one: given, or the next argument.
+    const auto value_of = [&](const std::string& name, std::optional<std::string> given) {
+      if (given) return *given;
+      if (i + 1 < args.size()) return args[++i];
+      throw UsageError{"option '" + name + "' needs a value"};
+    };
+    if (a[1] != '-') {
+      // Short options bundle, as getopt takes them: each without a value
+      // followed by the next; one that takes a value takes the rest of the
+      // argument, or else the next argument ("-qo x.pdf", "-ox.pdf").
+      for (std::size_t at = 1; at < a.size(); ++at) {
+        const std::string name = std::string("-") + a[at];
+        const Option* option = Find(name);
+        if (!option) throw UsageError{"unknown option '" + (at == 1 ? a : name) + "'"};
+        if (!option->argument) {
+          option->apply(p, name, "");
+          continue;
+        }
+        std::optional<std::string> rest;
+        if (at + 1 < a.size()) rest = a.substr(at + 1);
+        option->apply(p, name, value_of(name, rest));
+        break;
+      }
+      continue;
+    }
+    // --name=value.
     std::string name = a;
     std::optional<std::string> inline_value;
     const std::size_t eq = a.find('=');
-    if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+    if (eq != std::string::npos) {
       name = a.substr(0, eq);
       inline_value = a.substr(eq + 1);
     }
@@ -488,29 +642,52 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     if (!option) throw UsageError{"unknown option '" + name + "'"};
     std::string value;
     if (option->argument) {
-      if (inline_value) {
-        value = *inline_value;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        throw UsageError{"option '" + name + "' needs a value"};
-      }
+      value = value_of(name, inline_value);
     } else if (inline_value) {
       throw UsageError{"option '" + name + "' takes no value"};
     }
     option->apply(p, name, value);
   }
+  if (p.o.Help || p.o.Version) return p.o;
 
   if (!p.tone) p.o.Request.Run.Tone.Mode = DefaultToneMode(p.o.Request.Run.Layout);
+  CheckPictures(p);
   DocumentDescription& document = p.o.Request.Document;
-  if (!p.format) RefusePictureName(p.o.Request);
-  document.Format = p.format ? *p.format : FormatForPath(document.Path);
+  if (p.o.Batch) {
+    SetBatchDocument(p);
+  } else {
+    if (!p.o.Pictures.empty()) p.o.Request.PictureFile = p.o.Pictures.front();
+    if (!p.format) RefusePictureName(p.o.Request);
+    if (!p.format) RefuseUnwrittenName(p.o.Request, document.Path);
+    document.Format = p.format ? *p.format : FormatOfName(document.Path);
+    p.o.Compressed = IsCompressedSvg(document);
+  }
   CheckDocumentOptions(document);
   // The tool writes the document whole, and warns of one too large for a
   // browser.
   p.o.Request.WriteWhole = true;
   p.o.Request.WarnOfLargeDocument = true;
   return p.o;
+}
+
+std::string BatchTarget(const CliOptions& options, const std::string& picture) {
+  const std::string& output = options.Request.Document.Path;
+  const std::string name = PictureName(picture);
+  if (output.find(kNamePattern) == std::string::npos) {
+    std::string folder = output;
+    if (folder.back() != '/') folder += '/';
+    return folder + name + "." + ExtensionOf(options.Request.Document.Format);
+  }
+  std::string target = output;
+  for (std::size_t at = target.find(kNamePattern); at != std::string::npos;
+       at = target.find(kNamePattern, at + name.size())) {
+    target.replace(at, std::string_view(kNamePattern).size(), name);
+  }
+  return target;
+}
+
+bool IsStandardInput(const std::string& path) {
+  return path == kStandardStream || NamedDescriptor(path) == 0;
 }
 
 }  // namespace gq

@@ -8,10 +8,14 @@
 #include <string>
 
 #include "app/MosaicRequest.h"
+#include "cli/Batch.h"
 #include "cli/CliOptions.h"
+#include "cli/Compressed.h"
+#include "cli/Report.h"
 #include "glyphquilt/Version.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
+#include "platform/IntConvert.h"
 
 namespace {
 
@@ -71,61 +75,131 @@ const char* OptionName(gq::ESettingOutOfRange::Setting setting) {
   return "";
 }
 
-// Runs the request; the exit status.
-int Run(const gq::CliOptions& options) {
-  const gq::MosaicRequest& request = options.Request;
-  TerminalProgress terminal;
-  const bool show_progress = !options.Quiet && ::isatty(STDERR_FILENO);
+// Tells the streams directly, for a single picture.
+class StreamReport : public gq::Report {
+ public:
+  void Warning(const std::string& text) override {
+    std::cerr << "glyphquilt-cli: warning: " << text << "\n";
+  }
+  void Failure(const std::string& text, bool usage) override {
+    std::cerr << "glyphquilt-cli: " << text << "\n";
+    if (usage) std::cerr << "Try 'glyphquilt-cli --help' for more information.\n";
+  }
+  void Wrote(const std::string& where) override {
+    std::cerr << "glyphquilt-cli: wrote " << where << "\n";
+  }
+  void Likeness(const std::string& line, bool to_stderr) override {
+    (to_stderr ? std::cerr : std::cout) << line << std::flush;
+  }
+};
+
+// The number option whose text the run could not convert, in the order the
+// run converts them; "" where none fails.
+std::string FailedNumberOption(const gq::SettingTexts& texts, const std::string& message) {
+  const std::pair<const char*, const std::string*> numbers[] = {
+      {"--min-size", &texts.MinSize},
+      {"--max-size", &texts.MaxSize},
+      {"--levels", &texts.Levels},
+      {"--grid-size", &texts.GridSize},
+      {"--random-extra", &texts.RandomExtra},
+      {"--base-extra", &texts.BaseExtra}};
+  for (const auto& [name, text] : numbers) {
+    if (gq::TryStrToInt(*text)) continue;
+    if (message == gq::Format(gq::msg::kInvalidInteger, {*text})) return name;
+    return "";
+  }
+  return "";
+}
+
+// Runs the request, with its picture and document from the options; the
+// exit status.
+int RunRequestOf(const gq::CliOptions& options, gq::Report& report, gq::ProgressSink& progress) {
+  gq::MosaicRequest request = options.Request;
+  request.PictureFromPipe = true;
   gq::PictureSource picture;
   gq::TextFeeds feeds;
   gq::RandomGenerator random;
-  gq::ProgressSink& progress =
-      show_progress ? static_cast<gq::ProgressSink&>(terminal) : gq::NoProgressSink();
   const gq::RequestServices services{picture,
                                      feeds,
                                      random,
                                      nullptr,
                                      progress,
                                      gq::DefaultShellOpener(),
-                                     [](const std::string& warning) {
-                                       std::cerr << "glyphquilt-cli: warning: " << warning << "\n";
-                                     }};
+                                     [&](const std::string& warning) { report.Warning(warning); }};
   gq::RequestResult result;
   try {
-    result = gq::RunRequest(request, services);
+    if (options.Compressed) {
+      gq::RefuseToOverwriteInputs(request);
+      gq::CompressedTarget compressed(request.Document.Path);
+      request.Document.Path = compressed.DocumentPath();
+      result = gq::RunRequest(request, services);
+      compressed.Commit();
+      request.Document.Path = options.Request.Document.Path;
+    } else {
+      result = gq::RunRequest(request, services);
+    }
   } catch (const gq::ESettingOutOfRange& e) {
     // A value the option takes only within bounds this run sets: refused as
     // the options' other values are.
-    terminal.Finish();
-    std::cerr << "glyphquilt-cli: " << e.Report(OptionName(e.Which())) << "\n"
-              << "Try 'glyphquilt-cli --help' for more information.\n";
+    report.Failure(e.Report(OptionName(e.Which())), true);
     return 2;
   } catch (const gq::Exception& e) {
-    terminal.Finish();
-    // The system's reason after the message, where the message does not give it.
-    std::cerr << "glyphquilt-cli: " << (e.File().empty() ? "" : e.File() + ": ")
-              << gq::ReportText(e.Message()) << (e.Cause().empty() ? "" : " (" + e.Cause() + ")")
-              << "\n";
+    // The system's reason after the message, where the message does not
+    // give it; a number option the run cannot convert is named.
+    std::string option;
+    if (e.File().empty() && dynamic_cast<const gq::EConvertError*>(&e)) {
+      option = FailedNumberOption(request.Run.Texts, e.Message());
+    }
+    report.Failure((e.File().empty() ? "" : e.File() + ": ") +
+                       (option.empty() ? "" : option + ": ") + gq::ReportText(e.Message()) +
+                       (e.Cause().empty() ? "" : " (" + e.Cause() + ")"),
+                   false);
     return 1;
   } catch (const std::bad_alloc&) {
-    terminal.Finish();
-    std::cerr << "glyphquilt-cli: " << gq::ReportText(gq::msg::kOutOfMemory) << "\n";
+    report.Failure(gq::ReportText(gq::msg::kOutOfMemory), false);
     return 1;
   }
-  terminal.Finish();
-  if (!options.Quiet) {
-    const std::string& target = request.Document.Path;
-    std::cerr << "glyphquilt-cli: wrote "
-              << (gq::OnStandardOutput(target) ? std::string("standard output")
-                                               : gq::AbsolutePath(target))
-              << "\n";
+  const std::string& target = request.Document.Path;
+  if (!options.Quiet || options.Batch) {
+    report.Wrote(gq::OnStandardOutput(target) ? std::string("standard output")
+                                              : gq::AbsolutePath(target));
   }
   if (result.likeness) {
     // Beside a document on standard output, on standard error.
-    std::ostream& out = gq::OnStandardOutput(request.Document.Path) ? std::cerr : std::cout;
-    out << LikenessLine(*result.likeness) << std::flush;
+    report.Likeness(LikenessLine(*result.likeness), gq::OnStandardOutput(target));
   }
   return 0;
+}
+
+// Runs the request of a single picture; the exit status.
+int Run(const gq::CliOptions& options) {
+  TerminalProgress terminal;
+  const bool show_progress = !options.Quiet && ::isatty(STDERR_FILENO);
+  gq::ProgressSink& progress =
+      show_progress ? static_cast<gq::ProgressSink&>(terminal) : gq::NoProgressSink();
+  // The progress line ends before anything else is told.
+  class Finishing : public StreamReport {
+   public:
+    explicit Finishing(TerminalProgress& terminal) : terminal_(terminal) {}
+    void Failure(const std::string& text, bool usage) override {
+      terminal_.Finish();
+      StreamReport::Failure(text, usage);
+    }
+    void Wrote(const std::string& where) override {
+      terminal_.Finish();
+      StreamReport::Wrote(where);
+    }
+    void Likeness(const std::string& line, bool to_stderr) override {
+      terminal_.Finish();
+      StreamReport::Likeness(line, to_stderr);
+    }
+
+   private:
+    TerminalProgress& terminal_;
+  } report(terminal);
+  const int status = RunRequestOf(options, report, progress);
+  terminal.Finish();
+  return status;
 }
 
 }  // namespace
@@ -147,5 +221,6 @@ int main(int argc, char** argv) {
     std::cout << "glyphquilt-cli " << gq::kProgramVersion << "\n";
     return 0;
   }
+  if (options.Batch) return gq::RunBatch(options, RunRequestOf);
   return Run(options);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/BitmapReader.h"
+#include "pictures/PngReader.h"
 #include "pictures/Reduced.h"
 #include "pictures/Samples.h"
 #include "platform/Exceptions.h"
@@ -58,6 +59,7 @@ struct Entry {
   std::uint32_t bits = 0;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+  bool png = false;  // a PNG file, not a bitmap
 };
 
 // The colour image over white wherever `transparent` says so (0..255, 255
@@ -138,12 +140,20 @@ void RefuseCostlyImage(ByteSource& image) {
   if (held > budget::kDecodedBytes) throw ECostly(width, h);
 }
 
-// The largest image's place in the file, its PNG refused.
+// An image's place in the file.
 struct ImagePlace {
   std::uint64_t offset = 0, size = 0;
+  bool png = false;
 };
 
-ImagePlace LocateImage(ByteSource& source) {
+// The largest entry, PNG or bitmap, and the largest bitmap, read where a PNG
+// entry cannot be.
+struct IconImages {
+  ImagePlace best;
+  std::optional<ImagePlace> bitmap;
+};
+
+IconImages LocateImage(ByteSource& source) {
   const std::uint64_t file_size = source.Size();
   std::uint8_t dir[kDirHeaderSize];
   if (source.ReadAt(0, dir, sizeof dir) != sizeof dir) Broken();
@@ -153,7 +163,8 @@ ImagePlace LocateImage(ByteSource& source) {
   std::vector<std::uint8_t> entries(kDirEntrySize * count);
   if (source.ReadAt(kDirHeaderSize, entries.data(), entries.size()) != entries.size()) Broken();
 
-  Entry best;
+  Entry best, best_bitmap;
+  bool any_bitmap = false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* e = entries.data() + kDirEntrySize * i;
     Entry entry;
@@ -161,21 +172,51 @@ ImagePlace LocateImage(ByteSource& source) {
     entry.bits = U16(e + 6);
     entry.size = U32(e + 8);
     entry.offset = U32(e + 12);
-    if (i == 0 || entry.pixels > best.pixels ||
-        (entry.pixels == best.pixels && entry.bits > best.bits)) {
-      best = entry;
+    // A PNG entry's sides are those of its header (the directory's stop
+    // at 256).
+    std::uint8_t head[24] = {};
+    const std::size_t got =
+        entry.offset < file_size ? source.ReadAt(entry.offset, head, sizeof head) : 0;
+    if (got >= sizeof kPngSignature &&
+        std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0) {
+      entry.png = true;
+      const auto big = [](const std::uint8_t* p) {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
+      };
+      if (got == sizeof head) entry.pixels = std::uint64_t{big(head + 16)} * big(head + 20);
+    }
+    const auto larger = [&](const Entry& than) {
+      return entry.pixels > than.pixels || (entry.pixels == than.pixels && entry.bits > than.bits);
+    };
+    if (i == 0 || larger(best)) best = entry;
+    if (!entry.png && (!any_bitmap || larger(best_bitmap))) {
+      best_bitmap = entry;
+      any_bitmap = true;
     }
   }
-  if (best.offset >= file_size || best.size == 0) Broken();
   // An image whose stated size runs past the file reads as far as the file goes.
-  const ImagePlace place{best.offset, std::min(best.size, file_size - best.offset)};
-  SliceSource image(source, place.offset, place.size);
-  std::uint8_t signature[sizeof kPngSignature] = {};
-  image.ReadAt(0, signature, sizeof signature);
-  if (std::memcmp(signature, kPngSignature, sizeof signature) == 0) {
-    throw EInvalidGraphic(msg::kPngIcon);
+  const auto place = [&](const Entry& entry) {
+    if (entry.offset >= file_size || entry.size == 0) Broken();
+    return ImagePlace{entry.offset, std::min(entry.size, file_size - entry.offset), entry.png};
+  };
+  IconImages images;
+  images.best = place(best);
+  if (best.png && any_bitmap) images.bitmap = place(best_bitmap);
+  return images;
+}
+
+// The largest entry when it is a PNG file, read as one; nothing when it
+// cannot be read and a bitmap entry is left to read in its place.
+std::optional<Bitmap> ReadPngEntry(ByteSource& source, const IconImages& images) {
+  SliceSource png(source, images.best.offset, images.best.size);
+  try {
+    return ReadPng(png);
+  } catch (const EInvalidGraphic&) {
+    if (!images.bitmap) throw EInvalidGraphic(msg::kPngIcon);
+  } catch (const EReadError&) {
+    if (!images.bitmap) throw EInvalidGraphic(msg::kPngIcon);
   }
-  return place;
+  return std::nullopt;
 }
 
 // Pixels of a row that a reduced image passes over at a time.
@@ -316,7 +357,11 @@ Bitmap ReadWhole(ByteSource& source, const ImagePlace& place, IconShortfall& lac
 }  // namespace
 
 Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
-  const ImagePlace place = LocateImage(source);
+  const IconImages images = LocateImage(source);
+  if (images.best.png) {
+    if (std::optional<Bitmap> png = ReadPngEntry(source, images)) return std::move(*png);
+  }
+  const ImagePlace place = images.best.png ? *images.bitmap : images.best;
   IconShortfall lacking;
   try {
     Bitmap bitmap = ReadWhole(source, place, lacking);
@@ -332,7 +377,13 @@ Bitmap ReadIcon(ByteSource& source, IconShortfall* shortfall) {
 }
 
 std::unique_ptr<Graphic> ReadIconGraphic(ByteSource& source, const ScaleWish& wish) {
-  const ImagePlace place = LocateImage(source);
+  const IconImages images = LocateImage(source);
+  if (images.best.png) {
+    if (std::optional<Bitmap> png = ReadPngEntry(source, images)) {
+      return std::make_unique<BitmapGraphic>(std::move(*png), "ico");
+    }
+  }
+  const ImagePlace place = images.best.png ? *images.bitmap : images.best;
   IconShortfall shortfall;
   std::unique_ptr<Graphic> graphic;
   std::int32_t height = 0;

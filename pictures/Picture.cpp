@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "pictures/Picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <string_view>
 
 #include "pictures/BitmapReader.h"
 #include "pictures/GifReader.h"
@@ -72,6 +78,42 @@ std::vector<std::string> GraphicKinds::ReadExtensions() const {
   return extensions;
 }
 
+const GraphicKind* GraphicKinds::ForContent(std::span<const std::uint8_t> head) const {
+  const auto starts = [&](std::string_view signature, std::size_t at = 0) {
+    if (head.size() < at + signature.size()) return false;
+    return std::equal(signature.begin(), signature.end(), head.begin() + at,
+                      [](char s, std::uint8_t b) { return static_cast<std::uint8_t>(s) == b; });
+  };
+  using namespace std::string_view_literals;
+  const char* kind = nullptr;
+  if (starts("BM")) {
+    kind = "bmp";
+  } else if (starts("\0\0\1\0"sv)) {
+    kind = "ico";
+  } else if (starts("\xFF\xD8\xFF")) {
+    kind = "jpg";
+  } else if (starts("\x89PNG\r\n\x1A\n")) {
+    kind = "png";
+  } else if (starts("RIFF") && starts("WEBP", 8)) {
+    kind = "webp";
+  } else if (starts("II*\0"sv) || starts("MM\0*"sv)) {
+    kind = "tif";
+  } else if (starts("GIF87a") || starts("GIF89a")) {
+    kind = "gif";
+  }
+  return kind ? Find(kind) : nullptr;
+}
+
+std::string KindName(const std::string& extension) {
+  const std::string ext = Lower(extension);
+  if (ext == "jpg" || ext == "jpeg") return "JPEG";
+  if (ext == "tif" || ext == "tiff") return "TIFF";
+  if (ext == "webp") return "WebP";
+  std::string name = ext;
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return name;
+}
+
 const GraphicKind* GraphicKinds::Find(const std::string& extension) const {
   std::string ext = Lower(extension);
   for (const auto& k : kinds_) {
@@ -101,18 +143,89 @@ const Graphic& ReducedGraphic::Whole() const {
 
 Picture::Picture() : graphic_(std::make_unique<BitmapGraphic>(Bitmap())) {}
 
-void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish) {
-  std::string ext = FileExtension(path);
-  const GraphicKind* kind = GraphicKinds::Instance().Find(ext);
+namespace {
+
+// True for a path that is no plain file but gives its bytes as they come: a
+// pipe, a FIFO, a terminal; "-" is standard input.
+bool IsStream(const std::string& path) {
+  if (path == "-") return true;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 &&
+         (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// Every byte of a stream path, read to its end.
+std::shared_ptr<const std::vector<std::uint8_t>> ReadStream(const std::string& path) {
+  int fd = STDIN_FILENO;
+  if (path != "-") {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const std::string reason = SystemReason(errno);
+      throw EFOpenError(Format(msg::kCannotOpen, {AbsolutePath(path), reason}), reason);
+    }
+  }
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+  try {
+    DescriptorStream in(fd);
+    std::uint8_t buffer[65536];
+    while (const std::size_t n = in.Read(buffer, sizeof buffer)) {
+      bytes->insert(bytes->end(), buffer, buffer + n);
+    }
+  } catch (...) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    throw;
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+void Picture::LoadFromFile(const std::string& path, const ScaleWish& wish, bool pipes) {
+  // A stream is held in memory, where its reader and a later reading of it
+  // whole find it.
+  std::shared_ptr<const std::vector<std::uint8_t>> held;
+  if (pipes && IsStream(path)) held = ReadStream(path);
+  const std::string ext = held ? std::string() : FileExtension(path);
+  const GraphicKind* named = GraphicKinds::Instance().Find(ext);
+  std::unique_ptr<ByteSource> source;
+  if (held) {
+    source = std::make_unique<MemorySource>(*held);
+  } else if (named) {
+    source = std::make_unique<FileSource>(path);
+  } else {
+    // A name of no kind that cannot be opened is refused by its name.
+    try {
+      source = std::make_unique<FileSource>(path);
+    } catch (const EFOpenError&) {
+      throw EInvalidGraphic(Format(msg::kUnknownExtension, {ext}));
+    }
+  }
+  std::uint8_t head[16];
+  const std::size_t got = source->ReadAt(0, head, sizeof head);
+  const GraphicKind* kind = GraphicKinds::Instance().ForContent({head, got});
+  std::string warning;
+  if (!kind) {
+    kind = named;
+  } else if (named && KindName(named->extension) == KindName(kind->extension)) {
+    kind = named;  // jpeg stays jpeg, tiff tiff
+  } else if (!ext.empty()) {
+    warning =
+        "holds a " + KindName(kind->extension) + " picture; read as " + KindName(kind->extension);
+  }
   if (!kind) throw EInvalidGraphic(Format(msg::kUnknownExtension, {ext}));
-  FileSource source(path);
-  std::unique_ptr<Graphic> graphic = kind->reader(source, wish);
+  std::unique_ptr<Graphic> graphic = kind->reader(*source, wish);
   if (auto* reduced = dynamic_cast<ReducedGraphic*>(graphic.get())) {
-    reduced->SetWholeReader([path, reader = kind->reader] {
+    reduced->SetWholeReader([path, held, reader = kind->reader]() {
+      if (held) {
+        MemorySource whole(*held);
+        return reader(whole, {});
+      }
       FileSource whole(path);
       return reader(whole, {});
     });
   }
+  if (!warning.empty()) graphic->AddWarning(warning);
   graphic_ = std::move(graphic);
 }
 

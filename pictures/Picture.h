@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,9 @@ class GraphicKinds {
   const std::vector<GraphicKind>& All() const { return kinds_; }
   // The extensions of the kinds whose files are read, in registry order.
   std::vector<std::string> ReadExtensions() const;
+  // The kind read whose signature the first bytes of a file hold, or
+  // nullptr: a metafile, or bytes of no kind.
+  const GraphicKind* ForContent(std::span<const std::uint8_t> head) const;
 
  private:
   GraphicKinds();
@@ -161,16 +165,24 @@ class GraphicKinds {
 class Picture {
  public:
   Picture();
-  // Chooses the kind by the file's extension; raises
+  // Chooses the kind by the file's first bytes where they are of a kind
+  // read, warning when the extension names another ("holds a PNG picture;
+  // read as PNG"), and else by the file's extension; raises
   // "Unbekannte Bilddateierweiterung (.ext)" for an unknown one and the
-  // reader's message when reading fails. The wish goes to the reader.
-  void LoadFromFile(const std::string& path, const ScaleWish& wish = {});
+  // reader's message when reading fails. The wish goes to the reader. With
+  // pipes, a path that is no plain file (a pipe, a FIFO, "-" for standard
+  // input) is read as its bytes come, and held whole; without, it is
+  // refused as FileSource refuses it.
+  void LoadFromFile(const std::string& path, const ScaleWish& wish = {}, bool pipes = false);
   void Assign(std::unique_ptr<Graphic> graphic);
   const Graphic& GetGraphic() const { return *graphic_; }
 
  private:
   std::unique_ptr<Graphic> graphic_;
 };
+
+// The name of a kind in messages ("JPEG" for jpg and jpeg).
+std::string KindName(const std::string& extension);
 
 // The extension of a file name without the dot, as written ("" for none).
 std::string FileExtension(const std::string& path);

@@ -14,8 +14,8 @@ std::unique_ptr<Graphic> SampleGraphic() {
 
 PictureSource::PictureSource() { picture_.Assign(SampleGraphic()); }
 
-void PictureSource::LoadFromFile(const std::string& path, const ScaleWish& wish) {
-  picture_.LoadFromFile(path, wish);
+void PictureSource::LoadFromFile(const std::string& path, const ScaleWish& wish, bool pipes) {
+  picture_.LoadFromFile(path, wish, pipes);
   scale_width_.reset();
   scale_height_.reset();
 }

@@ -25,7 +25,8 @@ class PictureSource : public GrayPicture {
   // wish tells the reader the scale the run is going to ask with ScaleTo,
   // and whether it takes the colours, so that it can refuse or shrink the
   // picture before decoding it whole, or decode it straight to that scale.
-  void LoadFromFile(const std::string& path, const ScaleWish& wish = {});
+  // With pipes, a pipe or "-" is read as Picture::LoadFromFile reads it.
+  void LoadFromFile(const std::string& path, const ScaleWish& wish = {}, bool pipes = false);
   // Scales the held picture for runs: to a width, a height, or to fit
   // inside both (see FitSize); neither takes it as it is.
   void ScaleTo(std::optional<std::int32_t> width, std::optional<std::int32_t> height);

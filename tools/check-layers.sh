@@ -37,7 +37,7 @@ declare -A libraries=(
   [platform]="unicode/*"
   [pictures]="jpeglib.h jerror.h png.h pngconf.h webp/* tiff*.h gif_lib.h"
   [engine]=""
-  [documents]="$drawing"
+  [documents]="$drawing zlib.h"
   # The measures draw with cairo through the handles of documents/.
   [measures]=""
   [sources]=""

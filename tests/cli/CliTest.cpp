@@ -91,7 +91,7 @@ TEST(Cli, OptionsReachTheDocument) {
                           "--skip-spaces", "-o", "doc.htm"});
   // An empty box is not an integer.
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "glyphquilt-cli: '' ist kein gültiger Integerwert.\n");
+  EXPECT_EQ(r.err, "glyphquilt-cli: --base-extra: '' ist kein gültiger Integerwert.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "doc.htm"));
 
   r = RunCli(dir, {"-q", "--levels= 8", "--min-size", "2", "--max-size=0x10", "--base-extra", "0",
@@ -173,7 +173,8 @@ TEST(Cli, FailuresAndUsage) {
        "Try 'glyphquilt-cli --help' for more information.\n"},
       {{"a.bmp", "b.bmp"},
        2,
-       "glyphquilt-cli: only one picture may be given\n"
+       "glyphquilt-cli: several pictures need -o with a folder (DIR/) or a name holding {name}, "
+       "one document for each picture\n"
        "Try 'glyphquilt-cli --help' for more information.\n"},
       {{"--width", "0"},
        2,
@@ -578,7 +579,9 @@ TEST(Cli, ExistingTargetIsReplacedWholeOrLeftAsItWas) {
     Args args;
     std::string target, err;
   } cases[] = {
-      {{"--grid-size", "x"}, "k.htm", "glyphquilt-cli: 'x' ist kein gültiger Integerwert.\n"},
+      {{"--grid-size", "x"},
+       "k.htm",
+       "glyphquilt-cli: --grid-size: 'x' ist kein gültiger Integerwert.\n"},
       {{"--levels=0"}, "k.htm", "glyphquilt-cli: Gleitkommadivision durch Null.\n"},
       {{"-t", "blank.txt"}, "k.htm", "glyphquilt-cli: Der Text enthält keine Zeichen.\n"},
       {{"--strict", "cut.bmp"},
@@ -870,8 +873,8 @@ TEST(Cli, FormatFollowsTheExtensionUnlessGiven) {
       {{"-o", "m.png"}, "m.png", "\x89PNG\r\n\x1a\n"},
       {{"-o", "m.html"}, "m.html", html},
       {{"-o", "m.htm"}, "m.htm", html},
-      // Whatever else -o names is written as HTML, as it always was.
-      {{"-o", "m.txt"}, "m.txt", html},
+      // A name without extension is HTML, as is any with --format html.
+      {{"--format", "html", "-o", "m.txt"}, "m.txt", html},
       {{"-o", "m"}, "m", html},
       {{"--format", "svg", "-o", "f.htm"}, "f.htm", "<?xml"},
       {{"--format=pdf", "-o", "f.png"}, "f.png", "%PDF-"},
@@ -918,7 +921,7 @@ TEST(Cli, APictureNameForTheDocumentIsAUsageErrorUnlessTheFormatIsGiven) {
       {{"--format=png", "-o", "x.GIF"}, "x.GIF", "\x89PNG"},
       {{"-o", "x.PNG"}, "x.PNG", "\x89PNG"},
       {{"-o", "x.jpg.htm"}, "x.jpg.htm", html},
-      {{"-o", "photo.jpg.d"}, "photo.jpg.d", html},
+      {{"--format", "html", "-o", "photo.jpg.d"}, "photo.jpg.d", html},
   };
   for (const auto& w : written) {
     const Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans", "--width", "40"}, w.args));
@@ -1255,7 +1258,7 @@ TEST(Cli, SheetAndPictureOptions) {
        "--dpi takes a whole number from 1 to 9600, not '99999999999'"},
       {{"--dpi"}, "option '--dpi' needs a value"},
       {{"--page", "A4"}, "--page does not apply to an HTML document"},
-      {{"--page", "A4", "--margin", "5mm", "-o", "x.txt"},
+      {{"--page", "A4", "--margin", "5mm", "-o", "x.html"},
        "--page does not apply to an HTML document"},
       {{"--margin", "5mm", "-o", "x.pdf"}, "--margin needs --page"},
       {{"--orientation", "portrait", "-o", "x.svg"}, "--orientation needs --page"},
@@ -1989,6 +1992,403 @@ TEST(Cli, ReadmeShowsTheOptionsOfHelp) {
     return text;
   };
   EXPECT_EQ(joined(OptionLines(readme.substr(open + 5, close - open - 5))), joined(options));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kData = std::string(GQ_TEST_DATA) + "/";
+
+// A file of every kind the tool reads, by its own extension.
+const std::pair<const char*, std::string> kKindFixtures[] = {
+    {"bmp", "bmpsuite/g/pal8.bmp"},
+    {"jpg", "jpeg/testorig.jpg"},
+    {"png", "pngsuite/png/basn2c08.png"},
+    {"webp", "pictures/webp/lossy-rgb.webp"},
+    {"tif", "pictures/tiff/rgb8-deflate.tif"},
+    {"gif", "pictures/gif/palette.gif"},
+};
+
+TEST(Cli, APictureFromAPipeOrUnderAnyNameGivesTheDocumentOfItsOwnName) {
+  TempDir dir;
+  WriteFile(dir / "words.txt", "pipes and names");
+  const Args run = {"-q", "--width", "40", "-t", "words.txt"};
+  WriteFile(dir / "icon.ico", BlackIco(32, 10));
+  std::vector<std::string> kinds = {"ico"};
+  for (const auto& [kind, fixture] : kKindFixtures) {
+    WriteFile(dir / ("pic." + std::string(kind)), ReadFile(kData + fixture));
+    kinds.push_back(kind);
+  }
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    const std::string file = kind == "ico" ? "icon.ico" : "pic." + kind;
+    ASSERT_EQ(RunCli(dir, With(run, {file, "-o", "ref.htm"})).status, 0);
+    const std::string ref = ReadFile(dir / "ref.htm");
+    // Standard input as - or by name, through a pipe and from a file, and
+    // a FIFO.
+    const std::string tool = "\"$1\" -q --width 40 -t words.txt ";
+    for (const std::string& script :
+         {"cat " + file + " | " + tool + "- -o x.htm",
+          "cat " + file + " | " + tool + "/dev/stdin -o x.htm", tool + "- -o x.htm < " + file,
+          tool + "-p - -o x.htm < " + file,
+          "cat " + file + " > fifo & " + tool + "fifo -o x.htm; wait"}) {
+      SCOPED_TRACE(script);
+      std::filesystem::remove(dir / "x.htm");
+      const Result r = RunShell(dir, script);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(ReadFile(dir / "x.htm"), ref);
+    }
+    // Without extension, silently; under another kind's name, with a
+    // warning.
+    std::filesystem::copy_file(dir / file, dir / "nameless",
+                               std::filesystem::copy_options::overwrite_existing);
+    Result r = RunCli(dir, With(run, {"nameless", "-o", "x.htm"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "x.htm"), ref);
+    const std::string other = kind == "png" ? "misnamed.jpg" : "misnamed.png";
+    std::filesystem::copy_file(dir / file, dir / other,
+                               std::filesystem::copy_options::overwrite_existing);
+    r = RunCli(dir, With(run, {other, "-o", "x.htm"}));
+    EXPECT_EQ(r.status, 0);
+    const std::string name =
+        kind == "jpg"    ? "JPEG"
+        : kind == "tif"  ? "TIFF"
+        : kind == "webp" ? "WebP"
+                         : std::string(1, kind[0] - 32) + char(kind[1] - 32) + char(kind[2] - 32);
+    EXPECT_EQ(r.err, "glyphquilt-cli: warning: " + other + ": holds a " + name +
+                         " picture; read as " + name + "\n");
+    EXPECT_EQ(ReadFile(dir / "x.htm"), ref);
+    // --strict fails where the name is not the kind.
+    EXPECT_EQ(RunCli(dir, With(run, {"--strict", other, "-o", "x.htm"})).status, 1);
+  }
+  // Bytes of no kind from a pipe keep the refusal of a file without
+  // extension; standard input is the picture or the text, not both.
+  Result r = RunShell(dir, "echo junk | \"$1\" -q - -o x.htm");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "glyphquilt-cli: -: Unbekannte Bilddateierweiterung (.)\n");
+  for (const Args& args : {Args{"-", "-t", "-"}, Args{"/dev/stdin", "-t", "/dev/fd/0"},
+                           Args{"-t", "/dev/stdin", "-p", "-"}}) {
+    r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << Shown(args);
+    EXPECT_EQ(r.err,
+              "glyphquilt-cli: standard input can be the picture or the text (-t -), not both\n"
+              "Try 'glyphquilt-cli --help' for more information.\n")
+        << Shown(args);
+  }
+}
+
+TEST(Cli, ShortOptionsBundleAsGetoptTakesThem) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(20, 8));
+  ASSERT_EQ(RunCli(dir, {"-q", "-o", "ref.htm", "pic.bmp"}).status, 0);
+  const std::string ref = ReadFile(dir / "ref.htm");
+  for (const Args& args : {Args{"-qo", "x.htm", "pic.bmp"}, Args{"-qox.htm", "pic.bmp"},
+                           Args{"-qqp", "pic.bmp", "-ox.htm"}, Args{"-qpbic.bmp", "-o", "x.htm"}}) {
+    SCOPED_TRACE(Shown(args));
+    std::filesystem::remove(dir / "x.htm");
+    const Result r = RunCli(dir, args);
+    if (args[0] == "-qpbic.bmp") {
+      // -p takes the rest of its argument as the picture.
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "glyphquilt-cli: bic.bmp: Datei " + (dir / "bic.bmp") +
+                           " kann nicht geöffnet werden. Das System kann die angegebene Datei "
+                           "nicht finden.\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "x.htm"), ref);
+  }
+  const struct {
+    Args args;
+    std::string err;
+  } refused[] = {
+      {{"-qz"}, "unknown option '-z'"},
+      {{"-zq"}, "unknown option '-zq'"},
+      {{"-qo"}, "option '-o' needs a value"},
+      {{"-hx"}, "unknown option '-x'"},
+  };
+  for (const auto& c : refused) {
+    const Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, 2) << Shown(c.args);
+    EXPECT_EQ(r.err,
+              "glyphquilt-cli: " + c.err + "\nTry 'glyphquilt-cli --help' for more information.\n")
+        << Shown(c.args);
+  }
+}
+
+TEST(Cli, SvgzIsTheSvgCompressedAndOtherExtensionsAreUsageErrors) {
+  if (!HaveCommand("gunzip")) GTEST_SKIP() << "no gunzip";
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(20, 8));
+  ASSERT_EQ(RunCli(dir, {"-q", "--font", "DejaVu Sans", "pic.bmp", "-o", "m.svg"}).status, 0);
+  for (const Args& args :
+       {Args{"-o", "m.svgz"}, Args{"-o", "M.SVGZ"}, Args{"--format", "svg", "-o", "f.svgz"}}) {
+    SCOPED_TRACE(Shown(args));
+    const Result r = RunCli(dir, With({"-q", "--font", "DejaVu Sans", "pic.bmp"}, args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string file = args.back();
+    EXPECT_EQ(Head(dir / file, 2), "\x1f\x8b");
+    const Result unzipped = RunShell(dir, "gunzip -c " + file);
+    EXPECT_EQ(unzipped.status, 0);
+    EXPECT_EQ(unzipped.out, ReadFile(dir / "m.svg"));
+  }
+  // A target that cannot be written fails before the run, and leaves no
+  // temporary file.
+  Result r = RunCli(dir, {"-q", "pic.bmp", "-o", "nodir/m.svgz"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "glyphquilt-cli: nodir/m.svgz: Datei nicht gefunden.\n");
+  for (const auto& [name, extension] :
+       {std::pair{"x.txt", "txt"}, std::pair{"x.PS", "PS"}, std::pair{"x.svg.bak", "bak"}}) {
+    r = RunCli(dir, {"-q", "-o", name});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err, "glyphquilt-cli: '" + std::string(name) + "' names a ." +
+                         std::string(extension) +
+                         " file, which the tool does not write; it writes HTML, SVG, PDF and PNG "
+                         "(.htm or .html, .svg, .svgz, .pdf, .png), and --format chooses the "
+                         "format whatever the name\n"
+                         "Try 'glyphquilt-cli --help' for more information.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / name));
+  }
+}
+
+TEST(Cli, AnIconOfPngEntriesIsReadAsItsLargestPng) {
+  TempDir dir;
+  const std::string png = ReadFile(kData + "pngsuite/png/basn2c08.png");
+  WriteFile(dir / "pic.png", png);
+  // A directory of two entries: a bitmap icon of 32 x 10, then the PNG of
+  // 32 x 32 after it.
+  const std::string bitmap = BlackIco(32, 10);
+  const std::string dib = bitmap.substr(6 + 16);
+  std::string file(6 + 2 * 16, '\0');
+  const auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put(2, 1, 2);
+  put(4, 2, 2);
+  file.replace(6, 16, bitmap.substr(6, 16));
+  put(6 + 12, 6 + 2 * 16, 4);
+  file[22] = 32;
+  file[23] = 32;
+  put(22 + 4, 1, 2);
+  put(22 + 6, 32, 2);
+  put(22 + 8, static_cast<std::uint32_t>(png.size()), 4);
+  put(22 + 12, static_cast<std::uint32_t>(6 + 2 * 16 + dib.size()), 4);
+  file += dib + png;
+  WriteFile(dir / "both.ico", file);
+  ASSERT_EQ(RunCli(dir, {"-q", "pic.png", "-o", "ref.htm"}).status, 0);
+  const Result r = RunCli(dir, {"-q", "both.ico", "-o", "x.htm"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(dir / "x.htm"), ReadFile(dir / "ref.htm"));
+}
+
+TEST(Cli, ANumberOptionTheRunCannotConvertIsNamed) {
+  TempDir dir;
+  for (const char* option :
+       {"--levels", "--min-size", "--max-size", "--base-extra", "--random-extra", "--grid-size"}) {
+    const Result r = RunCli(dir, {"-q", option, "abc"});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + std::string(option) +
+                         ": 'abc' ist kein gültiger Integerwert.\n");
+  }
+  // Of two, the one the run converts first.
+  const Result r = RunCli(dir, {"-q", "--levels", "x1", "--min-size", "y2"});
+  EXPECT_EQ(r.err, "glyphquilt-cli: --min-size: 'y2' ist kein gültiger Integerwert.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The shared photos, by name; none where the folder is not there.
+std::vector<std::filesystem::path> SharedPhotos() {
+  std::vector<std::filesystem::path> photos;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(GQ_SHARED_PHOTOS, ec)) {
+    if (e.path().extension() == ".jpg") photos.push_back(e.path());
+  }
+  std::sort(photos.begin(), photos.end());
+  return photos;
+}
+
+TEST(Cli, ABatchWritesEachPictureAsItsSingleCallAndNamesTheOnesThatFail) {
+  std::vector<std::filesystem::path> photos = SharedPhotos();
+  if (photos.size() < 3) GTEST_SKIP() << "no shared photos in " << GQ_SHARED_PHOTOS;
+  photos.resize(3);
+  TempDir dir;
+  WriteFile(dir / "broken.jpg", "junk");
+  WriteFile(dir / "small.bmp", BlackBmp(30, 12));
+  const Args run = {"--width", "60", "--font", "DejaVu Sans"};
+  Args pictures;
+  for (const auto& photo : photos) pictures.push_back(photo.string());
+  pictures.insert(pictures.begin() + 1, "broken.jpg");
+  pictures.push_back("small.bmp");
+  // The single calls.
+  std::vector<std::string> single;
+  for (const std::string& picture : pictures) {
+    std::filesystem::remove(dir / "single.svg");
+    RunCli(dir, With(run, {"-q", picture, "-o", "single.svg"}));
+    single.push_back(std::filesystem::exists(dir / "single.svg") ? ReadFile(dir / "single.svg")
+                                                                 : "");
+  }
+  ASSERT_EQ(single[1], "");
+  const auto stem = [](const std::string& picture) {
+    return std::filesystem::path(picture).stem().string();
+  };
+  for (const Args& output :
+       {Args{"--format", "svg", "-o", "out/"}, Args{"--jobs", "1", "--format=svg", "-o", "out"},
+        Args{"-o", "out/{name}.svg", "--jobs=2"}}) {
+    SCOPED_TRACE(Shown(output));
+    std::filesystem::remove_all(dir / "out");
+    if (output.back() != "out/") std::filesystem::create_directory(dir / "out");
+    const Result r = RunCli(dir, With(With(run, output), pictures));
+    EXPECT_EQ(r.status, 1);
+    // The failed picture named, the others said written, in their order.
+    std::string expected;
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+      const std::filesystem::path target =
+          std::filesystem::path(dir / "out") / (stem(pictures[k]) + ".svg");
+      if (k == 1) {
+        expected +=
+            "glyphquilt-cli: broken.jpg: JPEG-Fehler: Not a JPEG file: starts with 0x6a "
+            "0x75.\n";
+        EXPECT_FALSE(std::filesystem::exists(target));
+        continue;
+      }
+      expected += "glyphquilt-cli: wrote " + target.lexically_normal().string() + "\n";
+      EXPECT_EQ(ReadFile(target), single[k]) << pictures[k];
+    }
+    EXPECT_EQ(r.err, expected);
+    // Nothing but the documents is left in the folder.
+    EXPECT_EQ(Names(dir / "out").size(), pictures.size() - 1);
+  }
+  // Quiet: only the failure.
+  const Result quiet = RunCli(dir, With(With(run, {"-q", "-o", "out/"}), pictures));
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.err,
+            "glyphquilt-cli: broken.jpg: JPEG-Fehler: Not a JPEG file: starts with 0x6a 0x75.\n");
+  const Result whole = RunCli(dir, With(run, {"-q", "-o", "all/", pictures[0], "small.bmp"}));
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(Names(dir / "all"),
+            (std::vector<std::string>{stem(pictures[0]) + ".htm", "small.htm"}));
+}
+
+TEST(Cli, ABatchNeedsAPlaceForEachDocument) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "a");
+  std::filesystem::create_directory(dir / "b");
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {{"a/x.bmp", "b/x.png", "-o", "out/"},
+       "'a/x.bmp' and 'b/x.png' would both be written to 'out/x.htm'"},
+      {{"a/x.bmp", "b/y.png", "-o", "out.htm"},
+       "several pictures need -o with a folder (DIR/) or a name holding {name}, one document for "
+       "each picture"},
+      {{"a/x.bmp", "b/y.png", "-o", "-"},
+       "several pictures need -o with a folder (DIR/) or a name holding {name}, one document for "
+       "each picture"},
+      {{"a/x.bmp", "b/y.png", "-o", "{name}.txt"},
+       "'{name}.txt' names a .txt file, which the tool does not write; it writes HTML, SVG, PDF "
+       "and PNG (.htm or .html, .svg, .svgz, .pdf, .png), and --format chooses the format "
+       "whatever the name"},
+      {{"-o", "out/"}, "a folder or {name} needs the pictures to name"},
+      {{"--jobs", "0", "a/x.bmp"}, "--jobs takes a whole number from 1 to 1024, not '0'"},
+      {{"a/x.bmp", "-", "-t", "-", "-o", "out/"},
+       "standard input can be the picture or the text (-t -), not both"},
+      {{"a/x.bmp", "b/y.bmp", "-t", "-", "-o", "out/"},
+       "a text from standard input (-t -) takes a single picture"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, 2) << Shown(c.args);
+    EXPECT_EQ(r.err,
+              "glyphquilt-cli: " + c.err + "\nTry 'glyphquilt-cli --help' for more information.\n")
+        << Shown(c.args);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Characters of plane 16's private use, which no font has, in a text
+// beside letters every font has.
+TEST(Cli, CharactersNoFontHasAreWarnedOfWhereTheDocumentDrawsThemAndFailWhenStrict) {
+  TempDir dir;
+  WriteFile(dir / "pic.bmp", BlackBmp(10, 4));
+  // U+10FFFD twice, U+10FFFC once, among letters: 40 cells take the text
+  // (18 characters) twice and four more.
+  WriteFile(dir / "t.txt",
+            "ab\xF4\x8F\xBF\xBD"
+            "cdefgh\xF4\x8F\xBF\xBC"
+            "ijklmn\xF4\x8F\xBF\xBDo\n");
+  const Args run = {"-q", "--font", "DejaVu Sans", "--unicode", "-t", "t.txt", "pic.bmp"};
+  const std::string lacking =
+      "the text holds characters that no installed font has, drawn as boxes: U+10FFFD, U+10FFFC";
+  for (const char* document : {"x.svg", "x.pdf", "x.png"}) {
+    SCOPED_TRACE(document);
+    Result r = RunCli(dir, With(run, {"-o", document}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "glyphquilt-cli: warning: " + lacking + " in 7 cells\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / document));
+    std::filesystem::remove(dir / document);
+    r = RunCli(dir, With(run, {"--strict", "-o", document}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "glyphquilt-cli: the text holds a character that no installed font has, drawn as "
+              "boxes: U+10FFFD.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / document));
+  }
+  // A browser draws an HTML page with its own fonts; without --unicode the
+  // characters are '?'.
+  EXPECT_EQ(RunCli(dir, With(run, {"-o", "x.htm"})).err, "");
+  const Result code_page =
+      RunCli(dir, {"-q", "--font", "DejaVu Sans", "-t", "t.txt", "pic.bmp", "-o", "y.svg"});
+  EXPECT_EQ(code_page.err.find("no installed font"), std::string::npos) << code_page.err;
+  // The first five are named, and how many more there are.
+  std::string many;
+  for (int k = 0; k < 7; ++k) many += "a\xF4\x8F\xBF" + std::string(1, char(0x80 + k));
+  WriteFile(dir / "many.txt", many + "\n");
+  const Result r = RunCli(dir, {"-q", "--font", "DejaVu Sans", "--unicode", "-t", "many.txt",
+                                "pic.bmp", "-o", "m.svg"});
+  EXPECT_EQ(r.err,
+            "glyphquilt-cli: warning: the text holds characters that no installed font has, drawn "
+            "as boxes: U+10FFC0, U+10FFC1, U+10FFC2, U+10FFC3, U+10FFC4 and 2 more in 20 cells\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, ABatchShowsOneProgressLineForTheLot) {
+  TempDir dir;
+  if (!HaveCommand("script")) GTEST_SKIP() << "no script(1)";
+  auto on_terminal = [&](const std::string& args) {
+    const gq::test::ProgramResult r =
+        RunProgram({"script", "-qec", "'" GQ_CLI "'" + args, "/dev/null"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  // Ended before the documents are named.
+  WriteFile(dir / "a.bmp", BlackBmp(40, 10));
+  WriteFile(dir / "b.bmp", BlackBmp(40, 10));
+  const std::string batch = on_terminal(" --font 'DejaVu Sans' -o out/ a.bmp b.bmp");
+  const std::size_t wrote = batch.find("glyphquilt-cli: wrote");
+  ASSERT_NE(wrote, std::string::npos) << batch;
+  const std::string progress = batch.substr(0, wrote);
+  EXPECT_NE(progress.find("100% (2 of 2 pictures)"), std::string::npos) << progress;
+  EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 1) << progress;
+  EXPECT_EQ(on_terminal(" -q -o out/ a.bmp b.bmp"), "");
 }
 
 }  // namespace

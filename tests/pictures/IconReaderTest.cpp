@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pictures/Picture.h"
+#include "pictures/PngReader.h"
 #include "pictures/Reduced.h"
 #include "pictures/Resample.h"
 #include "platform/Exceptions.h"
@@ -256,6 +257,37 @@ TEST(IconReader, ReadStraightToTheRunsSizeAsWholeAndResampled) {
       }
     }
   }
+}
+
+TEST(IconReader, TheLargestEntryIsReadPngOrBitmap) {
+  // A PNG entry of 32 x 32 beside a bitmap one of 2 x 1, in either order.
+  const std::string png_file =
+      test::ReadFile(std::string(GQ_TEST_DATA) + "/pngsuite/png/basn2c08.png");
+  IconImage png{32, 32, 32, Bytes(png_file.begin(), png_file.end())};
+  const IconImage small = Image(24, {{0x102030, 0x405060}}, {{0, 0}});
+  MemorySource png_source(png.data);
+  const Bitmap expected = ReadPng(png_source);
+  for (const Bytes& file : {IconFile({small, png}), IconFile({png, small})}) {
+    const Bitmap read = Read(file);
+    ASSERT_EQ(read.Width(), 32);
+    EXPECT_EQ(RgbRowsOf(read), RgbRowsOf(expected));
+  }
+  // A PNG entry whose header says 512 x 512 is larger than any bitmap one,
+  // whatever the directory's 0 (256) says; the largest bitmap is read where
+  // it cannot be read itself.
+  IconImage stub{0, 0, 32, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                            'I',  'H', 'D', 'R', 0,    0,    2,    0,    0, 0, 2, 0}};
+  const IconImage larger = Image(24, {{0x112233, 0x445566, 0x778899}}, {{0, 0, 0}});
+  const Bitmap fallback = Read(IconFile({small, stub, larger}));
+  EXPECT_EQ(RgbRowsOf(fallback),
+            (RgbRows{{{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}, {0x77, 0x88, 0x99}}}));
+  // A PNG entry smaller than a bitmap one leaves the bitmap: 40 x 30
+  // pixels against 32 x 32.
+  const Bitmap bitmap =
+      Read(IconFile({png, Image(24, Rows(30, std::vector<std::uint32_t>(40, 0x203040)),
+                                Rows(30, std::vector<std::uint32_t>(40, 0)))}));
+  EXPECT_EQ(bitmap.Width(), 40);
+  EXPECT_EQ(bitmap.Height(), 30);
 }
 
 TEST(IconReader, IsThePictureKindIco) {

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pictures/GifReader.h"
@@ -669,6 +672,9 @@ TEST(PictureKinds, ADamagedFileLeavesTheHeldPictureAsItWas) {
         d.limits.max_inflated_bytes != budget::kInflatedBytes) {
       continue;
     }
+    // Bytes of another kind are read as that kind, whatever the name.
+    const GraphicKind* content = GraphicKinds::Instance().ForContent(d.bytes);
+    if (content && KindName(content->extension) != KindName(Extension(d.kind))) continue;
     SCOPED_TRACE(std::string(d.kind) + ", " + d.what);
     Picture picture;
     picture.LoadFromFile(dir / "good.png");
@@ -714,6 +720,92 @@ TEST(PictureKinds, RegisteredByExtensionInAnyCase) {
   EXPECT_EQ(
       GraphicKinds::Instance().ReadExtensions(),
       (std::vector<std::string>{"bmp", "ico", "jpg", "jpeg", "png", "webp", "tif", "tiff", "gif"}));
+}
+
+TEST(PictureKinds, TheFirstBytesChooseTheKindAndAMismatchedNameIsWarnedOf) {
+  struct Kind {
+    const char* fixture;
+    const char* kind;      // as read under its own name
+    const char* misnamed;  // a name of another kind
+    const char* warning;
+  } kinds[] = {
+      {"bmpsuite/g/pal8.bmp", "bmp", "a.png", "holds a BMP picture; read as BMP"},
+      {"jpeg/testorig.jpg", "jpg", "a.png", "holds a JPEG picture; read as JPEG"},
+      {"pngsuite/png/basn2c08.png", "png", "a.jpg", "holds a PNG picture; read as PNG"},
+      {"pictures/webp/lossy-rgb.webp", "webp", "a.gif", "holds a WebP picture; read as WebP"},
+      {"pictures/tiff/rgb8-deflate.tif", "tif", "a.bmp", "holds a TIFF picture; read as TIFF"},
+      {"pictures/gif/palette.gif", "gif", "a.wmf", "holds a GIF picture; read as GIF"},
+  };
+  test::TempDir dir;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.fixture);
+    const std::string bytes = test::ReadFile(kData + k.fixture);
+    const std::string named = dir / (std::string("named.") + k.kind);
+    test::WriteFile(named, bytes);
+    Picture reference;
+    reference.LoadFromFile(named);
+    EXPECT_TRUE(reference.GetGraphic().Warnings().empty());
+    const std::vector<std::uint8_t> pixels = test::GrayOfBitmap(*reference.GetGraphic().AsBitmap());
+    // Under another kind's name, with no extension and with one of no kind.
+    for (const std::string name :
+         {std::string(k.misnamed), std::string("noextension"), std::string("a.dat")}) {
+      SCOPED_TRACE(name);
+      test::WriteFile(dir / name, bytes);
+      Picture picture;
+      picture.LoadFromFile(dir / name);
+      EXPECT_EQ(picture.GetGraphic().Kind(), k.kind);
+      EXPECT_EQ(test::GrayOfBitmap(*picture.GetGraphic().AsBitmap()), pixels);
+      const std::vector<std::string> warnings = picture.GetGraphic().Warnings();
+      if (name == "noextension") {
+        EXPECT_TRUE(warnings.empty());
+      } else {
+        EXPECT_EQ(warnings, std::vector<std::string>{k.warning});
+      }
+    }
+  }
+  // The two names of a kind read it as named, without a word.
+  test::WriteFile(dir / "a.jpeg", test::ReadFile(kData + "jpeg/testorig.jpg"));
+  test::WriteFile(dir / "a.tiff", test::ReadFile(kData + "pictures/tiff/rgb8-deflate.tif"));
+  for (const char* name : {"a.jpeg", "a.tiff"}) {
+    Picture picture;
+    picture.LoadFromFile(dir / name);
+    EXPECT_EQ(picture.GetGraphic().Kind(), FileExtension(name));
+    EXPECT_TRUE(picture.GetGraphic().Warnings().empty());
+  }
+  // Bytes of no kind keep the refusal their name gives.
+  test::WriteFile(dir / "junk.jpg", "junk bytes");
+  test::WriteFile(dir / "junk", "junk bytes");
+  Picture picture;
+  EXPECT_EQ(test::Refusal([&] { picture.LoadFromFile(dir / "junk.jpg"); }),
+            "JPEG-Fehler: Not a JPEG file: starts with 0x6a 0x75");
+  EXPECT_EQ(test::Refusal([&] { picture.LoadFromFile(dir / "junk"); }),
+            "Unbekannte Bilddateierweiterung (.)");
+}
+
+TEST(PictureKinds, APipeIsReadWholeWhereAskedAndRefusedOtherwise) {
+  test::TempDir dir;
+  const std::string fifo = dir / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes = test::ReadFile(kData + "pngsuite/png/basn2c08.png");
+  Picture refused;
+  EXPECT_NE(test::Refusal([&] { refused.LoadFromFile(fifo); }).find("keine gewöhnliche Datei"),
+            std::string::npos);
+  // The writer opens the pipe's other end and writes it whole.
+  std::thread writer([&] { test::WriteFile(fifo, bytes); });
+  Picture picture;
+  // A run at a smaller scale reads the picture whole again from what it holds.
+  EXPECT_EQ(test::Refusal([&] {
+              picture.LoadFromFile(fifo, {16, std::nullopt, false}, true);
+            }),
+            "");
+  writer.join();
+  EXPECT_EQ(picture.GetGraphic().Kind(), "png");
+  EXPECT_TRUE(picture.GetGraphic().Warnings().empty());
+  test::WriteFile(dir / "a.png", bytes);
+  Picture named;
+  named.LoadFromFile(dir / "a.png");
+  EXPECT_EQ(test::GrayOfBitmap(*picture.GetGraphic().AsBitmap()),
+            test::GrayOfBitmap(*named.GetGraphic().AsBitmap()));
 }
 
 }  // namespace
