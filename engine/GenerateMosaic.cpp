@@ -201,8 +201,11 @@ class RowMaker {
       if (diffusion_) {
         const double wanted = diffusion_->Wanted(x, plan_->target[v]);
         const float* inks = inks_->Of(glyph);
-        const std::size_t c = NearestInk(inks, plan_->choices.size(), wanted);
-        diffusion_->Place(x, wanted, inks[c]);
+        // The last choice, the largest size at the heaviest weight, inks
+        // nothing only for a character without ink, a space.
+        const std::size_t n = plan_->choices.size();
+        const std::size_t c = NearestInk(inks, n, wanted);
+        diffusion_->Place(x, wanted, inks[c], inks[n - 1] <= 0);
         choice = plan_->choices[c];
       }
       cell.font_size = Wrap32(static_cast<std::uint32_t>(choice.size) +

@@ -51,6 +51,7 @@ InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const 
   }
 
   const bool aimed = parsed.Tone.Mode == ToneMode::Auto;
+
   for (std::size_t v = 0; v < 256; ++v) {
     const CellSize& cell = sizes[static_cast<std::uint8_t>(v)];
     if (cell.error != CellSize::Error::None || !cell.emits) continue;
@@ -93,8 +94,8 @@ void InkDiffusion::BeginRow(bool right_to_left) {
   ahead_ = right_to_left ? -1 : 1;
 }
 
-void InkDiffusion::Place(std::int32_t x, double wanted, double ink) {
-  const double rest = std::clamp(wanted - ink, -kCarryLimit, kCarryLimit);
+void InkDiffusion::Place(std::int32_t x, double wanted, double ink, bool blank) {
+  const double rest = blank ? wanted : std::clamp(wanted - ink, -kCarryLimit, kCarryLimit);
   const auto i = static_cast<std::size_t>(x) + 1;
   const auto ahead = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + ahead_);
   const auto behind = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) - ahead_);

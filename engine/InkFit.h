@@ -86,9 +86,10 @@ std::size_t NearestInk(const float* inks, std::size_t n, double wanted);
 // Error diffusion of ink over a grid, row after row, each row in the order
 // it is read: what a cell asks for and could not be given goes on to the
 // cells not yet placed, 7/16 to the next cell of the row and 3/16, 5/16
-// and 1/16 to the cells of the next row behind, below and ahead. What is
-// passed on is at most kCarryLimit of a cell either way, so that a field
-// darker than any letter can print does not carry its want far beyond it.
+// and 1/16 to the cells of the next row behind, below and ahead. What a
+// letter passes on is at most kCarryLimit of a cell either way, so that a
+// field darker than any letter can print does not carry its want far
+// beyond it; a space passes on all it was asked for.
 class InkDiffusion {
  public:
   static constexpr double kCarryLimit = 0.5;
@@ -101,8 +102,9 @@ class InkDiffusion {
   double Wanted(std::int32_t x, double target) const {
     return target + now_[static_cast<std::size_t>(x) + 1];
   }
-  // The cell in column x was given ink, of wanted (as Wanted said).
-  void Place(std::int32_t x, double wanted, double ink);
+  // The cell in column x was given ink, of wanted (as Wanted said); blank:
+  // its character inks nothing at any size.
+  void Place(std::int32_t x, double wanted, double ink, bool blank = false);
   // The cell in column x is paper: what was carried to it is dropped.
   void Paper(std::int32_t x) { (void)x; }
 
