@@ -104,7 +104,7 @@ class RowMaker {
   void Plan(const InkPlan& plan, const InkResponse& ink, bool fit, std::int32_t width) {
     plan_ = &plan;
     if (fit) {
-      inks_.emplace(ink, plan.choices);
+      inks_.emplace(ink, plan);
       diffusion_.emplace(width);
     }
   }
@@ -199,13 +199,11 @@ class RowMaker {
       const std::string_view glyph = NextGlyph();
       InkChoice choice{size.size, size.half, plan_->weight[v]};
       if (diffusion_) {
-        const double wanted = diffusion_->Wanted(x, plan_->target[v]);
-        const float* inks = inks_->Of(glyph);
-        // The last choice, the largest size at the heaviest weight, inks
-        // nothing only for a character without ink, a space.
-        const std::size_t n = plan_->choices.size();
-        const std::size_t c = NearestInk(inks, n, wanted);
-        diffusion_->Place(x, wanted, inks[c], inks[n - 1] <= 0);
+        const double target = plan_->target[v];
+        const double wanted = diffusion_->Wanted(x, target);
+        const GlyphInks inks = inks_->Of(glyph, plan_->size_index[v]);
+        const auto [c, ink] = inks.Nearest(wanted);
+        diffusion_->Place(x, target, wanted, ink, inks.Blank());
         choice = plan_->choices[c];
       }
       cell.font_size = Wrap32(static_cast<std::uint32_t>(choice.size) +

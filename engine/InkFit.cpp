@@ -44,6 +44,7 @@ InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const 
   rule_sizes.erase(std::unique(rule_sizes.begin(), rule_sizes.end()), rule_sizes.end());
   double ink_max = 0;
   for (const auto& [size, half] : rule_sizes) {
+    plan.sizes.push_back(size);
     for (std::int32_t w : plan.weights) {
       plan.choices.push_back({size, half, w});
       ink_max = std::max(ink_max, std::clamp(ink.WeightedInk(size, w), 0.0, 1.0));
@@ -51,10 +52,11 @@ InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const 
   }
 
   const bool aimed = parsed.Tone.Mode == ToneMode::Auto;
-
   for (std::size_t v = 0; v < 256; ++v) {
     const CellSize& cell = sizes[static_cast<std::uint8_t>(v)];
     if (cell.error != CellSize::Error::None || !cell.emits) continue;
+    plan.size_index[v] = static_cast<std::uint16_t>(
+        std::lower_bound(plan.sizes.begin(), plan.sizes.end(), cell.size) - plan.sizes.begin());
     plan.target[v] = aimed ? ink_max * std::pow(darkness[v], kDarknessPower)
                            : std::clamp(ink.WeightedInk(cell.size, plan.weight[v]), 0.0, 1.0);
   }
@@ -62,13 +64,33 @@ InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const 
 }
 
 int GlyphInkTable::Add(std::string_view glyph) {
-  const std::size_t at = inks_.size();
-  inks_.resize(at + choices_.size());
-  for (std::size_t c = 0; c < choices_.size(); ++c) {
-    inks_[at + c] = static_cast<float>(
-        std::clamp(ink_.GlyphInk(glyph, choices_[c].size, choices_[c].weight), 0.0, 1.0));
+  const std::vector<InkChoice>& choices = plan_.choices;
+  std::vector<float> inks(choices.size());
+  for (std::size_t c = 0; c < choices.size(); ++c) {
+    inks[c] = static_cast<float>(
+        std::clamp(ink_.GlyphInk(glyph, choices[c].size, choices[c].weight), 0.0, 1.0));
   }
-  return static_cast<int>(at / std::max<std::size_t>(choices_.size(), 1));
+  const std::size_t sizes = plan_.sizes.size();
+  const std::size_t weights = plan_.weights.size();
+  std::vector<std::pair<float, std::uint16_t>> sorted;
+  for (std::size_t own = 0; own < sizes; ++own) {
+    // The choices are by size, then weight.
+    const std::size_t first = own > kSizeSteps ? own - kSizeSteps : 0;
+    const std::size_t last = std::min(sizes - 1, own + kSizeSteps);
+    sorted.clear();
+    for (std::size_t c = first * weights; c < (last + 1) * weights; ++c) {
+      sorted.emplace_back(inks[c], static_cast<std::uint16_t>(c));
+    }
+    // Of equal inks, the smaller size and the lighter weight first.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    spans_.push_back({inks_.size(), sorted.size()});
+    for (const auto& [ink, c] : sorted) {
+      inks_.push_back(ink);
+      order_.push_back(c);
+    }
+  }
+  return glyphs_++;
 }
 
 std::size_t NearestInk(const float* inks, std::size_t n, double wanted) {
@@ -94,8 +116,11 @@ void InkDiffusion::BeginRow(bool right_to_left) {
   ahead_ = right_to_left ? -1 : 1;
 }
 
-void InkDiffusion::Place(std::int32_t x, double wanted, double ink, bool blank) {
-  const double rest = blank ? wanted : std::clamp(wanted - ink, -kCarryLimit, kCarryLimit);
+void InkDiffusion::Place(std::int32_t x, double target, double wanted, double ink, bool blank) {
+  // A space passes on its own cell's ask whole, and what was carried to it
+  // within the limit.
+  const double limit = blank ? kCarryLimit + std::max(target, 0.0) : kCarryLimit;
+  const double rest = std::clamp(wanted - ink, -limit, limit);
   const auto i = static_cast<std::size_t>(x) + 1;
   const auto ahead = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + ahead_);
   const auto behind = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) - ahead_);

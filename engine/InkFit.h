@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/InkResponse.h"
@@ -32,6 +33,10 @@ struct InkPlan {
   std::array<std::int32_t, 256> weight{};
   // Every size of the rule with every weight, by size, then weight.
   std::vector<InkChoice> choices;
+  // The sizes of the rule, ascending, and for each gray value that gives a
+  // cell the index of its size among them.
+  std::vector<std::int32_t> sizes;
+  std::array<std::uint16_t, 256> size_index{};
   // The weights of the run, ascending; {0} without --weights.
   std::vector<std::int32_t> weights;
 };
@@ -50,16 +55,52 @@ std::int32_t WeightOfDarkness(double darkness, std::int32_t low, std::int32_t hi
 InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const ToneTable& before,
                     const InkResponse& ink);
 
+// The inks of a glyph's choices, ascending, and the choice of each.
+struct GlyphInks {
+  const float* inks;
+  const std::uint16_t* choice;
+  std::size_t n;
+
+  // The choice whose ink is nearest what is wanted, and its ink.
+  std::pair<std::size_t, double> Nearest(double wanted) const {
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (inks[mid] < wanted) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    std::size_t best = lo == n ? n - 1 : lo;
+    if (lo > 0 && (lo == n || wanted - inks[lo - 1] <= inks[lo] - wanted)) best = lo - 1;
+    // Of equal inks, the first: the smallest size, the lightest weight.
+    while (best > 0 && inks[best - 1] == inks[best]) --best;
+    return {choice[best], inks[best]};
+  }
+  // Whether the glyph inks nothing at any size and weight: a space.
+  bool Blank() const { return inks[n - 1] <= 0; }
+};
+
+// A cell may take the sizes of the rule up to this many steps from its
+// own, with every weight. A letter much larger than its pixel asks for
+// reaches far into the cells around it, which the error carried along the
+// rows does not see: on the shared photographs at 160 cells across, 2
+// steps look most like them (SSIM after the blur 0.713 with weights,
+// against 0.705 with every size; at sizes 0 to 24, 0.692 against 0.663).
+inline constexpr std::size_t kSizeSteps = 2;
+
 // The ink of each choice of a plan for each glyph, asked of the response
-// once per glyph.
+// once per glyph; for each size of the rule the choices a cell of that
+// size may take, sorted by their ink.
 class GlyphInkTable {
  public:
-  GlyphInkTable(const InkResponse& ink, const std::vector<InkChoice>& choices)
-      : ink_(ink), choices_(choices) {
+  GlyphInkTable(const InkResponse& ink, const InkPlan& plan) : ink_(ink), plan_(plan) {
     bytes_.fill(-1);
   }
-  // One ink per choice, valid while the table lives.
-  const float* Of(std::string_view glyph) {
+  // The choices of a cell of the rule's size of index size_index; valid
+  // while the table lives.
+  GlyphInks Of(std::string_view glyph, std::size_t size_index) {
     int* index;
     if (glyph.size() == 1) {
       index = &bytes_[static_cast<unsigned char>(glyph[0])];
@@ -67,17 +108,24 @@ class GlyphInkTable {
       index = &long_.try_emplace(std::string(glyph), -1).first->second;
     }
     if (*index < 0) *index = Add(glyph);
-    return inks_.data() + static_cast<std::size_t>(*index) * choices_.size();
+    const Span& span = spans_[static_cast<std::size_t>(*index) * plan_.sizes.size() + size_index];
+    return {inks_.data() + span.at, order_.data() + span.at, span.n};
   }
 
  private:
+  struct Span {
+    std::size_t at, n;
+  };
   int Add(std::string_view glyph);
 
   const InkResponse& ink_;
-  const std::vector<InkChoice>& choices_;
+  const InkPlan& plan_;
   std::array<int, 256> bytes_;
   std::unordered_map<std::string, int> long_;
+  int glyphs_ = 0;
+  std::vector<Span> spans_;  // by glyph, then size
   std::vector<float> inks_;
+  std::vector<std::uint16_t> order_;
 };
 
 // The choice whose ink is nearest what is wanted; of equal ones the first.
@@ -89,7 +137,7 @@ std::size_t NearestInk(const float* inks, std::size_t n, double wanted);
 // and 1/16 to the cells of the next row behind, below and ahead. What a
 // letter passes on is at most kCarryLimit of a cell either way, so that a
 // field darker than any letter can print does not carry its want far
-// beyond it; a space passes on all it was asked for.
+// beyond it; a space passes on its own cell's target besides.
 class InkDiffusion {
  public:
   static constexpr double kCarryLimit = 0.5;
@@ -102,9 +150,9 @@ class InkDiffusion {
   double Wanted(std::int32_t x, double target) const {
     return target + now_[static_cast<std::size_t>(x) + 1];
   }
-  // The cell in column x was given ink, of wanted (as Wanted said); blank:
-  // its character inks nothing at any size.
-  void Place(std::int32_t x, double wanted, double ink, bool blank = false);
+  // The cell in column x was given ink, of wanted (as Wanted said for its
+  // target); blank: its character inks nothing at any size.
+  void Place(std::int32_t x, double target, double wanted, double ink, bool blank);
   // The cell in column x is paper: what was carried to it is dropped.
   void Paper(std::int32_t x) { (void)x; }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -182,14 +183,14 @@ TEST(InkFit, WeightsFollowTheDarkness) {
   MosaicSettings s;
   s.WeightLow = 200;
   s.WeightHigh = 700;
-  const std::vector<Placed> cells = RunFake(s, picture, "x");
+  const std::vector<Placed> cells = RunFake(s, picture, "mi");
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0].weight, 700);
   EXPECT_EQ(cells[1].weight, 400);
   EXPECT_EQ(cells[2].weight, 400);
   EXPECT_EQ(cells[3].weight, 200);
   // The sizes stay the classic ones.
-  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "x");
+  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "mi");
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cells[i].size, classic[i].size);
 }
 
@@ -210,7 +211,7 @@ TEST(InkFit, RowsCarryTheirErrorTheWayTheyAreRead) {
     InkDiffusion diffusion(5);
     diffusion.BeginRow(c.right_to_left);
     // Of 0.4 asked, nothing given (a space).
-    diffusion.Place(c.first, diffusion.Wanted(c.first, 0.4), 0.0, true);
+    diffusion.Place(c.first, 0.4, diffusion.Wanted(c.first, 0.4), 0.0, true);
     EXPECT_DOUBLE_EQ(diffusion.Wanted(c.ahead, 0.0), 0.4 * 7 / 16);
     EXPECT_DOUBLE_EQ(diffusion.Wanted(c.behind, 0.0), 0.0);
     diffusion.BeginRow(c.right_to_left);
@@ -231,7 +232,7 @@ TEST(InkFit, RowsCarryTheirErrorTheWayTheyAreRead) {
         const int x = rtl ? 39 - i : i;
         const double wanted = diffusion.Wanted(x, 0.4);
         const double given = inks[NearestInk(inks, 4, wanted)];
-        diffusion.Place(x, wanted, given, false);
+        diffusion.Place(x, 0.4, wanted, given, false);
         (i < 20 ? first_half : second_half) += given;
       }
     }
@@ -240,18 +241,55 @@ TEST(InkFit, RowsCarryTheirErrorTheWayTheyAreRead) {
   }
 }
 
-// What is carried is bounded: a field darker than any letter prints does
-// not darken what follows it beyond a cell or two.
-TEST(InkFit, AFieldBeyondTheDarkestInkDoesNotRunOn) {
+// A glyph's choices are looked up by their sorted inks: the nearest ink
+// is the one a look at every choice of a size near the cell's own finds.
+TEST(InkFit, TheSortedLookUpFindsTheNearestInkOfTheSizesNearTheCells) {
+  FakeInk ink;
+  InkPlan plan;
+  plan.sizes = {2, 4, 6, 9, 13, 20};
+  plan.weights = {200, 400, 700};
+  for (std::int32_t size : plan.sizes) {
+    for (std::int32_t weight : plan.weights) plan.choices.push_back({size, size / 2, weight});
+  }
+  GlyphInkTable table(ink, plan);
+  for (const char* glyph : {"a", "i", "m", " ", "\xC3\xA9"}) {
+    for (std::size_t own = 0; own < plan.sizes.size(); ++own) {
+      SCOPED_TRACE(std::string(glyph) + " at size " + std::to_string(plan.sizes[own]));
+      std::vector<float> inks;
+      std::vector<std::size_t> near;
+      for (std::size_t c = 0; c < plan.choices.size(); ++c) {
+        const std::size_t size = c / plan.weights.size();
+        if (size + kSizeSteps < own || size > own + kSizeSteps) continue;
+        near.push_back(c);
+        inks.push_back(
+            static_cast<float>(ink.GlyphInk(glyph, plan.choices[c].size, plan.choices[c].weight)));
+      }
+      const GlyphInks sorted = table.Of(glyph, own);
+      ASSERT_EQ(sorted.n, near.size());
+      EXPECT_EQ(sorted.Blank(), std::string_view(glyph) == " ");
+      for (double wanted = -0.2; wanted < 1.3; wanted += 0.01) {
+        const auto [c, found] = sorted.Nearest(wanted);
+        EXPECT_FLOAT_EQ(found, inks[NearestInk(inks.data(), inks.size(), wanted)]) << wanted;
+        const std::size_t at = std::find(near.begin(), near.end(), c) - near.begin();
+        ASSERT_LT(at, near.size()) << "choice " << c << " is not near the cell's size";
+        EXPECT_FLOAT_EQ(found, inks[at]);
+      }
+    }
+  }
+}
+
+// A light field beside one darker than its letters can print gets the ink
+// it asks for itself, a few cells past the edge.
+TEST(InkFit, ALightFieldBesideADarkerOneGetsItsOwnInk) {
   std::vector<std::vector<std::uint8_t>> rows(20, std::vector<std::uint8_t>(60, 200));
   for (auto& row : rows) std::fill(row.begin(), row.begin() + 30, 0);
   RowsPicture picture(rows);
   MosaicSettings s;
   s.FitInk = true;
-  const std::vector<Placed> fit = RunFake(s, picture, "i");
-  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "i");
-  // Each "i" inks half the sample: fitted, the light field gets the ink of
-  // the sample at its size, as far from the dark field as it is.
+  const std::vector<Placed> fit = RunFake(s, picture, "mi");
+  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "mi");
+  // Past the first few columns, the light field gets the ink it asks for,
+  // though its "i"s ink half of what the dark field asks for.
   EXPECT_NEAR(MeanInk(fit, 33, 60, 0, 20), FakeInk().Ink(classic.back().size), 0.03);
 }
 
