@@ -152,11 +152,14 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
   return text;
 }
 
-// The ink of each size of the document, for a tone stage that matches it;
-// none for any other, and for a flowing run, whose characters' ink is not
-// that of the grid's cells.
+// The ink of each size of the document, for a tone stage that matches it,
+// and of each character and weight, for weights and fitted inks; none for
+// any other, and for a flowing run, whose characters' ink is not that of
+// the grid's cells.
 std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& text) {
-  if (request.Run.Tone.Mode != ToneMode::Auto || request.Run.Layout == LayoutMode::Flow) {
+  const MosaicSettings& run = request.Run;
+  if ((run.Tone.Mode != ToneMode::Auto && !run.FitInk && !run.Weighted()) ||
+      run.Layout == LayoutMode::Flow) {
     return nullptr;
   }
   const MosaicSettings settings = ParseSettings(request.Run);

@@ -2,7 +2,9 @@
 // How much mosaics of real photographs look like them: the correlation and
 // the SSIM of each photo's mosaic at 160 cells across, as --likeness gives
 // them, for the initial numbers, for --tone auto, and for --tone auto with
-// --min-size 0 --max-size 24 --levels 24; then their means.
+// --min-size 0 --max-size 24 --levels 24; then the same with each letter's
+// ink fitted (--fit-ink), with weights 200-700 besides (--weights); then
+// their means.
 //
 //   bench_likeness [folder of photos]   (default: the shared test photos)
 #include <algorithm>
@@ -28,7 +30,18 @@ std::vector<Setting> Settings() {
   wide.Texts.MinSize = "0";
   wide.Texts.MaxSize = "24";
   wide.Texts.Levels = "24";
-  return {{"initial", initial}, {"--tone auto", tone}, {"auto 0/24/24", wide}};
+  gq::MosaicSettings fit = tone;
+  fit.FitInk = true;
+  gq::MosaicSettings weights = fit;
+  weights.WeightLow = 200;
+  weights.WeightHigh = 700;
+  gq::MosaicSettings wide_weights = wide;
+  wide_weights.FitInk = true;
+  wide_weights.WeightLow = 200;
+  wide_weights.WeightHigh = 700;
+  return {{"initial", initial},          {"--tone auto", tone},
+          {"auto 0/24/24", wide},        {"auto fit", fit},
+          {"auto fit 200-700", weights}, {"0/24/24 fit 200-700", wide_weights}};
 }
 
 std::vector<std::filesystem::path> Photos(const std::filesystem::path& folder) {

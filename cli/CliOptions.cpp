@@ -301,6 +301,31 @@ const Option kOptions[] = {
      "becomes white, blank paper (with --invert: the largest\n"
      "characters)",
      SetToneNumber<ToneNumber::Threshold>, &LimitOf(ToneNumber::Threshold)},
+    {"--weights", "LOW-HIGH",
+     "CSS font weights from 100 to 900 (200-700): the darker the\n"
+     "pixel, the heavier its letter as well as the larger, of the\n"
+     "weights the font has in the range (grid layout)",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       const auto [low, high] =
+           Checked(n, v, "two CSS weights from 100 to 900, the lighter first (200-700)",
+                   [](const std::string& t) -> std::optional<std::pair<int, int>> {
+                     const std::size_t dash = t.find('-');
+                     if (dash == std::string::npos) return std::nullopt;
+                     const std::optional<int> a =
+                         WholeNumber(std::string_view(t).substr(0, dash), 100, 900);
+                     const std::optional<int> b =
+                         WholeNumber(std::string_view(t).substr(dash + 1), 100, 900);
+                     if (!a || !b || *a > *b) return std::nullopt;
+                     return std::pair{*a, *b};
+                   });
+       p.o.Request.Run.WeightLow = low;
+       p.o.Request.Run.WeightHigh = high;
+     }},
+    {"--fit-ink", nullptr,
+     "each letter its own ink: the size (and weight) whose ink for\n"
+     "the very character best matches its pixel, what it cannot\n"
+     "give passed on to the cells after it (grid layout)",
+     SetRunFlag<&MosaicSettings::FitInk>},
     {"--background", "COLOUR",
      "the colour of the page: #rgb, #rrggbb or a basic CSS\n"
      "colour name (black, white, gray, navy, ...)",
@@ -652,6 +677,11 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
 
   if (!p.tone) p.o.Request.Run.Tone.Mode = DefaultToneMode(p.o.Request.Run.Layout);
   CheckPictures(p);
+  // The flowing layout sets its sizes along its lines by a rule of its own.
+  if (p.o.Request.Run.Layout == LayoutMode::Flow) {
+    if (p.o.Request.Run.Weighted()) throw UsageError{"--weights applies to --layout grid only"};
+    if (p.o.Request.Run.FitInk) throw UsageError{"--fit-ink applies to --layout grid only"};
+  }
   DocumentDescription& document = p.o.Request.Document;
   if (p.o.Batch) {
     SetBatchDocument(p);

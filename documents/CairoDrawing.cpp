@@ -36,8 +36,11 @@ cairo_scaled_font_t* CairoDrawing::ScaledFont(int face, std::int32_t size) {
     cairo_matrix_t font_matrix, ctm;
     cairo_matrix_init_scale(&font_matrix, size, size);
     cairo_get_matrix(page_.cr.get(), &ctm);
+    const std::string& variations = shapes_.Variations(face);
+    FontOptionsPtr options(cairo_font_options_copy(options_.get()));
+    if (!variations.empty()) cairo_font_options_set_variations(options.get(), variations.c_str());
     it->second.reset(
-        cairo_scaled_font_create(shapes_.Face(face), &font_matrix, &ctm, options_.get()));
+        cairo_scaled_font_create(shapes_.Face(face), &font_matrix, &ctm, options.get()));
   }
   last_key_ = key;
   last_font_ = it->second.get();
@@ -58,7 +61,7 @@ void CairoDrawing::Put(const Cell& cell) {
   std::int32_t size = BrowserFontSize(cell.font_size);
   if (size == 0) return;
   size = std::min(size, kMaxDrawnSize);
-  const Shape& shape = shapes_.Of(cell.glyph, setup_.text);
+  const Shape& shape = shapes_.Of(cell.glyph, setup_.text, cell.weight);
   const LineBox box = setup_.BoxFor(size);
   if (!clipped_ &&
       (cell.left < 0 || cell.top < 0 || cell.top + box.height > own_.height ||

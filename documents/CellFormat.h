@@ -18,6 +18,8 @@ inline constexpr char kCell5[] = "</div>\r\n";
 // A cell of its own colour has it between the size and the position.
 inline constexpr char kColour1[] = "px;color:#";
 inline constexpr char kColour2[] = ";position:absolute;left: ";
+// A cell of a weight of its own has it after the size, before the colour.
+inline constexpr char kWeight[] = "px;font-weight:";
 
 // Room for one number written by PutInt: an int64 with its sign takes up to
 // 20 characters, and a short number may be written with up to 3 bytes of
@@ -28,6 +30,12 @@ template <std::size_t N>
 inline char* Put(char* p, const char (&s)[N]) {
   std::memcpy(p, s, N - 1);
   return p + N - 1;
+}
+// The piece without its first skip characters.
+template <std::size_t N>
+inline char* PutFrom(char* p, const char (&s)[N], std::size_t skip) {
+  std::memcpy(p, s + skip, N - 1 - skip);
+  return p + N - 1 - skip;
 }
 
 inline constexpr char kPairs[] =

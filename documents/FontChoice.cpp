@@ -7,7 +7,9 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -131,6 +133,68 @@ FontChoice ChooseFont(std::string_view family) {
 
 std::string SubstitutionWarning(const FontChoice& font) {
   return "font '" + font.requested + "' is not installed; using '" + font.family + "'";
+}
+
+FamilyWeights WeightsOfFamily(const std::string& family) {
+  FamilyWeights found;
+  if (!FcInit()) return found;
+  Pattern pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
+  std::unique_ptr<FcObjectSet, void (*)(FcObjectSet*)> objects(
+      FcObjectSetBuild(FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_VARIABLE, nullptr), FcObjectSetDestroy);
+  std::unique_ptr<FcFontSet, void (*)(FcFontSet*)> fonts(
+      FcFontList(nullptr, pattern.get(), objects.get()), FcFontSetDestroy);
+  if (!fonts) return found;
+  std::vector<std::int32_t>& weights = found.weights;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcPattern* font = fonts->fonts[i];
+    int slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+    if (slant != FC_SLANT_ROMAN || width != FC_WIDTH_NORMAL) continue;
+    FcRange* range = nullptr;
+    double weight = 0, end = 0;
+    if (FcPatternGetRange(font, FC_WEIGHT, 0, &range) == FcResultMatch &&
+        FcRangeGetDouble(range, &weight, &end) && end > weight) {
+      found.variable = true;
+      weights.push_back(static_cast<std::int32_t>(std::lround(FcWeightToOpenTypeDouble(weight))));
+      weights.push_back(static_cast<std::int32_t>(std::lround(FcWeightToOpenTypeDouble(end))));
+    } else if (FcPatternGetDouble(font, FC_WEIGHT, 0, &weight) == FcResultMatch) {
+      weights.push_back(static_cast<std::int32_t>(std::lround(FcWeightToOpenTypeDouble(weight))));
+    }
+  }
+  std::sort(weights.begin(), weights.end());
+  weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+  return found;
+}
+
+std::vector<std::int32_t> WeightsInRange(const FamilyWeights& family, std::int32_t low,
+                                         std::int32_t high) {
+  std::vector<std::int32_t> in;
+  if (family.weights.empty() || low > high) return in;
+  if (family.variable) {
+    const std::int32_t first = std::max(low, family.weights.front());
+    const std::int32_t last = std::min(high, family.weights.back());
+    if (first <= last) {
+      in.push_back(first);
+      for (std::int32_t w = (first / kWeightStep + 1) * kWeightStep; w < last; w += kWeightStep) {
+        in.push_back(w);
+      }
+      if (last > first) in.push_back(last);
+      return in;
+    }
+  }
+  for (std::int32_t w : family.weights) {
+    if (w >= low && w <= high) in.push_back(w);
+  }
+  if (!in.empty()) return in;
+  // None within: the face nearest the range.
+  std::int32_t best = family.weights.front();
+  const auto off = [&](std::int32_t w) { return w < low ? low - w : w > high ? w - high : 0; };
+  for (std::int32_t w : family.weights) {
+    if (off(w) < off(best)) best = w;
+  }
+  return {best};
 }
 
 }  // namespace gq

@@ -12,20 +12,35 @@ constexpr double kEm = double{kShapeSize} * PANGO_SCALE;
 }  // namespace
 
 GlyphShapes::GlyphShapes(const std::string& family)
-    : map_(pango_cairo_font_map_new()), context_(pango_font_map_create_context(map_.get())) {
+    : family_(family),
+      map_(pango_cairo_font_map_new()),
+      context_(pango_font_map_create_context(map_.get())) {
   const FontOptionsPtr options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   pango_cairo_context_set_font_options(context_.get(), options.get());
   pango_context_set_round_glyph_positions(context_.get(), FALSE);
-  layout_.reset(pango_layout_new(context_.get()));
-  const FontDescriptionPtr description(pango_font_description_new());
-  pango_font_description_set_family(description.get(), family.c_str());
-  pango_font_description_set_absolute_size(description.get(), kShapeSize * PANGO_SCALE);
-  pango_layout_set_font_description(layout_.get(), description.get());
-  byte_shapes_.fill(-1);
+  Prepare(own_, 0);
 }
 
-Shape GlyphShapes::Make(std::string_view utf8) {
+void GlyphShapes::Prepare(Weight& w, std::int32_t weight) {
+  w.layout.reset(pango_layout_new(context_.get()));
+  const FontDescriptionPtr description(pango_font_description_new());
+  pango_font_description_set_family(description.get(), family_.c_str());
+  pango_font_description_set_absolute_size(description.get(), kShapeSize * PANGO_SCALE);
+  if (weight > 0) {
+    pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(weight));
+  }
+  pango_layout_set_font_description(w.layout.get(), description.get());
+  w.byte_shapes.fill(-1);
+}
+
+GlyphShapes::Weight& GlyphShapes::OfWeight(std::int32_t weight) {
+  auto [it, added] = weights_.try_emplace(weight);
+  if (added) Prepare(it->second, weight);
+  return it->second;
+}
+
+Shape GlyphShapes::Make(Weight& w, std::string_view utf8) {
   Shape shape;
   shape.utf8 = std::string(utf8);
   // A control character shows nothing in a browser.
@@ -33,8 +48,8 @@ Shape GlyphShapes::Make(std::string_view utf8) {
       (utf8.size() == 1 && (static_cast<unsigned char>(utf8[0]) < 0x20 || utf8[0] == 0x7F))) {
     return shape;
   }
-  pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
-  PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), 0);
+  pango_layout_set_text(w.layout.get(), utf8.data(), static_cast<int>(utf8.size()));
+  PangoLayoutLine* line = pango_layout_get_line_readonly(w.layout.get(), 0);
   if (!line) return shape;
   double x = 0;
   for (GSList* l = line->runs; l; l = l->next) {
@@ -65,10 +80,15 @@ int GlyphShapes::FontIndex(PangoFont* font) {
   cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
   if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) return -1;
   cairo_font_face_t* face = cairo_scaled_font_get_font_face(scaled);
+  const FontOptionsPtr options(cairo_font_options_create());
+  cairo_scaled_font_get_font_options(scaled, options.get());
+  const char* set = cairo_font_options_get_variations(options.get());
+  const std::string variations = set ? set : "";
   for (std::size_t i = 0; i < faces_.size(); ++i) {
-    if (faces_[i].get() == face) return static_cast<int>(i);
+    if (faces_[i].get() == face && variations_[i] == variations) return static_cast<int>(i);
   }
   faces_.emplace_back(cairo_font_face_reference(face));
+  variations_.push_back(variations);
   return static_cast<int>(faces_.size() - 1);
 }
 

@@ -97,10 +97,11 @@ void DocumentWriter::WriteHeader(const MosaicSettings& s, const DocumentDescript
 void DocumentWriter::WriteFooter() { out_.WriteLine("</body></html>"); }
 
 void DocumentWriter::WriteLongCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                                   std::string_view glyph, std::int32_t colour) {
+                                   std::string_view glyph, std::int32_t colour,
+                                   std::int32_t weight) {
   char* start = out_.Reserve(kPrefixRoom);
-  char* end = colour < 0 ? PutPrefix<false>(start, font_size, left, top, colour)
-                         : PutPrefix<true>(start, font_size, left, top, colour);
+  char* end = colour < 0 ? PutPrefix<false>(start, font_size, left, top, colour, weight)
+                         : PutPrefix<true>(start, font_size, left, top, colour, weight);
   out_.Commit(static_cast<std::size_t>(end - start));
   out_.Write(glyph);
   out_.Write(std::string_view(cell::kCell5, sizeof cell::kCell5 - 1));
@@ -113,7 +114,7 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
     AppendEscaped(escaped_, glyph, false);
     glyph = escaped_;
   }
-  writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour);
+  writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour, cell.weight);
 }
 
 std::string ShortDecimal(double value, int decimals) {
@@ -137,13 +138,21 @@ void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
   for (const FlowCluster& c : run) {
     line_ = cell::kCell1;
     line_ += std::to_string(c.font_size);
+    // The pieces after the size begin with its unit; after a weight they
+    // go on without it.
+    std::size_t unit = 0;
+    if (c.weight > 0) {
+      line_ += cell::kWeight;
+      line_ += std::to_string(c.weight);
+      unit = 2;
+    }
     if (c.colour >= 0) {
       char hex[8];
-      line_ += cell::kColour1;
+      line_ += cell::kColour1 + unit;
       line_.append(hex, static_cast<std::size_t>(cell::PutHexColour(hex, c.colour) - hex));
       line_ += cell::kColour2;
     } else {
-      line_ += cell::kCell2;
+      line_ += cell::kCell2 + unit;
     }
     line_ += FlowNumber(c.x);
     line_ += cell::kCell3;
@@ -162,6 +171,7 @@ void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
 void HtmlDocument::Begin(const MosaicSettings& settings) {
   unicode_ = settings.Unicode;
   colour_ = settings.Colour;
+  weighted_ = settings.Weighted();
   out_.Create(path_);
   writer_.WriteHeader(settings, document_);
 }

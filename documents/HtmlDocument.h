@@ -24,25 +24,27 @@ class DocumentWriter {
   void WriteHeader(const MosaicSettings& s, const DocumentDescription& document);
   // A cell line, with the colour 0xRRGGBB after the size; a negative colour
   // (kOwnColour) writes none.
+  // A weight above 0 is written after the size.
   void WriteCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                 std::string_view glyph, std::int32_t colour = kOwnColour) {
+                 std::string_view glyph, std::int32_t colour = kOwnColour,
+                 std::int32_t weight = 0) {
     if (colour < 0) {
-      WriteCellAs<false>(font_size, left, top, glyph, colour);
+      WriteCellAs<false>(font_size, left, top, glyph, colour, weight);
     } else {
-      WriteCellAs<true>(font_size, left, top, glyph, colour);
+      WriteCellAs<true>(font_size, left, top, glyph, colour, weight);
     }
   }
   // WriteCell with whether the cell has a colour known at compile time.
   template <bool Coloured>
   void WriteCellAs(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                   std::string_view glyph, std::int32_t colour) {
+                   std::string_view glyph, std::int32_t colour, std::int32_t weight = 0) {
     using namespace cell;
     if (glyph.size() > kMaxInlineGlyph) {
-      WriteLongCell(font_size, left, top, glyph, Coloured ? colour : kOwnColour);
+      WriteLongCell(font_size, left, top, glyph, Coloured ? colour : kOwnColour, weight);
       return;
     }
     char* start = out_.Reserve(kPrefixRoom + kMaxInlineGlyph + sizeof kCell5);
-    char* p = PutPrefix<Coloured>(start, font_size, left, top, colour);
+    char* p = PutPrefix<Coloured>(start, font_size, left, top, colour, weight);
     if (glyph.size() == 1) {
       *p++ = glyph[0];
     } else {
@@ -55,10 +57,10 @@ class DocumentWriter {
   // The cell of a classic run: one byte.
   template <bool Coloured>
   void WriteByteCell(std::int32_t font_size, std::int64_t left, std::int64_t top, char glyph,
-                     std::int32_t colour) {
+                     std::int32_t colour, std::int32_t weight = 0) {
     using namespace cell;
     char* start = out_.Reserve(kPrefixRoom + 1 + sizeof kCell5);
-    char* p = PutPrefix<Coloured>(start, font_size, left, top, colour);
+    char* p = PutPrefix<Coloured>(start, font_size, left, top, colour, weight);
     *p++ = glyph;
     p = Put(p, kCell5);
     out_.Commit(static_cast<std::size_t>(p - start));
@@ -70,22 +72,30 @@ class DocumentWriter {
   static constexpr std::size_t kMaxInlineGlyph = 64;
   // The pieces up to the glyph (sizeof counts each piece's terminating
   // zero, which is never written), the three numbers and the colour.
-  static constexpr std::size_t kPrefixRoom = sizeof cell::kCell1 + sizeof cell::kColour1 + 6 +
-                                             sizeof cell::kColour2 + sizeof cell::kCell3 +
-                                             sizeof cell::kCell4 + 3 * cell::kIntRoom;
+  static constexpr std::size_t kPrefixRoom =
+      sizeof cell::kCell1 + sizeof cell::kColour1 + 6 + sizeof cell::kColour2 +
+      sizeof cell::kCell3 + sizeof cell::kCell4 + sizeof cell::kWeight + 4 * cell::kIntRoom;
   template <bool Coloured>
   static char* PutPrefix(char* p, std::int32_t font_size, std::int64_t left, std::int64_t top,
-                         std::int32_t colour) {
+                         std::int32_t colour, std::int32_t weight = 0) {
     using namespace cell;
     p = Put(p, kCell1);
     p = PutInt(p, font_size);
+    // The pieces after the size begin with its unit: after a weight, they
+    // go on without it.
+    std::size_t unit = 0;
+    if (weight > 0) {
+      p = Put(p, kWeight);
+      p = PutInt(p, weight);
+      unit = 2;
+    }
     if constexpr (Coloured) {
-      p = Put(p, kColour1);
+      p = PutFrom(p, kColour1, unit);
       p = PutHexColour(p, colour);
       p = Put(p, kColour2);
     } else {
       (void)colour;
-      p = Put(p, kCell2);
+      p = PutFrom(p, kCell2, unit);
     }
     p = PutInt(p, left);
     p = Put(p, kCell3);
@@ -94,7 +104,7 @@ class DocumentWriter {
   }
   // A negative colour writes none.
   void WriteLongCell(std::int32_t font_size, std::int64_t left, std::int64_t top,
-                     std::string_view glyph, std::int32_t colour);
+                     std::string_view glyph, std::int32_t colour, std::int32_t weight);
 
   TextFileWriter& out_;
 };
@@ -112,6 +122,11 @@ class HtmlDocument final : public CellSink {
   void PutRow(std::span<const Cell> cells) override {
     if (unicode_) {
       for (const Cell& cell : cells) PutUtf8(cell);
+    } else if (weighted_) {
+      for (const Cell& cell : cells) {
+        writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour,
+                          cell.weight);
+      }
     } else if (colour_) {
       for (const Cell& cell : cells) PutCp1252<true>(cell);
     } else {
@@ -143,6 +158,7 @@ class HtmlDocument final : public CellSink {
   DocumentWriter writer_;
   bool unicode_ = false;
   bool colour_ = false;
+  bool weighted_ = false;
   std::string escaped_;
   // For a flowing run: the metrics of the font, found at its first run.
   std::optional<FontMetrics> flow_metrics_;

@@ -24,11 +24,14 @@ constexpr char kText4[] = "\">";
 constexpr char kText5[] = "</text>\n";
 // The fill of a cell of its own colour, before kText4.
 constexpr char kFill[] = "\" fill=\"#";
+// The weight of a cell of a weight of its own, after the size.
+constexpr char kWeight[] = "\" font-weight=\"";
 
 // A glyph of up to this many bytes is escaped into the reserved room.
 constexpr std::size_t kMaxInline = 16;
 constexpr std::size_t kRoom = sizeof kText1 + sizeof kText2 + sizeof kText3 + sizeof kFill + 6 +
-                              sizeof kText4 + sizeof kText5 + 4 * cell::kIntRoom + 5 * kMaxInline;
+                              sizeof kWeight + sizeof kText4 + sizeof kText5 + 5 * cell::kIntRoom +
+                              5 * kMaxInline;
 
 bool Dropped(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
@@ -74,15 +77,20 @@ std::string FontList(const std::string& font_utf8) {
 }
 
 // The opening of a cell's <text> element, up to its characters; a cell of
-// its own colour is filled with it, one without takes the group's.
+// its own colour is filled with it, one without takes the group's; one of
+// a weight of its own has it.
 char* PutTextStart(char* p, std::int64_t left, std::int64_t y_halves, std::int32_t size,
-                   std::int32_t colour) {
+                   std::int32_t colour, std::int32_t weight) {
   p = cell::Put(p, kText1);
   p = PutInt(p, left);
   p = cell::Put(p, kText2);
   p = PutHalves(p, y_halves);
   p = cell::Put(p, kText3);
   p = PutInt(p, size);
+  if (weight > 0) {
+    p = cell::Put(p, kWeight);
+    p = PutInt(p, weight);
+  }
   if (colour >= 0) {
     p = cell::Put(p, kFill);
     p = cell::PutHexColour(p, colour);
@@ -135,6 +143,10 @@ void SvgDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
     line_ += FlowNumber(baseline);
     line_ += "\" font-size=\"";
     line_ += std::to_string(c.font_size);
+    if (c.weight > 0) {
+      line_ += kWeight;
+      line_ += std::to_string(c.weight);
+    }
     if (c.colour >= 0) {
       line_ += "\" fill=\"";
       line_ += ColourHex(static_cast<RgbValue>(c.colour));
@@ -186,7 +198,7 @@ void SvgDocument::Put(const Cell& cell) {
     return;
   }
   char* start = out_.Reserve(kRoom);
-  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour);
+  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour, cell.weight);
   p = PutEscaped(p, text);
   p = cell::Put(p, kText5);
   out_.Commit(static_cast<std::size_t>(p - start));
@@ -195,7 +207,7 @@ void SvgDocument::Put(const Cell& cell) {
 void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves,
                           std::string_view text) {
   char* start = out_.Reserve(kRoom);
-  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour);
+  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour, cell.weight);
   out_.Commit(static_cast<std::size_t>(p - start));
   out_.Write(EscapeXmlText(text));
   out_.Write(std::string_view(kText5, sizeof kText5 - 1));

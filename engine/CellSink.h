@@ -15,8 +15,8 @@ namespace gq {
 inline constexpr std::int32_t kOwnColour = -1;
 
 // One character of the mosaic, as a run places it: the top-left corner of
-// its block in CSS pixels, its font size and its colour (0xRRGGBB, or
-// kOwnColour). The glyph is the bytes of one character (one byte of
+// its block in CSS pixels, its font size, its colour (0xRRGGBB, or
+// kOwnColour) and its weight. The glyph is the bytes of one character (one byte of
 // Windows-1252, or one grapheme cluster of UTF-8 in a Unicode run), valid
 // only during the call that hands it over.
 struct Cell {
@@ -25,6 +25,7 @@ struct Cell {
   std::int64_t top = 0;
   std::string_view glyph;
   std::int32_t colour = kOwnColour;
+  std::int32_t weight = 0;  // CSS font weight; 0: the document's own
 };
 
 // The page a run puts its glyphs on, told before the first: for a grid run

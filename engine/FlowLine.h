@@ -18,6 +18,7 @@ struct FlowCluster {
   double advance = 0;
   std::int32_t font_size = 0;
   std::int32_t colour = -1;
+  std::int32_t weight = 0;  // CSS font weight; 0: the document's own
 };
 
 // The block of a line of text at one font size, in CSS pixels: its height

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/FlowLayout.h"
+#include "engine/InkFit.h"
 #include "engine/SizeRule.h"
 #include "engine/ToneStage.h"
 #include "platform/Exceptions.h"
@@ -97,6 +99,16 @@ class RowMaker {
         random_(services.random),
         sink_(sink) {}
 
+  // Weights or fitted inks, as the plan has them: the ink of the glyphs
+  // from ink.
+  void Plan(const InkPlan& plan, const InkResponse& ink, bool fit, std::int32_t width) {
+    plan_ = &plan;
+    if (fit) {
+      inks_.emplace(ink, plan);
+      diffusion_.emplace(width);
+    }
+  }
+
   // The cells of row y of the picture; raises the error of a gray value
   // where the first pixel meets it, after handing over the cells before it.
   void Put(GrayPicture& picture, std::int32_t y) {
@@ -109,6 +121,10 @@ class RowMaker {
     Cell* const cells = cells_.data();
     std::size_t count = 0;
     if constexpr (kUnicode) arena_.Clear();
+    if (plan_) {
+      PutPlanned(row, width);
+      return;
+    }
     if (sizes_.AnyError()) {
       for (std::int32_t x = 0; x < width; ++x) {
         const CellSize& size = sizes_[row.gray[x]];
@@ -165,6 +181,54 @@ class RowMaker {
     }
   }
 
+  // A row of a run with weights or fitted inks: each cell's character is
+  // taken first, then its size and weight chosen for it.
+  void PutPlanned(const Row& row, std::int32_t width) {
+    Cell* const cells = cells_.data();
+    std::size_t count = 0;
+    if (diffusion_) diffusion_->BeginRow();
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::uint8_t v = row.gray[x];
+      const CellSize& size = sizes_[v];
+      if (size.error != CellSize::Error::None) {
+        HandOver(count);
+        RaiseCellError(size.error);
+      }
+      if (!size.emits) continue;  // paper: what was carried to it is dropped
+      Cell& cell = cells[count++];
+      const std::string_view glyph = NextGlyph();
+      InkChoice choice{size.size, size.half, plan_->weight[v]};
+      if (diffusion_) {
+        const double target = plan_->target[v];
+        const double wanted = diffusion_->Wanted(x, target);
+        const GlyphInks inks = inks_->Of(glyph, plan_->size_index[v]);
+        const auto [c, ink] = inks.Nearest(wanted);
+        diffusion_->Place(x, target, wanted, ink, inks.Blank());
+        choice = plan_->choices[c];
+      }
+      cell.font_size = Wrap32(static_cast<std::uint32_t>(choice.size) +
+                              static_cast<std::uint32_t>(random_.Draw(s_.RandomExtra)));
+      cell.left = Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_) - choice.half;
+      cell.top = row.top_anchor - choice.half;
+      cell.weight = choice.weight;
+      if constexpr (kColour) {
+        cell.colour = row.rgb ? ColourOf(row.rgb + 3 * static_cast<std::size_t>(x))
+                              : static_cast<std::int32_t>(v * 0x010101u);
+      }
+      cell.glyph = glyph;
+    }
+    HandOver(count);
+  }
+
+  std::string_view NextGlyph() {
+    if constexpr (kUnicode) {
+      return arena_.Keep(clusters_.Next(text_, s_.Case, s_.SkipSpaces, s_.JoinLines));
+    } else {
+      const char c = bytes_.NextChar(text_, s_.Case, s_.SkipSpaces, s_.JoinLines);
+      return std::string_view(&kBytes[static_cast<unsigned char>(c)], 1);
+    }
+  }
+
   // The first count cells of the row, to the sink.
   void HandOver(std::size_t count) {
     if (count == 0) return;
@@ -184,6 +248,10 @@ class RowMaker {
   std::vector<std::int32_t> columns_;  // that give a cell
   std::vector<Cell> cells_;
   ClusterArena arena_;
+  // For weights or fitted inks.
+  const InkPlan* plan_ = nullptr;
+  std::optional<GlyphInkTable> inks_;
+  std::optional<InkDiffusion> diffusion_;
 };
 
 template <bool kUnicode, bool kColour>
@@ -191,9 +259,24 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
               CellSink& sink) {
   GrayPicture& picture = input.picture;
   picture.TakeAsBitmap();
+  const bool planned = s.FitInk || s.Weighted();
+  const GrayHistogram histogram =
+      planned && ToneNeedsHistogram(s.Tone) ? HistogramOf(picture) : GrayHistogram{};
   // The tone stage folded into the sizes: nothing more to do per pixel.
-  RowMaker<kUnicode, kColour> rows(s, SizeTable(s, ToneOf(s, picture, services.ink)), input,
-                                   services, sink);
+  const SizeTable sizes(
+      s, planned ? MakeToneTable(s, histogram, services.ink) : ToneOf(s, picture, services.ink));
+  RowMaker<kUnicode, kColour> rows(s, sizes, input, services, sink);
+  // Without a meter, the ink of the sizes is estimated, alike for every
+  // character.
+  const EstimatedInk estimate(s.GridSize);
+  const InkResponse& ink = services.ink ? *services.ink : estimate;
+  InkPlan plan;
+  if (planned) {
+    const ToneTable before =
+        s.Tone.IsIdentity() ? IdentityTone() : BeforeMatchTone(s.Tone, histogram);
+    plan = MakeInkPlan(s, sizes, before, ink);
+    rows.Plan(plan, ink, s.FitInk, picture.Width());
+  }
   const std::int32_t height = picture.Height();
   sink.Page(RunPage{false, picture.Width(), height, 0, 0});
   services.progress.SetMaximum(height);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace gq {
 
@@ -9,10 +11,37 @@ namespace gq {
 // the document draws it: 0 for none, 1 for the whole block. The tone stage
 // of "auto" matches it to the picture's darkness; the documents measure it
 // for their font and text.
+//
+// A weight is a CSS font weight (100 to 900), 0 the document's own. The
+// ink of a weight, and of one character, is that of a field of cells of
+// that weight, or of that character, as dense as a field of the run's
+// characters of the size: the share of the paper the field inks, where
+// glyphs overlapping ink the paper once.
 class InkResponse {
  public:
   virtual ~InkResponse() = default;
   virtual double Ink(std::int32_t font_size) const = 0;
+  // The weights from low to high the font draws apart, ascending: the
+  // faces of a family of fixed weights, or steps along the weight axis of
+  // a variable font; the face nearest the range when none lies in it.
+  // None: the response knows no font, and weights stay off.
+  virtual std::vector<std::int32_t> Weights(std::int32_t low, std::int32_t high) const {
+    (void)low;
+    (void)high;
+    return {};
+  }
+  // The ink of a field of the run's characters at a size and weight.
+  virtual double WeightedInk(std::int32_t font_size, std::int32_t weight) const {
+    (void)weight;
+    return Ink(font_size);
+  }
+  // The ink of a field of one glyph (the bytes of a cell) at a size and
+  // weight: 0 for a space.
+  virtual double GlyphInk(std::string_view glyph, std::int32_t font_size,
+                          std::int32_t weight) const {
+    (void)glyph;
+    return WeightedInk(font_size, weight);
+  }
 };
 
 }  // namespace gq

@@ -72,6 +72,15 @@ struct MosaicSettings {
   // The tone stage between the picture's gray values and the size rule.
   ToneSettings Tone;
   LayoutMode Layout = LayoutMode::Grid;
+  // Darker pixels get heavier letters as well as larger ones: CSS font
+  // weights from WeightLow to WeightHigh (100 to 900), of those the font
+  // has.
+  std::int32_t WeightLow = 0, WeightHigh = 0;  // 0: off
+  // Each cell's size (and weight) chosen for the ink of its own character,
+  // what it cannot carry passed on to the cells after it in reading order.
+  bool FitInk = false;
+
+  bool Weighted() const { return WeightLow > 0 && WeightHigh > 0; }
 
   // The numbers of the texts, set by ParseSettings.
   std::int32_t Levels = 0;

@@ -198,11 +198,7 @@ bool ToneNeedsHistogram(const ToneSettings& tone) {
   return tone.Mode == ToneMode::Auto || tone.Mode == ToneMode::Equalize;
 }
 
-namespace {
-
-// The tone stage before the match to the ink: the mode, then the four
-// numbers.
-ToneTable BeforeMatch(const ToneSettings& tone, const GrayHistogram& histogram) {
+ToneTable BeforeMatchTone(const ToneSettings& tone, const GrayHistogram& histogram) {
   ToneTable t = IdentityTone();
   switch (tone.Mode) {
     case ToneMode::None:
@@ -217,13 +213,11 @@ ToneTable BeforeMatch(const ToneSettings& tone, const GrayHistogram& histogram) 
   return Compose(t, AdjustTone(tone));
 }
 
-}  // namespace
-
 ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
                         const InkResponse* ink) {
   const ToneSettings& tone = parsed.Tone;
   if (tone.IsIdentity()) return IdentityTone();
-  const ToneTable t = BeforeMatch(tone, histogram);
+  const ToneTable t = BeforeMatchTone(tone, histogram);
   if (tone.Mode == ToneMode::Auto) return Compose(t, InkMatchTone(parsed, ink));
   return t;
 }
@@ -270,7 +264,7 @@ FlowTone FlowToneOf(const MosaicSettings& parsed, GrayPicture& picture, std::int
   FlowTone flow;
   if (tone.IsIdentity()) return flow;
   const GrayHistogram histogram = ToneNeedsHistogram(tone) ? HistogramOf(picture) : GrayHistogram{};
-  const ToneTable before = BeforeMatch(tone, histogram);
+  const ToneTable before = BeforeMatchTone(tone, histogram);
   flow.tone = before;
   if (tone.Mode != ToneMode::Auto) return flow;
   flow.tone = Compose(before, FlowInkMatchTone(parsed, smallest));

@@ -85,6 +85,10 @@ class EstimatedInk : public InkResponse {
 // value fails, leaves the values as they are.
 ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink);
 
+// The tone stage before the match to the ink: the mode, then the four
+// numbers.
+ToneTable BeforeMatchTone(const ToneSettings& tone, const GrayHistogram& histogram);
+
 // The tone stage of the run (its numbers parsed): the mode, then the four
 // numbers; for "auto" the stretch, the four numbers, and last the match to
 // the ink, so that the numbers act on the tones the mosaic shows.

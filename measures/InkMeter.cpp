@@ -6,10 +6,13 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "documents/CairoHandles.h"
 #include "documents/CairoSurface.h"
 #include "documents/DocumentSetup.h"
+#include "documents/FontChoice.h"
 #include "documents/GlyphShapes.h"
 #include "engine/TextFeeds.h"
 
@@ -129,6 +132,92 @@ struct InkMeter::Patch {
     return static_cast<double>(sum) / (255.0 * t * t);
   }
 
+  // The inked area of a glyph drawn alone at a size and weight, in square
+  // pixels; measured once.
+  double Area(std::string_view glyph, std::int32_t size, std::int32_t weight) {
+    if (size <= 0 || !surface) return 0.0;
+    size = std::min(size, largest);
+    std::vector<double>& areas = areas_[{weight, std::string(glyph)}];
+    if (areas.size() <= static_cast<std::size_t>(size))
+      areas.resize(static_cast<std::size_t>(size) + 1, -1.0);
+    double& area = areas[static_cast<std::size_t>(size)];
+    if (area < 0) area = MeasureAlone(glyph, size, weight);
+    return area;
+  }
+
+  double MeasureAlone(std::string_view glyph, std::int32_t size, std::int32_t weight) {
+    const Shape& shape = shapes.Of(glyph, setup.text, weight);
+    if (shape.runs.empty()) return 0.0;
+    // Room for what the glyph draws beyond its advance and its line.
+    const int side = 4 * size + 8;
+    if (!alone || alone_side < side) {
+      alone_side = side;
+      alone.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, side, side));
+      alone_cr.reset(cairo_create(alone.get()));
+    }
+    cairo_surface_flush(alone.get());
+    unsigned char* data = cairo_image_surface_get_data(alone.get());
+    const int stride = cairo_image_surface_get_stride(alone.get());
+    std::memset(data, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(alone_side));
+    cairo_surface_mark_dirty(alone.get());
+    cairo_matrix_t font_matrix, identity;
+    cairo_matrix_init_scale(&font_matrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    const double x = size + 4.0, y = 2.0 * size + 4.0;
+    std::vector<cairo_glyph_t> positions;
+    for (const GlyphRun& run : shape.runs) {
+      positions.clear();
+      for (const ShapedGlyph& g : run.glyphs) {
+        positions.push_back({g.index, x + g.x * size, y + g.y * size});
+      }
+      ScaledFontPtr font(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
+                                                  OptionsFor(run.font)));
+      cairo_set_scaled_font(alone_cr.get(), font.get());
+      cairo_show_glyphs(alone_cr.get(), positions.data(), static_cast<int>(positions.size()));
+    }
+    cairo_surface_flush(alone.get());
+    std::uint64_t sum = 0;
+    for (int row = 0; row < alone_side; ++row) {
+      const unsigned char* p = data + static_cast<std::ptrdiff_t>(row) * stride;
+      for (int col = 0; col < alone_side; ++col) sum += p[col];
+    }
+    return static_cast<double>(sum) / 255.0;
+  }
+
+  // The font options of a run's font: the patch's, with the axes of a
+  // variable font.
+  cairo_font_options_t* OptionsFor(int font) {
+    const std::string& variations = shapes.Variations(font);
+    if (variations.empty()) return options.get();
+    auto [it, added] = varied_.try_emplace(variations);
+    if (added) {
+      it->second.reset(cairo_font_options_copy(options.get()));
+      cairo_font_options_set_variations(it->second.get(), variations.c_str());
+    }
+    return it->second.get();
+  }
+
+  // The mean area of the sample's glyphs at a size and weight.
+  double MeanArea(std::int32_t size, std::int32_t weight) {
+    if (size <= 0 || !surface) return 0.0;
+    size = std::min(size, largest);
+    auto [it, added] = means_.try_emplace({weight, size}, 0.0);
+    if (added) {
+      double sum = 0;
+      for (const std::string& g : glyphs) sum += Area(g, size, weight);
+      it->second = sum / static_cast<double>(glyphs.size());
+    }
+    return it->second;
+  }
+
+  // The ink of a field whose glyphs have the area, at the size.
+  double InkOfArea(double area, std::int32_t size) {
+    const double sample = MeanArea(size, 0);
+    const double ink = Ink(size);
+    if (sample <= 0 || area <= 0) return 0.0;
+    return 1.0 - std::pow(1.0 - std::min(ink, 1.0), area / sample);
+  }
+
   double Ink(std::int32_t size) {
     if (size <= 0 || !surface) return 0.0;
     size = std::min(size, largest);
@@ -151,6 +240,14 @@ struct InkMeter::Patch {
   FontOptionsPtr options;
   // The ink of sizes 0 to ink.size() - 1, each at least that of the one before.
   std::vector<double> ink;
+  // Each glyph drawn alone: its area at each size, by weight and glyph.
+  std::map<std::pair<std::int32_t, std::string>, std::vector<double>> areas_;
+  std::map<std::pair<std::int32_t, std::int32_t>, double> means_;  // by weight and size
+  std::map<std::string, FontOptionsPtr> varied_;
+  CairoSurfacePtr alone;
+  CairoPtr alone_cr;
+  int alone_side = 0;
+  std::optional<FamilyWeights> family;
 };
 
 InkMeter::InkMeter(const MosaicSettings& settings, const DocumentDescription& document,
@@ -160,5 +257,25 @@ InkMeter::InkMeter(const MosaicSettings& settings, const DocumentDescription& do
 InkMeter::~InkMeter() = default;
 
 double InkMeter::Ink(std::int32_t font_size) const { return patch_->Ink(font_size); }
+
+std::vector<std::int32_t> InkMeter::Weights(std::int32_t low, std::int32_t high) const {
+  if (!patch_->family) patch_->family = WeightsOfFamily(patch_->setup.font.family);
+  return WeightsInRange(*patch_->family, low, high);
+}
+
+double InkMeter::WeightedInk(std::int32_t font_size, std::int32_t weight) const {
+  if (weight == 0) return patch_->Ink(font_size);
+  return patch_->InkOfArea(patch_->MeanArea(font_size, weight), font_size);
+}
+
+double InkMeter::GlyphInk(std::string_view glyph, std::int32_t font_size,
+                          std::int32_t weight) const {
+  return patch_->InkOfArea(patch_->Area(glyph, font_size, weight), font_size);
+}
+
+double InkMeter::GlyphArea(std::string_view glyph, std::int32_t font_size,
+                           std::int32_t weight) const {
+  return patch_->Area(glyph, font_size, weight);
+}
 
 }  // namespace gq

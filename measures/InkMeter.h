@@ -34,6 +34,14 @@ std::vector<std::string> SampleGlyphs(const MosaicSettings& settings, const Text
 // asked for; from kLargestMeasured grid pitches on, every size counts as
 // the largest measured (its ink is all but full).
 //
+// The ink of one character, and of a weight, is measured too: each glyph
+// drawn alone at each size and weight, its inked area set against the mean
+// area of the sample's glyphs (spaces among them) at the document's own
+// weight. Where glyphs overlap at random, a field whose mean area is r
+// times that of the sample inks 1 - (1 - ink)^r of the paper, ink that of
+// the sample at the size: so a character or a weight of twice the sample's
+// area inks as the sample would at twice its density.
+//
 // Not for use from two threads at once.
 class InkMeter final : public InkResponse {
  public:
@@ -49,6 +57,13 @@ class InkMeter final : public InkResponse {
   InkMeter& operator=(const InkMeter&) = delete;
 
   double Ink(std::int32_t font_size) const override;
+  // The weights fontconfig lists for the document's font (WeightsInRange).
+  std::vector<std::int32_t> Weights(std::int32_t low, std::int32_t high) const override;
+  double WeightedInk(std::int32_t font_size, std::int32_t weight) const override;
+  double GlyphInk(std::string_view glyph, std::int32_t font_size,
+                  std::int32_t weight) const override;
+  // The inked area of a glyph drawn alone, in square pixels.
+  double GlyphArea(std::string_view glyph, std::int32_t font_size, std::int32_t weight) const;
 
  private:
   struct Patch;

@@ -153,7 +153,9 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     DocumentMeasure measure(measured, job.settings);
     render.FollowMeasure(&measure);
     std::unique_ptr<InkMeter> ink;
-    if (job.settings.Tone.Mode == ToneMode::Auto) {
+    if (job.settings.Tone.Mode == ToneMode::Auto ||
+        (job.settings.Layout == LayoutMode::Grid &&
+         (job.settings.FitInk || job.settings.Weighted()))) {
       const MosaicSettings parsed = ParseSettings(job.settings);
       ink = std::make_unique<InkMeter>(parsed, job.document, SampleGlyphs(parsed, job.text));
     }

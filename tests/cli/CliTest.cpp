@@ -267,6 +267,40 @@ TEST(Cli, ToneOptionsRefuseWhatTheyCannotTake) {
   }
 }
 
+TEST(Cli, WeightsAndFittedInksRefuseWhatTheyCannotTake) {
+  TempDir dir;
+  const std::string try_help = "Try 'glyphquilt-cli --help' for more information.\n";
+  const std::string takes = "--weights takes two CSS weights from 100 to 900, the lighter first";
+  const std::pair<Args, std::string> usage[] = {
+      {{"--weights", "700-200"}, takes + " (200-700), not '700-200'"},
+      {{"--weights", "50-700"}, takes + " (200-700), not '50-700'"},
+      {{"--weights", "200-901"}, takes + " (200-700), not '200-901'"},
+      {{"--weights", "400"}, takes + " (200-700), not '400'"},
+      {{"--weights", "200-"}, takes + " (200-700), not '200-'"},
+      {{"--weights", "bold"}, takes + " (200-700), not 'bold'"},
+      {{"--weights"}, "option '--weights' needs a value"},
+      {{"--fit-ink=yes"}, "option '--fit-ink' takes no value"},
+      {{"--layout", "flow", "--weights", "200-700"}, "--weights applies to --layout grid only"},
+      {{"--fit-ink", "--layout", "flow"}, "--fit-ink applies to --layout grid only"},
+  };
+  for (const auto& [args, message] : usage) {
+    Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << Shown(args);
+    EXPECT_EQ(r.err, "glyphquilt-cli: " + message + "\n" + try_help) << Shown(args);
+  }
+  // One weight for both ends, and the whole range, are taken; the HTML
+  // carries weights only with --weights.
+  for (const Args& args : {Args{"--weights", "400-400"}, Args{"--weights=100-900"}}) {
+    ASSERT_EQ(RunCli(dir, With({"-q", "--font", "DejaVu Sans", "-o", "w.htm"}, args)).status, 0)
+        << Shown(args);
+    EXPECT_NE(ReadFile(dir / "w.htm").find(";font-weight:"), std::string::npos) << Shown(args);
+  }
+  ASSERT_EQ(RunCli(dir, {"-q", "-o", "classic.htm"}).status, 0);
+  ASSERT_EQ(RunCli(dir, {"-q", "--fit-ink", "-o", "fit.htm"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "fit.htm").find("font-weight"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "fit.htm"), ReadFile(dir / "classic.htm"));
+}
+
 TEST(Cli, ToneNoneIsTheClassicDocumentAndAutoIsAnother) {
   TempDir dir;
   for (const std::string ext : {"htm", "png"}) {

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "documents/FontChoice.h"
+#include "documents/InkMeter.h"
 #include "support/DocumentsSupport.h"
 
 namespace gq {
@@ -214,6 +215,54 @@ TEST_F(Browser, PngAt96DpiLooksLikeTheHtmlDocument) {
   // baseline from rasterisation.
   EXPECT_GT(blurred, 0.99);
   EXPECT_GT(sharp, 0.95);
+}
+
+// With weights, Chromium draws each cell in the face the PNG draws it in:
+// the PNG looks like the HTML document as closely as without them, and a
+// PNG of the same cells in the document's own weight looks less like it.
+TEST_F(Browser, PngWithWeightsLooksLikeTheHtmlDocument) {
+  struct Case {
+    const char* name;
+    bool fit;
+  };
+  for (const Case& c : {Case{"weights by darkness", false}, Case{"weights, inks fitted", true}}) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings settings;
+    settings.WeightLow = 200;
+    settings.WeightHigh = 700;
+    settings.FitInk = c.fit;
+    if (c.fit) settings.Tone.Mode = ToneMode::Auto;
+    DocumentDescription document = Document(DocumentFormat::Png, dir / "out.png");
+    document.FontName = "DejaVu Sans";
+    if (const std::string why = MissingFont(document.FontName); !why.empty()) GTEST_SKIP() << why;
+    const MosaicSettings parsed = ParseSettings(settings);
+    const InkMeter ink(parsed, document, SampleGlyphs(parsed, StringTextLines(test::kMosaicText)));
+    if (ink.Weights(200, 700).size() < 2) GTEST_SKIP() << "DejaVu Sans has one face of 200 to 700";
+    const PagePixels own = OwnPage(settings, document.FontName);
+    DocumentDescription html_document = Document(DocumentFormat::Html, dir / "out.htm");
+    html_document.FontName = document.FontName;
+    test::QuiltPicture picture;
+    RunInto(settings, html_document, picture, test::kMosaicText, {}, &ink);
+    const std::string html_text = test::ReadFile(html_document.Path);
+    EXPECT_NE(html_text.find("font-weight:200;"), std::string::npos);
+    EXPECT_NE(html_text.find("font-weight:700;"), std::string::npos);
+    ASSERT_TRUE(Screenshot(dir, html_document.Path, own.width, own.height, dir / "html.png"));
+    const GrayPage html = Load(dir / "html.png");
+    RunInto(settings, document, picture, test::kMosaicText, {}, &ink);
+    const Match weighted = ComparePng(document.Path, html, 1);
+    std::printf("%s: PNG against HTML in Chromium: pixels %.4f, blurred by 2 pixels %.4f\n", c.name,
+                weighted.sharp, weighted.blurred);
+    EXPECT_GT(weighted.blurred, 0.99);
+    if (!c.fit) {
+      // The same cells drawn in the document's own weight.
+      MosaicSettings own_weight;
+      RunInto(own_weight, document, picture, test::kMosaicText, {}, &ink);
+      const Match plain = ComparePng(document.Path, html, 1);
+      std::printf("the same cells without weights: pixels %.4f, blurred %.4f\n", plain.sharp,
+                  plain.blurred);
+      EXPECT_LT(plain.sharp, weighted.sharp - 0.05);
+    }
+  }
 }
 
 // A flowing run: Chromium places the HTML document's cells where the PNG

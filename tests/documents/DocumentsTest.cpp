@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "documents/CairoDocument.h"
 #include "documents/CellText.h"
 #include "documents/DocumentErrors.h"
 #include "documents/FontChoice.h"
 #include "documents/HtmlDocument.h"
+#include "documents/InkMeter.h"
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
 #include "platform/CodePage.h"
@@ -668,6 +670,53 @@ TEST(Colour, WithoutItEveryFormatIsThatOfTheSameGrayValues) {
         << ext;
   }
   EXPECT_EQ(colour.colour_rows_asked, 0);
+}
+
+// With weights, every cell of the SVG document carries the weight of the
+// HTML document's cell, the faces the font has in the range; without, none
+// does, and the documents are those of a run without an ink meter.
+TEST(Svg, CellsCarryTheWeightsOfTheHtmlDocument) {
+  TempDir dir;
+  DocumentDescription html_document = Document(DocumentFormat::Html, dir / "out.htm");
+  DocumentDescription svg_document = Document(DocumentFormat::Svg, dir / "out.svg");
+  html_document.FontName = svg_document.FontName = "DejaVu Sans";
+  MosaicSettings settings;
+  settings.Tone.Mode = ToneMode::Auto;
+  settings.FitInk = true;
+  settings.WeightLow = 200;
+  settings.WeightHigh = 700;
+  const MosaicSettings parsed = ParseSettings(settings);
+  const InkMeter ink(parsed, html_document,
+                     SampleGlyphs(parsed, StringTextLines(test::kMosaicText)));
+  const std::vector<std::int32_t> faces = ink.Weights(200, 700);
+  ASSERT_FALSE(faces.empty());
+  test::QuiltPicture picture;
+  RunInto(settings, html_document, picture, test::kMosaicText, {}, &ink);
+  RunInto(settings, svg_document, picture, test::kMosaicText, {}, &ink);
+  const std::string html = ReadFile(html_document.Path), svg = ReadFile(svg_document.Path);
+  auto all = [](const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (std::sregex_iterator i(text.begin(), text.end(), pattern), end; i != end; ++i) {
+      found.push_back((*i)[1]);
+    }
+    return found;
+  };
+  const auto html_weights = all(html, std::regex("font-size:\\d+px;font-weight:(\\d+);"));
+  const auto svg_weights = all(svg, std::regex("font-size=\"\\d+\" font-weight=\"(\\d+)\""));
+  EXPECT_EQ(html_weights.size(),
+            static_cast<std::size_t>(std::count(html.begin(), html.end(), '\n')) - 3);
+  EXPECT_EQ(svg_weights, html_weights);
+  std::set<std::int32_t> used;
+  for (const std::string& w : html_weights) used.insert(std::stoi(w));
+  EXPECT_EQ(std::vector<std::int32_t>(used.begin(), used.end()), faces);
+
+  // Without weights, the meter changes nothing: no weight, the same bytes.
+  MosaicSettings classic;
+  RunInto(classic, html_document, picture, test::kMosaicText, {}, &ink);
+  const std::string with_meter = ReadFile(html_document.Path);
+  RunInto(classic, html_document, picture);
+  EXPECT_EQ(with_meter, ReadFile(html_document.Path));
+  EXPECT_EQ(with_meter.find("font-weight"), std::string::npos);
 }
 
 TEST(Svg, CellsAreFilledWithTheColoursOfTheHtmlDocument) {

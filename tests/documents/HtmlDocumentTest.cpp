@@ -58,6 +58,33 @@ TEST(DocumentWriter, ColourInLowerCaseHexadecimalAfterTheSize) {
   EXPECT_EQ(test::ReadFile(dir / "cells.htm"), expected);
 }
 
+// A cell of a weight of its own has it after the size, before the colour;
+// weight 0 writes none, the classic cell.
+TEST(DocumentWriter, WeightAfterTheSizeOnlyWhenGiven) {
+  const std::tuple<std::int32_t, std::int32_t, std::size_t, std::string> cases[] = {
+      {0, kOwnColour, 1, "font-size:15px;position:absolute;left: 4px; top: -4px;"},
+      {700, kOwnColour, 1,
+       "font-size:15px;font-weight:700;position:absolute;left: 4px; top: -4px;"},
+      {200, 0x1A2B3C, 1,
+       "font-size:15px;font-weight:200;color:#1a2b3c;position:absolute;left: 4px; top: -4px;"},
+      {0, 0x1A2B3C, 1, "font-size:15px;color:#1a2b3c;position:absolute;left: 4px; top: -4px;"},
+      {550, kOwnColour, 100,
+       "font-size:15px;font-weight:550;position:absolute;left: 4px; top: -4px;"},
+      {900, 0xFFFFFF, 100,
+       "font-size:15px;font-weight:900;color:#ffffff;position:absolute;left: 4px; top: -4px;"},
+  };
+  test::TempDir dir;
+  for (const auto& [weight, colour, length, style] : cases) {
+    const std::string glyph(length, 'q');
+    TextFileWriter out;
+    out.Create(dir / "cells.htm");
+    DocumentWriter(out).WriteCell(15, 4, -4, glyph, colour, weight);
+    out.Close();
+    EXPECT_EQ(test::ReadFile(dir / "cells.htm"),
+              "<div style=\"" + style + "\">" + glyph + "</div>\r\n");
+  }
+}
+
 TEST(DocumentWriter, GlyphsOfAnyLengthAreWrittenWhole) {
   test::TempDir dir;
   std::string expected;

@@ -13,13 +13,14 @@
 namespace gq::test {
 
 void RunInto(const MosaicSettings& settings, const DocumentDescription& document,
-             GrayPicture& picture, const std::string& text, WarningHandler warning) {
+             GrayPicture& picture, const std::string& text, WarningHandler warning,
+             const InkResponse* ink) {
   StringTextLines lines(text);
   TextFeeds feeds;
   RandomGenerator random;
   std::unique_ptr<CellSink> sink = MakeDocumentSink(document, document.Path, std::move(warning));
   DocumentMeasure measure(document, settings);
-  GenerateMosaic(settings, {picture, lines}, {feeds, random, NoProgressSink(), nullptr, &measure},
+  GenerateMosaic(settings, {picture, lines}, {feeds, random, NoProgressSink(), ink, &measure},
                  *sink);
 }
 

@@ -27,10 +27,11 @@ inline const std::string kMosaicText =
     "that you can open with any up to date browser.";
 
 // One run with a fresh feed and random generator, straight into the sink
-// that the description makes for its own path.
+// that the description makes for its own path; the ink of the sizes, of
+// the characters and of the weights from ink where given.
 void RunInto(const MosaicSettings& settings, const DocumentDescription& document,
              GrayPicture& picture, const std::string& text = kMosaicText,
-             WarningHandler warning = {});
+             WarningHandler warning = {}, const InkResponse* ink = nullptr);
 
 // The same run of the quilt picture.
 void RunInto(const MosaicSettings& settings, const DocumentDescription& document,

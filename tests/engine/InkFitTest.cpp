@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+#include "engine/InkFit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include "engine/GenerateMosaic.h"
+#include "engine/TextLines.h"
+#include "support/TestSupport.h"
+
+namespace gq {
+namespace {
+
+using test::RowsPicture;
+
+// A font of three weights whose letters ink in proportion to their size:
+// a field of the sample inks size / 20, an "i" half of that, an "m" half as
+// much again, a space nothing; the light weight 0.6 times the ink, the bold
+// 1.6 times.
+class FakeInk : public InkResponse {
+ public:
+  double Ink(std::int32_t size) const override { return std::min(size / 20.0, 1.0); }
+  std::vector<std::int32_t> Weights(std::int32_t low, std::int32_t high) const override {
+    std::vector<std::int32_t> in;
+    for (std::int32_t w : {200, 400, 700}) {
+      if (w >= low && w <= high) in.push_back(w);
+    }
+    return in;
+  }
+  static double OfWeight(std::int32_t weight) {
+    return weight == 200 ? 0.6 : weight == 700 ? 1.6 : 1.0;
+  }
+  static double OfGlyph(std::string_view glyph) {
+    return glyph == " " ? 0.0 : glyph == "i" ? 0.5 : glyph == "m" ? 1.5 : 1.0;
+  }
+  double WeightedInk(std::int32_t size, std::int32_t weight) const override {
+    return std::min(Ink(size) * OfWeight(weight), 1.0);
+  }
+  double GlyphInk(std::string_view glyph, std::int32_t size, std::int32_t weight) const override {
+    return std::min(Ink(size) * OfWeight(weight) * OfGlyph(glyph), 1.0);
+  }
+};
+
+struct Placed {
+  std::int32_t size, weight;
+  std::int64_t left, top;
+  std::string glyph;
+};
+
+class Recording : public CellSink {
+ public:
+  void Begin(const MosaicSettings&) override {}
+  void PutRow(std::span<const Cell> row) override {
+    for (const Cell& c : row) {
+      cells.push_back({c.font_size, c.weight, c.left, c.top, std::string(c.glyph)});
+    }
+  }
+  void End() override {}
+  void Abandon() noexcept override {}
+  std::vector<Placed> cells;
+};
+
+// The ink of a placed cell, as the fake font gives it.
+double InkOf(const Placed& c) {
+  return FakeInk().GlyphInk(c.glyph, c.size, c.weight == 0 ? 400 : c.weight);
+}
+
+RowsPicture Flat(std::uint8_t gray, int width, int height) {
+  return RowsPicture(std::vector<std::vector<std::uint8_t>>(
+      static_cast<std::size_t>(height), std::vector<std::uint8_t>(width, gray)));
+}
+
+std::vector<Placed> RunFake(const MosaicSettings& settings, GrayPicture& picture,
+                            const std::string& text) {
+  StringTextLines lines(text);
+  TextFeeds feeds;
+  RandomGenerator random;
+  FakeInk ink;
+  Recording sink;
+  MosaicSettings s = settings;
+  s.Texts.MinSize = "2";
+  s.Texts.MaxSize = "20";
+  s.Texts.Levels = "9";
+  GenerateMosaic(s, {picture, lines}, {feeds, random, NoProgressSink(), &ink}, sink);
+  return sink.cells;
+}
+
+// The mean ink of the cells whose column and row (in cells of the grid of
+// 6, from the first cell's place) fall in the ranges.
+double MeanInk(const std::vector<Placed>& cells, int x0, int x1, int y0, int y1) {
+  double sum = 0;
+  int n = 0;
+  for (const Placed& c : cells) {
+    // The cell's grid point is its corner plus half its size.
+    const auto x = static_cast<int>((c.left + std::llrint(c.size / 2.0)) / 6 - 2);
+    const auto y = static_cast<int>((c.top + std::llrint(c.size / 2.0)) / 6 - 2);
+    if (x >= x0 && x < x1 && y >= y0 && y < y1) {
+      sum += InkOf(c);
+      ++n;
+    }
+  }
+  return n ? sum / n : 0.0;
+}
+
+struct FlatCase {
+  const char* name;
+  std::uint8_t gray;
+  const char* text;
+  bool weights;
+};
+
+// Flat grays come out flat, whatever the characters: the ink they ask for
+// on the whole, the same in the left half of the rows as in the right, in
+// the first rows as in the last, and in every band of columns (no streak).
+TEST(InkFit, FlatGraysComeOutFlat) {
+  const FlatCase cases[] = {
+      {"mid gray, mixed letters", 128, "mini mum", false},
+      {"light gray, mixed letters", 200, "minimum", false},
+      {"darker gray, letters and spaces", 110, "mama ia", false},
+      {"mid gray with weights", 128, "mini mum", true},
+      {"darker gray with weights", 100, "mami a", true},
+  };
+  for (const FlatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MosaicSettings s;
+    s.FitInk = true;
+    if (c.weights) {
+      s.WeightLow = 200;
+      s.WeightHigh = 700;
+    }
+    RowsPicture picture = Flat(c.gray, 96, 48);
+    const std::vector<Placed> cells = RunFake(s, picture, c.text);
+    ASSERT_EQ(cells.size(), 96u * 48u);
+    // What the classic size of the gray, at its weight, inks on average.
+    MosaicSettings parsed = s;
+    parsed.Texts.MinSize = "2";
+    parsed.Texts.MaxSize = "20";
+    parsed.Texts.Levels = "9";
+    parsed = ParseSettings(parsed);
+    const SizeTable sizes(parsed);
+    const InkPlan plan = MakeInkPlan(parsed, sizes, IdentityTone(), FakeInk());
+    const double target = plan.target[c.gray];
+    EXPECT_NEAR(MeanInk(cells, 0, 96, 0, 48), target, 0.01);
+    EXPECT_NEAR(MeanInk(cells, 0, 48, 0, 48), MeanInk(cells, 48, 96, 0, 48), 0.01);
+    EXPECT_NEAR(MeanInk(cells, 0, 96, 0, 24), MeanInk(cells, 0, 96, 24, 48), 0.01);
+    for (int band = 0; band < 96; band += 8) {
+      EXPECT_NEAR(MeanInk(cells, band, band + 8, 0, 48), target, 0.03) << "columns " << band;
+    }
+  }
+}
+
+// A space inks nothing: its share is made up by the letters around it,
+// which the classic sizes leave short.
+TEST(InkFit, ASpacesInkIsMadeUpByItsNeighbours) {
+  RowsPicture picture = Flat(170, 64, 32);
+  MosaicSettings fitted;
+  fitted.FitInk = true;
+  const std::vector<Placed> fit = RunFake(fitted, picture, "a a");
+  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "a a");
+  const double asked = FakeInk().Ink(classic.front().size);
+  EXPECT_NEAR(MeanInk(classic, 0, 64, 0, 32), asked * 2 / 3, 0.01);
+  EXPECT_NEAR(MeanInk(fit, 0, 64, 0, 32), asked, 0.01);
+  // The letters grow for it.
+  double letters = 0;
+  int n = 0;
+  for (const Placed& c : fit) {
+    if (c.glyph == "a") {
+      letters += c.size;
+      ++n;
+    }
+  }
+  EXPECT_GT(letters / n, classic.front().size + 2);
+}
+
+// Without fitting, the weight follows the darkness alone, of the weights
+// the font has in the range.
+TEST(InkFit, WeightsFollowTheDarkness) {
+  RowsPicture picture({{0, 90, 160, 230}});
+  MosaicSettings s;
+  s.WeightLow = 200;
+  s.WeightHigh = 700;
+  const std::vector<Placed> cells = RunFake(s, picture, "mi");
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0].weight, 700);
+  EXPECT_EQ(cells[1].weight, 400);
+  EXPECT_EQ(cells[2].weight, 400);
+  EXPECT_EQ(cells[3].weight, 200);
+  // The sizes stay the classic ones.
+  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "mi");
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cells[i].size, classic[i].size);
+}
+
+// The error is carried the way a row is read: ahead along the row, then
+// behind, below and ahead in the next; a paper cell passes nothing on.
+TEST(InkFit, RowsCarryTheirErrorTheWayTheyAreRead) {
+  struct Case {
+    const char* name;
+    bool right_to_left;
+    int first, ahead, behind;
+  };
+  const Case cases[] = {
+      {"left to right", false, 2, 3, 1},
+      {"right to left", true, 2, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InkDiffusion diffusion(5);
+    diffusion.BeginRow(c.right_to_left);
+    // Of 0.4 asked, nothing given (a space).
+    diffusion.Place(c.first, 0.4, diffusion.Wanted(c.first, 0.4), 0.0, true);
+    EXPECT_DOUBLE_EQ(diffusion.Wanted(c.ahead, 0.0), 0.4 * 7 / 16);
+    EXPECT_DOUBLE_EQ(diffusion.Wanted(c.behind, 0.0), 0.0);
+    diffusion.BeginRow(c.right_to_left);
+    EXPECT_DOUBLE_EQ(diffusion.Wanted(c.behind, 0.0), 0.4 * 3 / 16);
+    EXPECT_DOUBLE_EQ(diffusion.Wanted(c.first, 0.0), 0.4 * 5 / 16);
+    EXPECT_DOUBLE_EQ(diffusion.Wanted(c.ahead, 0.0), 0.4 * 1 / 16);
+  }
+  // A right-to-left row of a flat gray read from the right is as flat as
+  // one read from the left: the error never runs against the reading.
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "read from the right" : "read from the left");
+    const float inks[] = {0.0f, 0.25f, 0.5f, 0.75f};
+    InkDiffusion diffusion(40);
+    double first_half = 0, second_half = 0;
+    for (int y = 0; y < 20; ++y) {
+      diffusion.BeginRow(rtl);
+      for (int i = 0; i < 40; ++i) {
+        const int x = rtl ? 39 - i : i;
+        const double wanted = diffusion.Wanted(x, 0.4);
+        const double given = inks[NearestInk(inks, 4, wanted)];
+        diffusion.Place(x, 0.4, wanted, given, false);
+        (i < 20 ? first_half : second_half) += given;
+      }
+    }
+    EXPECT_NEAR(first_half / 400, 0.4, 0.02);
+    EXPECT_NEAR(second_half / 400, 0.4, 0.02);
+  }
+}
+
+// A glyph's choices are looked up by their sorted inks: the nearest ink
+// is the one a look at every choice of a size near the cell's own finds.
+TEST(InkFit, TheSortedLookUpFindsTheNearestInkOfTheSizesNearTheCells) {
+  FakeInk ink;
+  InkPlan plan;
+  plan.sizes = {2, 4, 6, 9, 13, 20};
+  plan.weights = {200, 400, 700};
+  for (std::int32_t size : plan.sizes) {
+    for (std::int32_t weight : plan.weights) plan.choices.push_back({size, size / 2, weight});
+  }
+  GlyphInkTable table(ink, plan);
+  for (const char* glyph : {"a", "i", "m", " ", "\xC3\xA9"}) {
+    for (std::size_t own = 0; own < plan.sizes.size(); ++own) {
+      SCOPED_TRACE(std::string(glyph) + " at size " + std::to_string(plan.sizes[own]));
+      std::vector<float> inks;
+      std::vector<std::size_t> near;
+      for (std::size_t c = 0; c < plan.choices.size(); ++c) {
+        const std::size_t size = c / plan.weights.size();
+        if (size + kSizeSteps < own || size > own + kSizeSteps) continue;
+        near.push_back(c);
+        inks.push_back(
+            static_cast<float>(ink.GlyphInk(glyph, plan.choices[c].size, plan.choices[c].weight)));
+      }
+      const GlyphInks sorted = table.Of(glyph, own);
+      ASSERT_EQ(sorted.n, near.size());
+      EXPECT_EQ(sorted.Blank(), std::string_view(glyph) == " ");
+      for (double wanted = -0.2; wanted < 1.3; wanted += 0.01) {
+        const auto [c, found] = sorted.Nearest(wanted);
+        EXPECT_FLOAT_EQ(found, inks[NearestInk(inks.data(), inks.size(), wanted)]) << wanted;
+        const std::size_t at = std::find(near.begin(), near.end(), c) - near.begin();
+        ASSERT_LT(at, near.size()) << "choice " << c << " is not near the cell's size";
+        EXPECT_FLOAT_EQ(found, inks[at]);
+      }
+    }
+  }
+}
+
+// A light field beside one darker than its letters can print gets the ink
+// it asks for itself, a few cells past the edge.
+TEST(InkFit, ALightFieldBesideADarkerOneGetsItsOwnInk) {
+  std::vector<std::vector<std::uint8_t>> rows(20, std::vector<std::uint8_t>(60, 200));
+  for (auto& row : rows) std::fill(row.begin(), row.begin() + 30, 0);
+  RowsPicture picture(rows);
+  MosaicSettings s;
+  s.FitInk = true;
+  const std::vector<Placed> fit = RunFake(s, picture, "mi");
+  const std::vector<Placed> classic = RunFake(MosaicSettings{}, picture, "mi");
+  // Past the first few columns, the light field gets the ink it asks for,
+  // though its "i"s ink half of what the dark field asks for.
+  EXPECT_NEAR(MeanInk(fit, 33, 60, 0, 20), FakeInk().Ink(classic.back().size), 0.03);
+}
+
+}  // namespace
+}  // namespace gq
