@@ -501,7 +501,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     option->apply(p, name, value);
   }
 
-  if (!p.tone) p.o.Request.Run.Tone.Mode = DefaultToneMode(p.o.Request.Run.Layout);
+  p.o.Request.ToneOfLayout = !p.tone;
   DocumentDescription& document = p.o.Request.Document;
   if (!p.format) RefusePictureName(p.o.Request);
   document.Format = p.format ? *p.format : FormatForPath(document.Path);
