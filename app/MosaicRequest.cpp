@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <limits>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "documents/DocumentBudget.h"
+#include "app/RunPlan.h"
+#include "app/RunSinks.h"
+#include "documents/DocumentFormats.h"
 #include "documents/DocumentMeasure.h"
 #include "documents/MissingGlyphs.h"
 #include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
+#include "engine/TakenPicture.h"
 #include "engine/TextReach.h"
 #include "measures/InkMeter.h"
 #include "platform/ByteSource.h"
@@ -28,8 +32,6 @@
 namespace gq {
 
 namespace {
-
-using namespace document_budget;
 
 // Runs step, naming file in the failure it raises.
 template <typename Step>
@@ -48,7 +50,8 @@ void Warn(const RequestServices& services, const std::string& warning) {
 
 // A picture held by the front end stays as it was loaded and scaled, its
 // warnings already told.
-void LoadPicture(const MosaicRequest& request, const RequestServices& services) {
+void LoadPicture(const RunPlan& plan, const RequestServices& services) {
+  const MosaicRequest& request = plan.Request();
   PictureSource& picture = services.picture;
   if (!request.PictureFile) {
     if (request.Width || request.Height) picture.ScaleTo(request.Width, request.Height);
@@ -56,7 +59,7 @@ void LoadPicture(const MosaicRequest& request, const RequestServices& services) 
   }
   const std::string& file = *request.PictureFile;
   Blaming(file, [&] {
-    picture.LoadFromFile(file, {request.Width, request.Height, request.Run.Colour},
+    picture.LoadFromFile(file, {request.Width, request.Height, plan.Run().Colour},
                          request.PictureFromPipe);
   });
   picture.ScaleTo(request.Width, request.Height);
@@ -86,48 +89,30 @@ void TellZeroBytes(const MosaicRequest& request, const RequestServices& services
 
 // How far into its text the run reads, the picture taken as the run takes
 // it; none for settings that do not parse (the run says what is wrong).
-std::optional<TextUnits> ReachOf(const MosaicRequest& request, const RequestServices& services) {
-  MosaicSettings parsed;
-  try {
-    parsed = ParseSettings(request.Run);
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
+std::optional<TextUnits> ReachOf(const RunPlan& plan, const RequestServices& services) {
+  const ParsedSettings* parsed = plan.IfParsed();
+  if (!parsed) return std::nullopt;
   const PixelSize size = services.picture.RunSize();
-  TextUnits reach = RunTextReach(parsed, size.width, size.height);
+  TextUnits reach = RunTextReach(**parsed, size.width, size.height);
   // The ink meter of a grid samples the first units of the text.
   reach.units = std::max<std::int64_t>(reach.units, static_cast<std::int64_t>(kGlyphSample));
   return reach;
 }
 
-// The text of standard input, read as far as the run reads it.
-std::string ReadStandardInput(const MosaicSettings& settings, const std::optional<TextUnits>& reach,
-                              TextLoss& loss, TextReading& reading) {
-  try {
-    DescriptorStream in(STDIN_FILENO);
-    std::string text = ReadRunText(in, settings, reach, &loss, &reading);
-    if (reading.cut) in.StopReading();
-    return text;
-  } catch (const Exception& e) {
-    Exception failure(msg::kTextLoadError);
-    failure.SetCause(e.Message());
-    throw failure;
-  }
-}
-
-std::string LoadText(const MosaicRequest& request, const RequestServices& services) {
+std::string LoadText(const RunPlan& plan, const RequestServices& services) {
+  const MosaicRequest& request = plan.Request();
   const std::string& file = *request.TextFile;
   const bool from_stdin = file == kStandardStream;
   const std::string name = from_stdin ? "standard input" : file;
   TextLoss loss;
   TextReading reading;
-  const std::optional<TextUnits> reach = ReachOf(request, services);
-  std::string text = from_stdin ? ReadStandardInput(request.Run, reach, loss, reading)
-                                : LoadRunText(file, request.Run, reach, &loss, &reading);
+  const std::optional<TextUnits> reach = ReachOf(plan, services);
+  std::string text = from_stdin ? ReadRunTextFromStandardInput(plan.Run(), reach, &loss, &reading)
+                                : LoadRunText(file, plan.Run(), reach, &loss, &reading);
   TellZeroBytes(request, services, name, loss);
   if (reading.cut && reach) {
     const PixelSize size = services.picture.RunSize();
-    const std::string take = request.Run.Layout == LayoutMode::Grid
+    const std::string take = plan.Run().Layout == LayoutMode::Grid
                                  ? "the " + std::to_string(size.width) + " x " +
                                        std::to_string(size.height) + " cells of the grid take"
                                  : "the lines of the flowing page take (at most " +
@@ -137,37 +122,10 @@ std::string LoadText(const MosaicRequest& request, const RequestServices& servic
                        " characters of the text are read, more than " + take +
                        "; the rest is left out");
   }
-  if (request.Run.Unicode) return text;
-  if (loss.utf16) {
-    Warn(services, name +
-                       ": the text is UTF-16, read here byte by byte as Windows-1252; "
-                       "--unicode reads it as UTF-16");
-  }
-  if (loss.replaced > 0) {
-    Warn(services,
-         name + ": " + std::to_string(loss.replaced) +
-             (loss.replaced == 1 ? " character of the text is" : " characters of the text are") +
-             " not in Windows-1252 and became '?'; --unicode keeps them");
-  }
+  if (plan.Run().Unicode) return text;
+  for (const std::string& warning : CodePageLossWarnings(loss))
+    Warn(services, name + ": " + warning);
   return text;
-}
-
-// The ink of each size of the document, for a tone stage that matches it,
-// and of each character and weight, for weights and fitted inks; none for
-// any other, and for a flowing run, whose characters' ink is not that of
-// the grid's cells.
-std::unique_ptr<InkMeter> InkFor(const MosaicRequest& request, const TextLines& text) {
-  const MosaicSettings& run = request.Run;
-  if ((run.Tone.Mode != ToneMode::Auto && !run.FitInk && !run.Weighted()) ||
-      run.Layout == LayoutMode::Flow) {
-    return nullptr;
-  }
-  const MosaicSettings settings = ParseSettings(request.Run);
-  return std::make_unique<InkMeter>(settings, request.Document, SampleGlyphs(settings, text));
-}
-
-std::string Megabytes(std::int64_t bytes) {
-  return std::to_string((bytes + 500000) / 1000000) + " MB";
 }
 
 // The ink meter of a request's run, made at its first use and kept for the
@@ -175,12 +133,12 @@ std::string Megabytes(std::int64_t bytes) {
 // again at every use.
 class RunInk {
  public:
-  RunInk(const MosaicRequest& request, const TextLines& text) : request_(request), text_(text) {}
+  RunInk(const RunPlan& plan, const TextLines& text) : plan_(plan), text_(text) {}
   InkMeter* Get() {
     if (!made_) {
       made_ = true;
       try {
-        ink_ = InkFor(request_, text_);
+        ink_ = InkFor(plan_, text_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -190,7 +148,7 @@ class RunInk {
   }
 
  private:
-  const MosaicRequest& request_;
+  const RunPlan& plan_;
   const TextLines& text_;
   bool made_ = false;
   std::unique_ptr<InkMeter> ink_;
@@ -200,225 +158,72 @@ class RunInk {
 // The cells the run will write, the picture taken as the run takes it;
 // none when the ink of the sizes cannot be measured (the run says what is
 // wrong with its settings), 0 as well for settings that do not parse.
-std::optional<std::int64_t> CountRunCells(const MosaicRequest& request,
-                                          const RequestServices& services, RunInk& ink) {
+std::optional<std::int64_t> CountRunCells(const RunPlan& plan, GrayPicture& picture, RunInk& ink) {
   InkMeter* meter = nullptr;
   try {
     meter = ink.Get();
   } catch (const Exception&) {
     return std::nullopt;
   }
-  return CountCells(request.Run, services.picture, meter);
+  if (!plan.IfParsed() && plan.NotANumber()) return 0;
+  return CountCells(plan.Settings(), picture, meter);  // a tone beyond its limits raises
 }
 
 // What a document holds: the cells of a grid, counted, or the characters
-// of a flowing page, estimated.
-struct DocumentItems {
-  std::int64_t count = 0;
-  bool flow = false;
-
-  // "250000 cells", "about 250000 characters".
-  std::string Told() const {
-    return (flow ? "about " : "") + std::to_string(count) + (flow ? " characters" : " cells");
+// of a flowing page, estimated; the picture told as the run takes it (a
+// front end's picture may be scaled already).
+DocumentContents ContentsOf(const RunPlan& plan, const RequestServices& services,
+                            std::int64_t count, bool flow) {
+  const MosaicRequest& request = plan.Request();
+  DocumentContents contents;
+  contents.count = count;
+  contents.flow = flow;
+  contents.colour = plan.Run().Colour;
+  contents.tell_picture = !request.Width && !request.Height;
+  if (contents.tell_picture) {
+    const PixelSize size = services.picture.RunSize();
+    contents.picture_width = size.width;
+    contents.picture_height = size.height;
   }
-  const char* Noun() const { return flow ? "characters" : "cells"; }
-};
+  return contents;
+}
 
-std::string FewerCells(const MosaicRequest& request, const DocumentItems& items) {
+std::string FewerCells(const MosaicRequest& request, const DocumentContents& contents) {
   return request.Width || request.Height
-             ? std::string("a smaller --width or --height gives fewer ") + items.Noun()
+             ? std::string("a smaller --width or --height gives fewer ") + contents.Noun()
              : "--width N or --height N scales the picture down";
 }
 
 // A PDF whose page would take more memory than its budget is refused before
 // the run: cairo holds the whole page until it is written.
-void RefuseTooLargePdf(const MosaicRequest& request, const DocumentItems& items) {
-  const bool colour = request.Run.Colour;
-  const std::int64_t most = MostPdfCells(colour, items.flow);
-  if (items.count <= most) return;
-  Exception failure("the PDF would hold " + items.Told() +
-                    ", and its page is kept in memory until it is written: about " +
-                    Megabytes(PdfPageBytes(items.count, colour, items.flow)) + ", more than the " +
-                    std::to_string(kPdfPageBytes >> 30) + " GiB a PDF may take (at most " +
-                    std::to_string(most) + " " + items.Noun() +
-                    (colour && !items.flow ? " in colour" : "") + "); " +
-                    FewerCells(request, items));
-  failure.SetFile(request.Document.Path);
+void RefuseTooLargePdf(const RunPlan& plan, const DocumentContents& contents) {
+  const std::optional<std::string> refusal = PdfBudgetRefusal(contents);
+  if (!refusal) return;
+  Exception failure(*refusal + "; " + FewerCells(plan.Request(), contents));
+  failure.SetFile(plan.Request().Document.Path);
   throw failure;
-}
-
-// What a document of more cells (or flowing characters) than a viewer shows
-// quickly would cost, in the terms of its format; none for fewer.
-std::optional<std::string> LargeDocumentCost(const MosaicRequest& request,
-                                             const RequestServices& services,
-                                             const DocumentItems& items) {
-  const std::int64_t cells = items.count;
-  if (cells <= kManyCells) return std::nullopt;
-  const bool scaled = request.Width || request.Height;
-  switch (request.Document.Format) {
-    case DocumentFormat::Html:
-      if (!scaled) {
-        // As the run takes it: a front end's picture may be scaled already.
-        const PixelSize size = services.picture.RunSize();
-        return "the document will hold " + items.Told() + " (about " +
-               Megabytes(cells * kHtmlBytesPerCell) + ") for the " + std::to_string(size.width) +
-               " x " + std::to_string(size.height) +
-               " pixels of the picture, more than a browser shows quickly";
-      }
-      return "the document will hold " + items.Told() + " (about " +
-             Megabytes(cells * kHtmlBytesPerCell) + "), more than a browser shows quickly";
-    case DocumentFormat::Svg:
-      return "the SVG will hold " + items.Told() + " (about " +
-             Megabytes(cells * kSvgBytesPerCell) + "), more than a viewer shows quickly";
-    case DocumentFormat::Pdf:
-      return "the PDF will hold " + items.Told() +
-             ", and its page is kept in memory until it is written (about " +
-             Megabytes(PdfPageBytes(cells, request.Run.Colour, items.flow)) + ")";
-    case DocumentFormat::Png:
-      return "the PNG will draw " + items.Told() + ", glyph by glyph, which takes long";
-  }
-  return std::nullopt;
 }
 
 // Warns of a large document, with the command line's remedy, or asks the
 // front end whether to go on; false when it says no.
-bool GoOnWithLargeDocument(const MosaicRequest& request, const RequestServices& services,
-                           const DocumentItems& items) {
-  const std::optional<std::string> cost = LargeDocumentCost(request, services, items);
+bool GoOnWithLargeDocument(const RunPlan& plan, const RequestServices& services,
+                           const DocumentContents& contents) {
+  const MosaicRequest& request = plan.Request();
+  const std::optional<std::string> cost = LargeDocumentCost(request.Document.Format, contents);
   if (!cost) return true;
   if (services.ask_large) return services.ask_large(*cost);
-  Warn(services, *cost + "; " + FewerCells(request, items));
+  Warn(services, *cost + "; " + FewerCells(request, contents));
   return true;
 }
 
 // The characters a flowing run will set, estimated with the picture taken
 // as the run takes it; none for settings that do not parse.
-std::optional<std::int64_t> CountFlowCharacters(const MosaicRequest& request,
-                                                const RequestServices& services) {
-  try {
-    return EstimateFlowCharacters(ParseSettings(request.Run), services.picture);
-  } catch (const EConvertError&) {
-    return std::nullopt;
-  }
-}
-
-// The gray values of a picture as a run reads them, kept for after the run.
-class RecordingPicture final : public GrayPicture {
- public:
-  explicit RecordingPicture(GrayPicture& picture) : picture_(picture) {}
-  void TakeAsBitmap() override {
-    picture_.TakeAsBitmap();
-    gray_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), 255);
-  }
-  std::int32_t Width() const override { return picture_.Width(); }
-  std::int32_t Height() const override { return picture_.Height(); }
-  const std::uint8_t* Row(std::int32_t y) override {
-    const std::uint8_t* row = picture_.Row(y);
-    const auto width = static_cast<std::size_t>(Width());
-    const std::size_t at = static_cast<std::size_t>(y) * width;
-    if (at + width <= gray_.size()) std::copy(row, row + width, gray_.begin() + std::ptrdiff_t(at));
-    return row;
-  }
-  const std::uint8_t* ColourRow(std::int32_t y) override { return picture_.ColourRow(y); }
-
-  CellImage Gray() const { return CellImageOfGray(gray_, Width(), Height()); }
-
- private:
-  GrayPicture& picture_;
-  std::vector<std::uint8_t> gray_;
-};
-
-// The same cells, from one run, into two sinks.
-class TeeSink final : public CellSink {
- public:
-  TeeSink(CellSink& first, CellSink& second) : first_(first), second_(second) {}
-  void Begin(const MosaicSettings& settings) override {
-    first_.Begin(settings);
-    second_.Begin(settings);
-  }
-  void Page(const RunPage& page) override {
-    first_.Page(page);
-    second_.Page(page);
-  }
-  void PutRow(std::span<const Cell> cells) override {
-    first_.PutRow(cells);
-    second_.PutRow(cells);
-  }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    first_.PutRun(baseline, run);
-    second_.PutRun(baseline, run);
-  }
-  // The second first: a failure of either leaves the first to be abandoned.
-  void End() override {
-    second_.End();
-    first_.End();
-  }
-  void Abandon() noexcept override {
-    second_.Abandon();
-    first_.Abandon();
-  }
-
- private:
-  CellSink& first_;
-  CellSink& second_;
-};
-
-// Passes the cells, or a flowing run's clusters, on and counts them.
-class CountingSink final : public CellSink {
- public:
-  explicit CountingSink(CellSink& sink) : sink_(sink) {}
-  void Begin(const MosaicSettings& settings) override { sink_.Begin(settings); }
-  void Page(const RunPage& page) override { sink_.Page(page); }
-  void PutRow(std::span<const Cell> cells) override {
-    cells_ += static_cast<std::int64_t>(cells.size());
-    sink_.PutRow(cells);
-  }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    cells_ += static_cast<std::int64_t>(run.size());
-    sink_.PutRun(baseline, run);
-  }
-  void End() override { sink_.End(); }
-  void Abandon() noexcept override { sink_.Abandon(); }
-  std::int64_t Cells() const { return cells_; }
-
- private:
-  CellSink& sink_;
-  std::int64_t cells_ = 0;
-};
-
-// Why a run of these settings (parsed) wrote no cell for a picture that has
-// pixels: the sizes give none to any gray value, or none to the picture's.
-std::string NoCellReason(const MosaicSettings& s) {
-  const SizeTable sizes(s);
-  int first = -1, last = -1;
-  for (int v = 0; v < 256; ++v) {
-    if (!sizes.Emits(static_cast<std::uint8_t>(v))) continue;
-    if (first < 0) first = v;
-    last = v;
-  }
-  const std::string reason = "the document holds no cell: ";
-  if (first < 0) {
-    if (s.MinSize == s.MaxSize) {
-      return reason + "the minimum and the maximum font size are both " +
-             std::to_string(s.MinSize) +
-             ", which leaves no step between them; a --max-size above --min-size gives the "
-             "dark pixels their sizes";
-    }
-    return reason + "the sizes give no gray value a font size above 0";
-  }
-  const std::string toned = s.Tone.IsIdentity() ? "" : " after the tone stage";
-  if (first == 0) {
-    return reason + "every pixel is lighter" + toned +
-           " than the sizes allow: only gray values up to " + std::to_string(last) +
-           " of 255 get a cell";
-  }
-  if (last == 255) {
-    return reason + "every pixel is darker" + toned +
-           " than the sizes allow: only gray values from " + std::to_string(first) +
-           " of 255 up get a cell";
-  }
-  return reason + "no pixel has" + toned + " a gray value that gets a cell (" +
-         std::to_string(first) + " to " + std::to_string(last) + " of 255)";
+std::optional<std::int64_t> CountFlowCharacters(const RunPlan& plan, GrayPicture& picture) {
+  // Settings of a tone beyond its limits are refused here, before the
+  // document is touched.
+  if (!plan.IfParsed() && !plan.NotANumber()) plan.Settings();
+  if (!plan.IfParsed()) return std::nullopt;
+  return EstimateFlowCharacters(*plan.Settings(), picture);
 }
 
 // Whether the picture, as a run took it, has pixels; a picture without is
@@ -428,21 +233,18 @@ bool HasPixels(const GrayPicture& picture) { return picture.Width() > 0 && pictu
 // A strict request refuses, before anything is written, a run that would
 // write no cell (counted with the picture taken); settings that do not
 // parse, or a size rule that fails, are left for the run to raise.
-void RefuseNoCell(const MosaicRequest& request, const RequestServices& services) {
-  MosaicSettings settings;
-  try {
-    settings = ParseSettings(request.Run);
-  } catch (const Exception&) {
-    return;
-  }
-  if (SizeTable(settings).AnyError() || !HasPixels(services.picture)) return;
-  throw Exception(NoCellReason(settings));
+void RefuseNoCell(const RunPlan& plan, GrayPicture& picture) {
+  const ParsedSettings* settings = plan.IfParsed();
+  if (!settings) return;
+  if (SizeTable(**settings).AnyError() || !HasPixels(picture)) return;
+  throw Exception(NoCellReason(**settings));
 }
 
 // The run into the document at path; its failures name the file they
 // concern.
-RequestResult RunInto(const MosaicRequest& request, const RequestServices& services,
+RequestResult RunInto(const RunPlan& plan, const RequestServices& services, GrayPicture& taken,
                       const TextLines& text, RunInk& ink, const std::string& path) {
+  const MosaicRequest& request = plan.Request();
   const std::string& target = request.Document.Path;
   std::unique_ptr<CellSink> document = MakeDocumentSink(request.Document, path, services.warning);
   // What the fonts lack is drawn as boxes where the document draws its
@@ -454,21 +256,21 @@ RequestResult RunInto(const MosaicRequest& request, const RequestServices& servi
   CellSink* const sink = &counted;
   RequestResult result;
   try {
-    DocumentMeasure measure(request.Document, request.Run);
+    DocumentMeasure measure(request.Document, plan.Run());
     const MosaicServices run_services{services.feeds, services.random, services.progress, ink.Get(),
                                       &measure};
     if (!request.Likeness) {
-      GenerateMosaic(request.Run, {services.picture, text}, run_services, *sink);
+      GenerateMosaic(plan.Settings(), {taken, text}, run_services, *sink);
     } else {
-      RecordingPicture picture(services.picture);
+      RecordingPicture picture(taken);
       LikenessRender render(request.Document);
       TeeSink both(*sink, render);
-      GenerateMosaic(request.Run, {picture, text}, run_services, both);
+      GenerateMosaic(plan.Settings(), {picture, text}, run_services, both);
       result.likeness =
           render.Blocks() ? CompareLikeness(*render.Blocks(), picture.Gray()) : LikenessFigures{};
     }
-    if (counted.Cells() == 0 && HasPixels(services.picture)) {
-      result.no_cell = NoCellReason(ParseSettings(request.Run));
+    if (counted.Cells() == 0 && HasPixels(taken)) {
+      result.no_cell = NoCellReason(*plan.Settings());
       Warn(services, *result.no_cell);
     }
     if (const std::optional<std::string> lacking = glyphs.Warning()) Warn(services, *lacking);
@@ -518,30 +320,22 @@ ESettingOutOfRange::ESettingOutOfRange(Setting setting, std::string takes)
       setting_(setting),
       takes_(std::move(takes)) {}
 
-void RefuseWrappingSettings(const MosaicRequest& request, const PixelSize& run_size) {
-  MosaicSettings s;
-  try {
-    s = ParseSettings(request.Run);
-  } catch (const Exception&) {
-    return;
-  }
+void RefuseWrappingSettings(const RunPlan& plan, const PixelSize& run_size) {
+  if (!plan.IfParsed()) return;
+  const MosaicSettings& s = *plan.Settings();
   using Setting = ESettingOutOfRange::Setting;
   constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
   constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
-  const SettingTexts& typed = request.Run.Texts;
+  const SettingTexts& typed = plan.Run().Texts;
   const auto refuse = [](Setting setting, const std::string& takes, const std::string& value) {
     throw ESettingOutOfRange(setting, "takes " + takes + ", not '" + value + "'");
   };
   // The sizes of the rule before the base is added, over every gray value
   // it gives one (a tone stage gives some of them).
-  std::int64_t largest = kLeast, smallest = kMost;
-  for (int v = 0; v < 256; ++v) {
-    const CellSize cell = ComputeCellSize(v, s.Levels, s.MinSize, s.MaxSize, s.BaseExtra);
-    if (cell.error != CellSize::Error::None) continue;
-    largest = std::max(largest, cell.unwrapped - s.BaseExtra);
-    smallest = std::min(smallest, cell.unwrapped - s.BaseExtra);
-  }
-  if (smallest > largest) return;  // the rule fails: the run says so
+  const auto range = SizeTable(s).UnwrappedRange();
+  if (!range) return;  // the rule fails: the run says so
+  const std::int64_t smallest = range->first - s.BaseExtra;
+  const std::int64_t largest = range->second - s.BaseExtra;
   if (largest > kMost || smallest < kLeast) {
     refuse(Setting::MinSize,
            "a size whose font sizes, with the maximum and the levels, stay within 32 bits "
@@ -625,10 +419,15 @@ void RefuseToOverwriteInputs(const MosaicRequest& request) {
 }
 
 RequestResult RunRequest(const MosaicRequest& request, const RequestServices& services) {
-  LoadPicture(request, services);
+  return RunRequest(RunPlan(request), services);
+}
+
+RequestResult RunRequest(const RunPlan& plan, const RequestServices& services) {
+  const MosaicRequest& request = plan.Request();
+  LoadPicture(plan, services);
   std::optional<StringTextLines> loaded;
   if (request.TextFile) {
-    loaded.emplace(Blaming(*request.TextFile, [&] { return LoadText(request, services); }));
+    loaded.emplace(Blaming(*request.TextFile, [&] { return LoadText(plan, services); }));
   } else if (!services.text) {
     loaded.emplace(InitialText());
   }
@@ -636,32 +435,36 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
 
   const std::string& target = request.Document.Path;
   RefuseToOverwriteInputs(request);
-  RefuseWrappingSettings(request, services.picture.RunSize());
+  RefuseWrappingSettings(plan, services.picture.RunSize());
   // What a document holds and costs: the grid's cells, or the characters
   // of the flowing page, estimated from its area at the sizes of the
   // picture's gray values. A flowing run is empty exactly where the grid is.
-  const bool grid = request.Run.Layout == LayoutMode::Grid;
+  // The counts and the run take the picture once.
+  TakenPicture picture(services.picture);
+  const bool grid = plan.Run().Layout == LayoutMode::Grid;
   const bool pdf = request.Document.Format == DocumentFormat::Pdf;
   const bool warn = request.WarnOfLargeDocument;
-  RunInk ink(request, text);
+  RunInk ink(plan, text);
   if (!grid && (pdf || warn)) {
-    const std::optional<std::int64_t> characters = CountFlowCharacters(request, services);
-    if (characters && pdf) RefuseTooLargePdf(request, {*characters, true});
-    if (characters && warn && !GoOnWithLargeDocument(request, services, {*characters, true})) {
+    const std::optional<std::int64_t> characters = CountFlowCharacters(plan, picture);
+    const DocumentContents contents = ContentsOf(plan, services, characters.value_or(0), true);
+    if (characters && pdf) RefuseTooLargePdf(plan, contents);
+    if (characters && warn && !GoOnWithLargeDocument(plan, services, contents)) {
       RequestResult cancelled;
       cancelled.cancelled = true;
       return cancelled;
     }
   }
   if ((grid && (pdf || warn)) || request.Strict) {
-    const std::optional<std::int64_t> cells = CountRunCells(request, services, ink);
-    if (cells && grid && pdf) RefuseTooLargePdf(request, {*cells});
-    if (cells && grid && warn && !GoOnWithLargeDocument(request, services, {*cells})) {
+    const std::optional<std::int64_t> cells = CountRunCells(plan, picture, ink);
+    const DocumentContents contents = ContentsOf(plan, services, cells.value_or(0), false);
+    if (cells && grid && pdf) RefuseTooLargePdf(plan, contents);
+    if (cells && grid && warn && !GoOnWithLargeDocument(plan, services, contents)) {
       RequestResult cancelled;
       cancelled.cancelled = true;
       return cancelled;
     }
-    if (cells && request.Strict && *cells == 0) RefuseNoCell(request, services);
+    if (cells && request.Strict && *cells == 0) RefuseNoCell(plan, picture);
   }
   // A stream (standard output, a descriptor named by its path) takes the
   // document once it is whole, as a file is replaced only then.
@@ -673,7 +476,7 @@ RequestResult RunRequest(const MosaicRequest& request, const RequestServices& se
     Blaming(target, [&] { replacing.emplace(file); });
   }
   const std::string path = replacing ? replacing->WritePath() : file;
-  RequestResult result = RunInto(request, services, text, ink, path);
+  RequestResult result = RunInto(plan, services, picture, text, ink, path);
   if (replacing) Blaming(target, [&] { replacing->Commit(); });
   if (request.Open && !stream) {
     ShellRequest open;

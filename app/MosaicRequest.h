@@ -26,6 +26,8 @@ namespace gq {
 // standard output.
 inline constexpr const char* kStandardStream = "-";
 
+class RunPlan;
+
 struct MosaicRequest {
   // The picture: a file loaded into the front end's picture source, or none
   // for what it holds. Width and Height scale it for the run.
@@ -44,6 +46,9 @@ struct MosaicRequest {
   std::optional<std::string> HeldPictureFile;
   std::optional<std::string> HeldTextFile;
   MosaicSettings Run;
+  // The tone mode was not chosen: the run takes its layout's
+  // (DefaultToneMode), whatever Run holds.
+  bool ToneOfLayout = false;
   DocumentDescription Document;
   // The document is written beside its path and replaces it only once
   // whole; else it is written in place. A stream takes it once whole either
@@ -91,7 +96,7 @@ class ESettingOutOfRange : public Exception {
 // picture at its run size, would give a font size beyond 32 bits or, in the
 // grid, a position beyond them; a run whose settings do not parse is left
 // to raise its own error.
-void RefuseWrappingSettings(const MosaicRequest& request, const PixelSize& run_size);
+void RefuseWrappingSettings(const RunPlan& plan, const PixelSize& run_size);
 
 // Raises EOverwritesInput when the document's path is the file of the
 // request's picture or text, or of the picture or text the front end holds;
@@ -139,6 +144,8 @@ struct RequestServices {
 // the file it concerns in Exception::File (empty for a setting, the size
 // rule or the text's characters); a document written whole is then left as
 // it was.
+RequestResult RunRequest(const RunPlan& plan, const RequestServices& services);
+// The same for the request planned here.
 RequestResult RunRequest(const MosaicRequest& request, const RequestServices& services);
 
 }  // namespace gq

@@ -6,7 +6,8 @@
 // run without colours has to do), and "djpeg" the same in colour for a
 // colour run. The ratio is ours over djpeg's: below 1 is faster. Both the
 // steps of the tool in this process and the tool itself as a process are
-// timed; the file is read from the page cache.
+// timed; the file is read from the page cache. Without djpeg, libjpeg's
+// decode in this process stands for it.
 //
 //   bench_jpeg_run [width height]   (default 5184 3456, 18 megapixels;
 //                                    djpeg: Debian's libjpeg-turbo-progs)
@@ -54,6 +55,28 @@ void ToolSteps(const std::string& picture_file, const std::string& out, bool col
   gq::RunRequest(request, {picture, feeds, random});
 }
 
+// Decodes the file with libjpeg in this process, in gray or in colour,
+// each row to the same buffer: what djpeg does, without its process.
+void LibjpegDecode(const std::string& path, bool gray) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  if (gray) cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&cinfo);
+  std::vector<unsigned char> row(static_cast<std::size_t>(cinfo.output_width) *
+                                 static_cast<std::size_t>(cinfo.output_components));
+  JSAMPROW rows[1] = {row.data()};
+  while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+}
+
 void Report(const char* what, const Times& ours, const char* baseline, const Times& theirs) {
   std::printf("%-22s %.3f s (median %.3f)  %s %.3f s (median %.3f)  ratio %.2f (median %.2f)\n",
               what, ours.best, ours.median, baseline, theirs.best, theirs.median,
@@ -87,6 +110,14 @@ int main(int argc, char** argv) {
   }
   const Times tool = Measure(runs, [&] { Run(cli); });
   const Times colour_tool = Measure(runs, [&] { Run(colour_cli); });
+
+  // libjpeg's own decode in this process, for a machine without djpeg.
+  const Times gray_decode = Measure(runs, [&] { LibjpegDecode(jpeg, true); });
+  const Times rgb_decode = Measure(runs, [&] { LibjpegDecode(jpeg, false); });
+  Report("no cell, the steps", steps, "libjpeg gray", gray_decode);
+  Report("no cell, the tool", tool, "libjpeg gray", gray_decode);
+  Report("colours, the steps", colour_steps, "libjpeg rgb ", rgb_decode);
+  Report("colours, the tool", colour_tool, "libjpeg rgb ", rgb_decode);
 
   const std::string gray_djpeg = "djpeg -grayscale -outfile /dev/null '" + jpeg + "' 2>/dev/null";
   const std::string rgb_djpeg = "djpeg -outfile /dev/null '" + jpeg + "' 2>/dev/null";

@@ -675,7 +675,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   }
   if (p.o.Help || p.o.Version) return p.o;
 
-  if (!p.tone) p.o.Request.Run.Tone.Mode = DefaultToneMode(p.o.Request.Run.Layout);
+  p.o.Request.ToneOfLayout = !p.tone;
   CheckPictures(p);
   // The flowing layout sets its sizes along its lines by a rule of its own.
   if (p.o.Request.Run.Layout == LayoutMode::Flow) {

@@ -2,47 +2,10 @@
 #include "documents/DocumentSink.h"
 
 #include <algorithm>
-#include <cctype>
 
-#include "documents/CairoDocument.h"
-#include "documents/HtmlDocument.h"
-#include "documents/SvgDocument.h"
 #include "engine/MosaicSettings.h"
 
 namespace gq {
-
-std::optional<DocumentFormat> ParseDocumentFormat(std::string_view name) {
-  if (name == "html") return DocumentFormat::Html;
-  if (name == "svg") return DocumentFormat::Svg;
-  if (name == "pdf") return DocumentFormat::Pdf;
-  if (name == "png") return DocumentFormat::Png;
-  return std::nullopt;
-}
-
-const char* FormatName(DocumentFormat format) {
-  switch (format) {
-    case DocumentFormat::Html:
-      return "html";
-    case DocumentFormat::Svg:
-      return "svg";
-    case DocumentFormat::Pdf:
-      return "pdf";
-    case DocumentFormat::Png:
-      return "png";
-  }
-  return "";
-}
-
-DocumentFormat FormatForPath(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos) return DocumentFormat::Html;
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto format = ParseDocumentFormat(ext);
-  return format ? *format : DocumentFormat::Html;
-}
 
 PageOptions PageOptionsOf(const DocumentDescription& d) {
   PageOptions page;
@@ -87,21 +50,6 @@ DocumentProblem CheckDocument(const DocumentDescription& d) {
     if (MostSheets(d, margin, overlap) > kMaxPosterSheets) return DocumentProblem::TooManySheets;
   }
   return DocumentProblem::None;
-}
-
-std::unique_ptr<CellSink> MakeDocumentSink(const DocumentDescription& document,
-                                           const std::string& path, WarningHandler warning) {
-  switch (document.Format) {
-    case DocumentFormat::Html:
-      break;
-    case DocumentFormat::Svg:
-      return std::make_unique<SvgDocument>(path, document, std::move(warning));
-    case DocumentFormat::Pdf:
-      return MakePdfDocument(path, document, std::move(warning));
-    case DocumentFormat::Png:
-      return MakePngDocument(path, document, std::move(warning));
-  }
-  return std::make_unique<HtmlDocument>(path, document);
 }
 
 std::string DocumentTitle(const MosaicSettings& s, const DocumentDescription& document) {

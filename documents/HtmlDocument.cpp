@@ -130,6 +130,9 @@ std::string ShortDecimal(double value, int decimals) {
 HtmlDocument::HtmlDocument(std::string path, const DocumentDescription& document)
     : path_(std::move(path)), document_(document), writer_(out_) {}
 
+HtmlDocument::HtmlDocument(const DocumentDescription& document)
+    : counting_(true), document_(document), writer_(out_) {}
+
 HtmlDocument::~HtmlDocument() = default;
 
 void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
@@ -172,7 +175,11 @@ void HtmlDocument::Begin(const MosaicSettings& settings) {
   unicode_ = settings.Unicode;
   colour_ = settings.Colour;
   weighted_ = settings.Weighted();
-  out_.Create(path_);
+  if (counting_) {
+    out_.CountOnly();
+  } else {
+    out_.Create(path_);
+  }
   writer_.WriteHeader(settings, document_);
 }
 

@@ -117,7 +117,12 @@ class DocumentWriter {
 class HtmlDocument final : public CellSink {
  public:
   HtmlDocument(std::string path, const DocumentDescription& document);
+  // Writes no file: counts the bytes of the document as a file would hold
+  // them (Bytes).
+  explicit HtmlDocument(const DocumentDescription& document);
   ~HtmlDocument() override;
+  // The bytes written so far, or counted.
+  std::int64_t Bytes() const { return out_.Written(); }
   void Begin(const MosaicSettings& settings) override;
   void PutRow(std::span<const Cell> cells) override {
     if (unicode_) {
@@ -153,6 +158,7 @@ class HtmlDocument final : public CellSink {
   void PutUtf8(const Cell& cell);
 
   std::string path_;
+  bool counting_ = false;
   DocumentDescription document_;
   TextFileWriter out_;
   DocumentWriter writer_;

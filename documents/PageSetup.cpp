@@ -173,13 +173,7 @@ PagePixels OwnPageSize(const MosaicSettings& s, std::int32_t columns, std::int32
                        const FontMetrics& metrics) {
   const std::int64_t grid = s.GridSize;
   const SizeTable table(s);
-  const CellSize* largest = nullptr;
-  for (int v = 0; v < 256; ++v) {
-    const CellSize& c = table[static_cast<std::uint8_t>(v)];
-    if (c.error == CellSize::Error::None && c.emits && (!largest || c.size > largest->size)) {
-      largest = &c;
-    }
-  }
+  const CellSize* largest = table.Largest();
   if (columns <= 0 || rows <= 0 || !largest) {
     return {Clamp(4 * grid), Clamp(4 * grid)};
   }

@@ -449,15 +449,9 @@ std::int64_t EstimateFlowCharacters(const MosaicSettings& s, GrayPicture& pictur
 
 FlowSizes FlowSizesOf(const MosaicSettings& parsed) {
   const SizeTable table(parsed);
-  std::int32_t largest = 0;
-  std::int32_t smallest = 0;
-  for (int v = 0; v < 256; ++v) {
-    const CellSize& c = table[static_cast<std::uint8_t>(v)];
-    if (c.error != CellSize::Error::None || !c.emits) continue;
-    largest = std::max(largest, c.size);
-    smallest = smallest == 0 ? c.size : std::min(smallest, c.size);
-  }
-  if (largest <= 0) return {};
+  if (!table.Largest() || table.Largest()->size <= 0) return {};
+  const std::int32_t largest = table.Largest()->size;
+  const std::int32_t smallest = table.Smallest()->size;
   FlowSizes sizes;
   sizes.smallest = std::max<std::int32_t>(
       smallest, static_cast<std::int32_t>(std::lround(largest * kSmallestShare)));

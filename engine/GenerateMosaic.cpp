@@ -288,9 +288,9 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
 
 }  // namespace
 
-void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
+void GenerateMosaic(const ParsedSettings& settings, const MosaicInput& input,
                     const MosaicServices& services, CellSink& sink) {
-  const MosaicSettings s = ParseSettings(settings);
+  const MosaicSettings& s = *settings;
   // A text without characters could never fill a cell; say so before any
   // file is touched.
   if (!(s.Unicode ? HasNonBlankUnicodeLine(input.text) : HasNonBlankLine(input.text))) {
@@ -320,12 +320,18 @@ void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
 
 std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture,
                         const InkResponse* ink) {
-  MosaicSettings s;
+  std::optional<ParsedSettings> parsed;
   try {
-    s = ParseSettings(settings);
+    parsed.emplace(settings);
   } catch (const EConvertError&) {
     return 0;
   }
+  return CountCells(*parsed, picture, ink);
+}
+
+std::int64_t CountCells(const ParsedSettings& settings, GrayPicture& picture,
+                        const InkResponse* ink) {
+  const MosaicSettings& s = *settings;
   picture.TakeAsBitmap();
   const SizeTable sizes(s, ToneOf(s, picture, ink));
   std::int64_t cells = 0;

@@ -35,15 +35,18 @@ struct MosaicServices {
   TextMeasure* measure = nullptr;
 };
 
-// One generation run into the sink: parses the settings, resets the feed,
+// One generation run of the parsed settings into the sink: resets the feed,
 // hands the sink its cells row by row reporting progress, and ends the sink.
 // Every failure is raised after the sink has been abandoned, if it was begun.
-void GenerateMosaic(const MosaicSettings& settings, const MosaicInput& input,
+void GenerateMosaic(const ParsedSettings& settings, const MosaicInput& input,
                     const MosaicServices& services, CellSink& sink);
 
 // How many cells a run with these settings writes for the picture, which is
 // taken as a run takes it, with the same tone stage (ink as the run's
-// services hold it); 0 when the settings are not numbers.
+// services hold it).
+std::int64_t CountCells(const ParsedSettings& settings, GrayPicture& picture,
+                        const InkResponse* ink = nullptr);
+// The same for settings as typed; 0 when they are not numbers.
 std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture,
                         const InkResponse* ink = nullptr);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace gq {
@@ -25,6 +26,9 @@ class GrayPicture {
     (void)y;
     return nullptr;
   }
+  // How many pixels have each gray value, when the picture keeps the count
+  // for the passes of a run (TakenPicture); none: the pass counts them.
+  virtual const std::array<std::uint64_t, 256>* KeptHistogram() { return nullptr; }
 };
 
 }  // namespace gq

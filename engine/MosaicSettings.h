@@ -97,4 +97,22 @@ struct MosaicSettings {
 // against its limits (CheckTone), whichever front end made it.
 MosaicSettings ParseSettings(MosaicSettings settings);
 
+// Settings whose texts are parsed into their numbers and whose tone is
+// checked: what a run and its counts take, so that a front end's plan
+// parses its settings once and hands the numbers on. Made from settings as
+// typed, it parses them (raising what ParseSettings raises).
+class ParsedSettings {
+ public:
+  // Not explicit: settings as typed are parsed where a run is given them.
+  ParsedSettings(const MosaicSettings& settings) : s_(ParseSettings(settings)) {}
+  const MosaicSettings& operator*() const { return s_; }
+  const MosaicSettings* operator->() const { return &s_; }
+
+ private:
+  MosaicSettings s_;
+};
+
+// How many times this process has parsed settings (ParseSettings).
+std::int64_t SettingsParsedCount();
+
 }  // namespace gq

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <cfenv>
 #include <cmath>
@@ -110,6 +111,40 @@ SizeTable::SizeTable(const MosaicSettings& s, const std::array<std::uint8_t, 256
   span_ = static_cast<std::uint16_t>(end - first);
 }
 
+const CellSize* SizeTable::Largest() const {
+  const CellSize* largest = nullptr;
+  for (const CellSize& c : cells_) {
+    if (c.error == CellSize::Error::None && c.emits && (!largest || c.size > largest->size)) {
+      largest = &c;
+    }
+  }
+  return largest;
+}
+
+const CellSize* SizeTable::Smallest() const {
+  const CellSize* smallest = nullptr;
+  for (const CellSize& c : cells_) {
+    if (c.error == CellSize::Error::None && c.emits && (!smallest || c.size < smallest->size)) {
+      smallest = &c;
+    }
+  }
+  return smallest;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> SizeTable::UnwrappedRange() const {
+  std::optional<std::pair<std::int64_t, std::int64_t>> range;
+  for (const CellSize& c : cells_) {
+    if (c.error != CellSize::Error::None) continue;
+    if (!range) {
+      range.emplace(c.unwrapped, c.unwrapped);
+    } else {
+      range->first = std::min(range->first, c.unwrapped);
+      range->second = std::max(range->second, c.unwrapped);
+    }
+  }
+  return range;
+}
+
 namespace {
 
 // Sixteen gray values at a time, as the compiler's vector type (SSE2 on
@@ -195,6 +230,39 @@ void RaiseCellError(CellSize::Error error) {
       break;
   }
   throw EInvalidOp();
+}
+
+std::string NoCellReason(const MosaicSettings& s) {
+  const SizeTable sizes(s);
+  int first = -1, last = -1;
+  for (int v = 0; v < 256; ++v) {
+    if (!sizes.Emits(static_cast<std::uint8_t>(v))) continue;
+    if (first < 0) first = v;
+    last = v;
+  }
+  const std::string reason = "the document holds no cell: ";
+  if (first < 0) {
+    if (s.MinSize == s.MaxSize) {
+      return reason + "the minimum and the maximum font size are both " +
+             std::to_string(s.MinSize) +
+             ", which leaves no step between them; a --max-size above --min-size gives the "
+             "dark pixels their sizes";
+    }
+    return reason + "the sizes give no gray value a font size above 0";
+  }
+  const std::string toned = s.Tone.IsIdentity() ? "" : " after the tone stage";
+  if (first == 0) {
+    return reason + "every pixel is lighter" + toned +
+           " than the sizes allow: only gray values up to " + std::to_string(last) +
+           " of 255 get a cell";
+  }
+  if (last == 255) {
+    return reason + "every pixel is darker" + toned +
+           " than the sizes allow: only gray values from " + std::to_string(first) +
+           " of 255 up get a cell";
+  }
+  return reason + "no pixel has" + toned + " a gray value that gets a cell (" +
+         std::to_string(first) + " to " + std::to_string(last) + " of 255)";
 }
 
 }  // namespace gq

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/MosaicSettings.h"
 
@@ -44,6 +47,14 @@ class SizeTable {
   std::size_t CountEmitting(const std::uint8_t* values, std::size_t n) const;
   // Whether one of the n gray values gives a cell.
   bool AnyEmitting(const std::uint8_t* values, std::size_t n) const;
+  // The largest and the smallest of the sizes that the gray values give a
+  // cell without an error (the first in the table of equal ones); none
+  // when no gray value gives one.
+  const CellSize* Largest() const;
+  const CellSize* Smallest() const;
+  // The least and the most size before it is cut to 32 bits, over the gray
+  // values whose rule does not fail; none when it fails for each.
+  std::optional<std::pair<std::int64_t, std::int64_t>> UnwrappedRange() const;
 
  private:
   // The values that give a cell are, for every setting of the rule, one run
@@ -58,6 +69,10 @@ class SizeTable {
   std::array<std::uint8_t, 256> emits_;
   bool any_error_ = false;
 };
+
+// Why a run of these settings (parsed) wrote no cell for a picture that has
+// pixels: the sizes give none to any gray value, or none to the picture's.
+std::string NoCellReason(const MosaicSettings& parsed);
 
 // Raises the error of a cell (EZeroDivide, EInvalidOp, EOverflow).
 [[noreturn]] void RaiseCellError(CellSize::Error error);

@@ -280,6 +280,7 @@ FlowTone FlowToneOf(const MosaicSettings& parsed, GrayPicture& picture, std::int
 }
 
 GrayHistogram HistogramOf(GrayPicture& picture) {
+  if (const GrayHistogram* kept = picture.KeptHistogram()) return *kept;
   // Four counts of their own, so that a run of equal values does not wait
   // on the count it has just raised.
   std::array<GrayHistogram, 4> part{};

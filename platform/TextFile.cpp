@@ -24,10 +24,24 @@ void TextFileWriter::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Fail(errno);
   fd_ = fd;
+  counting_ = false;
+  flushed_ = 0;
+  used_ = 0;
+}
+
+void TextFileWriter::CountOnly() {
+  CloseQuietly();
+  counting_ = true;
+  flushed_ = 0;
   used_ = 0;
 }
 
 void TextFileWriter::Flush() {
+  flushed_ += static_cast<std::int64_t>(used_);
+  if (counting_) {
+    used_ = 0;
+    return;
+  }
   std::size_t done = 0;
   while (done < used_) {
     ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
@@ -58,6 +72,11 @@ void TextFileWriter::WriteLine(std::string_view bytes) {
 }
 
 void TextFileWriter::Close() {
+  if (counting_) {
+    Flush();
+    counting_ = false;
+    return;
+  }
   if (fd_ < 0) return;
   try {
     Flush();
@@ -72,6 +91,12 @@ void TextFileWriter::Close() {
 }
 
 void TextFileWriter::CloseQuietly() noexcept {
+  if (counting_) {
+    counting_ = false;
+    flushed_ += static_cast<std::int64_t>(used_);
+    used_ = 0;
+    return;
+  }
   if (fd_ < 0) return;
   // What was written before the failure stays in the file.
   try {

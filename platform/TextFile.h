@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ class TextFileWriter {
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
   void Create(const std::string& path);
+  // Opens no file: the bytes written from here on are only counted, as
+  // many as a file created instead would hold.
+  void CountOnly();
+  // The bytes written since Create or CountOnly.
+  std::int64_t Written() const { return flushed_ + static_cast<std::int64_t>(used_); }
   void Write(std::string_view bytes);
   void WriteLine(std::string_view bytes);
   // Room for writing up to n bytes straight into the buffer (n <= kBufferSize);
@@ -42,6 +48,8 @@ class TextFileWriter {
   void Flush();
 
   int fd_ = -1;
+  bool counting_ = false;
+  std::int64_t flushed_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sources/TextSource.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -99,6 +101,22 @@ std::string ZeroBytesWarning(const TextLoss& loss) {
            "; what follows it is left out";
   }
   return {};
+}
+
+std::vector<std::string> CodePageLossWarnings(const TextLoss& loss) {
+  std::vector<std::string> warnings;
+  if (loss.utf16) {
+    warnings.push_back(
+        "the text is UTF-16, read here byte by byte as Windows-1252; "
+        "--unicode reads it as UTF-16");
+  }
+  if (loss.replaced > 0) {
+    warnings.push_back(
+        std::to_string(loss.replaced) +
+        (loss.replaced == 1 ? " character of the text is" : " characters of the text are") +
+        " not in Windows-1252 and became '?'; --unicode keeps them");
+  }
+  return warnings;
 }
 
 std::string TextFromFileBytes(std::string_view bytes, TextLoss* loss) {
@@ -286,6 +304,23 @@ std::string LoadRunText(const std::string& path, const MosaicSettings& settings,
     SourceStream in(file);
     return ReadRunText(in, settings, reach, loss, reading);
   });
+}
+
+std::string ReadRunTextFromStandardInput(const MosaicSettings& settings,
+                                         const std::optional<TextUnits>& reach, TextLoss* loss,
+                                         TextReading* reading) {
+  TextReading read;
+  if (!reading) reading = &read;
+  try {
+    DescriptorStream in(STDIN_FILENO);
+    std::string text = ReadRunText(in, settings, reach, loss, reading);
+    if (reading->cut) in.StopReading();
+    return text;
+  } catch (const Exception& e) {
+    Exception failure(msg::kTextLoadError);
+    failure.SetCause(e.Message());
+    throw failure;
+  }
 }
 
 }  // namespace gq

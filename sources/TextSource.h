@@ -31,6 +31,10 @@ struct TextLoss {
 // What the zero bytes of a text did to it, in the words every front end
 // tells it in; empty when the text holds none, or none with text after it.
 std::string ZeroBytesWarning(const TextLoss& loss);
+// What a classic (Windows-1252) run's text lost: a UTF-16 text read byte by
+// byte, characters the code page lacks; each a warning, none for nothing
+// lost.
+std::vector<std::string> CodePageLossWarnings(const TextLoss& loss);
 
 // Turns the bytes of a text file into the text the box holds: cut at the
 // first zero byte; decoded from UTF-8 when it starts with the UTF-8 mark or
@@ -72,6 +76,13 @@ struct TextReading {
 std::string ReadRunText(ByteStream& in, const MosaicSettings& settings,
                         const std::optional<TextUnits>& reach, TextLoss* loss = nullptr,
                         TextReading* reading = nullptr);
+
+// The same from standard input, which is left unread once the reach is
+// read; a failure to read it raises the text's load error with the
+// system's reason as its cause.
+std::string ReadRunTextFromStandardInput(const MosaicSettings& settings,
+                                         const std::optional<TextUnits>& reach, TextLoss* loss,
+                                         TextReading* reading);
 
 // The same from a file, raising as LoadTextFile does.
 std::string LoadRunText(const std::string& path, const MosaicSettings& settings,

@@ -10,50 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/MosaicPreview.h"
 #include "documents/DocumentDescription.h"
-#include "engine/GrayPicture.h"
 #include "engine/MosaicSettings.h"
 #include "engine/RandomGenerator.h"
 #include "engine/TextLines.h"
 #include "measures/Likeness.h"
 
 namespace gq {
-
-class PixelStore;
-
-// A picture's gray values, held whole.
-class HeldPicture final : public GrayPicture {
- public:
-  HeldPicture() = default;
-  // Takes the picture as a run takes it and copies its rows.
-  explicit HeldPicture(GrayPicture& picture);
-  std::int32_t Width() const override { return width_; }
-  std::int32_t Height() const override { return height_; }
-  const std::uint8_t* Row(std::int32_t y) override {
-    return gray_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-  }
-  CellImage Gray() const { return CellImageOfGray(gray_, width_, height_); }
-  // The picture reduced to at most `cells` pixels, keeping its proportions,
-  // each pixel the mean of those under it.
-  HeldPicture Reduced(std::int64_t cells) const;
-
- private:
-  std::int32_t width_ = 0;
-  std::int32_t height_ = 0;
-  std::vector<std::uint8_t> gray_;
-};
-
-// Lines held as copies.
-class HeldTextLines final : public TextLines {
- public:
-  HeldTextLines() = default;
-  explicit HeldTextLines(const TextLines& lines);
-  std::int64_t Count() const override { return static_cast<std::int64_t>(lines_.size()); }
-  std::string Line(std::int64_t i) const override { return lines_[static_cast<std::size_t>(i)]; }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 // Everything a preview draws from, owned by it alone.
 struct PreviewJob {

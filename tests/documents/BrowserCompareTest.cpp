@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "documents/FontChoice.h"
-#include "documents/InkMeter.h"
+#include "measures/InkMeter.h"
 #include "support/DocumentsSupport.h"
 
 namespace gq {

@@ -14,9 +14,9 @@
 #include "documents/DocumentErrors.h"
 #include "documents/FontChoice.h"
 #include "documents/HtmlDocument.h"
-#include "documents/InkMeter.h"
 #include "documents/PageSetup.h"
 #include "documents/SvgDocument.h"
+#include "measures/InkMeter.h"
 #include "platform/CodePage.h"
 #include "support/DocumentsSupport.h"
 

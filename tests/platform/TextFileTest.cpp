@@ -34,6 +34,37 @@ TEST(TextFile, WritesThroughTheBufferWithCrLf) {
   EXPECT_EQ(ReadFile(dir / "a.txt"), "z\r\n");
 }
 
+// Counting writes no file and counts what a file would hold, through
+// flushes of the buffer, reserved room and a close; a writer reused for a
+// file writes it afresh.
+TEST(TextFile, CountsWhatAFileWouldHold) {
+  TempDir dir;
+  const std::string big(TextFileWriter::kBufferSize + 5, 'x');
+  const auto fill = [&](TextFileWriter& out) {
+    out.WriteLine("first");
+    out.Write(big);
+    char* room = out.Reserve(TextFileWriter::kBufferSize - 3);
+    room[0] = 'y';
+    out.Commit(1);
+    out.Write(big);
+  };
+  TextFileWriter counted;
+  counted.CountOnly();
+  fill(counted);
+  counted.Close();
+  TextFileWriter written;
+  written.Create(dir / "a.txt");
+  fill(written);
+  written.Close();
+  EXPECT_EQ(counted.Written(), static_cast<std::int64_t>(ReadFile(dir / "a.txt").size()));
+  EXPECT_EQ(written.Written(), counted.Written());
+  counted.Create(dir / "b.txt");
+  counted.WriteLine("z");
+  counted.Close();
+  EXPECT_EQ(ReadFile(dir / "b.txt"), "z\r\n");
+  EXPECT_EQ(counted.Written(), 3);
+}
+
 std::string CreateError(const std::string& path) {
   TextFileWriter out;
   try {
