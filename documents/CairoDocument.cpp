@@ -68,18 +68,18 @@ void CairoDocument::Draw(const PagePixels& own) {
                                             LayOutPage(own, page_), colours);
 }
 
-void CairoDocument::PutRow(std::span<const Cell> cells) {
+void CairoDocument::PutRun(const CellRun& run) {
   if (!drawing_) return;
-  for (const Cell& cell : cells) drawing_->Put(cell);
-}
-
-void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (!drawing_) return;
-  // The runs are laid out again to be drawn, in the drawing's own font.
+  if (!run.baseline) {
+    for (const Cell& cell : run.cells) drawing_->Put(cell);
+    return;
+  }
+  // A run on a baseline is laid out again to be drawn, in the drawing's own
+  // font.
   if (!shaper_) {
     shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
   }
-  drawing_->PutRun(baseline, run, *shaper_);
+  drawing_->PutRun(*run.baseline, run.cells, *shaper_);
 }
 
 void CairoDocument::End() {

@@ -113,7 +113,8 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
     AppendEscaped(escaped_, glyph, false);
     glyph = escaped_;
   }
-  writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour);
+  writer_.WriteCell(cell.font_size, static_cast<std::int64_t>(cell.left),
+                    static_cast<std::int64_t>(cell.top), glyph, cell.colour);
 }
 
 std::string ShortDecimal(double value, int decimals) {
@@ -131,10 +132,10 @@ HtmlDocument::HtmlDocument(std::string path, const DocumentDescription& document
 
 HtmlDocument::~HtmlDocument() = default;
 
-void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
+void HtmlDocument::PutOnBaseline(double baseline, std::span<const Cell> cells) {
   // The positions are those of the font a browser finds through fontconfig.
   if (!flow_metrics_) flow_metrics_ = ChooseFont(document_.FontName).metrics;
-  for (const FlowCluster& c : run) {
+  for (const Cell& c : cells) {
     line_ = cell::kCell1;
     line_ += std::to_string(c.font_size);
     if (c.colour >= 0) {
@@ -145,7 +146,7 @@ void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
     } else {
       line_ += cell::kCell2;
     }
-    line_ += FlowNumber(c.x);
+    line_ += FlowNumber(c.left);
     line_ += cell::kCell3;
     line_ += FlowNumber(baseline - LineBoxFor(*flow_metrics_, c.font_size).baseline_halves / 2.0);
     line_ += cell::kCell4;

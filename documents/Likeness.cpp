@@ -272,20 +272,24 @@ void LikenessRender::KeepPixelsIn(PixelStore* store) {
 
 void LikenessRender::FollowMeasure(const DocumentMeasure* measure) { followed_ = measure; }
 
-void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
+void LikenessRender::PutRun(const CellRun& run) {
   if (!drawing_) return;
+  if (!run.baseline) {
+    for (const Cell& cell : run.cells) drawing_->Put(cell);
+    return;
+  }
   double origin = 0;
   const FlowShaper* followed = followed_ ? followed_->Shaper() : nullptr;
   if (followed && !setup_->settings.Colour) {
-    if (PangoLayoutLine* line = followed->ShapedLine(run, origin)) {
-      drawing_->PutLine(baseline, origin, line);
+    if (PangoLayoutLine* line = followed->ShapedLine(run.cells, origin)) {
+      drawing_->PutLine(*run.baseline, origin, line);
       return;
     }
   }
   if (!shaper_) {
     shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
   }
-  drawing_->PutRun(baseline, run, *shaper_);
+  drawing_->PutRun(*run.baseline, run.cells, *shaper_);
 }
 
 void LikenessRender::GridPage(std::int32_t columns, std::int32_t rows) {
@@ -305,11 +309,6 @@ void LikenessRender::StartDrawing(const PagePixels& own) {
                                document_.Foreground.value_or(0x000000)};
   drawing_ =
       std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own, layout, colours);
-}
-
-void LikenessRender::PutRow(std::span<const Cell> cells) {
-  if (!drawing_) return;
-  for (const Cell& cell : cells) drawing_->Put(cell);
 }
 
 void LikenessRender::End() {

@@ -148,8 +148,9 @@ class RowMaker {
     const CellSize& size = sizes_[row.gray[x]];
     cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
                             static_cast<std::uint32_t>(random_.Draw(s_.RandomExtra)));
-    cell.left = Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_) - size.half;
-    cell.top = row.top_anchor - size.half;
+    cell.left = static_cast<double>(
+        std::int64_t{Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_)} - size.half);
+    cell.top = static_cast<double>(row.top_anchor - size.half);
     if constexpr (kColour) {
       // A picture without colours of its own is coloured by its gray values.
       cell.colour = row.rgb ? ColourOf(row.rgb + 3 * static_cast<std::size_t>(x))
@@ -165,10 +166,11 @@ class RowMaker {
     }
   }
 
-  // The first count cells of the row, to the sink.
+  // The first count cells of the row, to the sink: a run in blocks, no
+  // shaping needed.
   void HandOver(std::size_t count) {
     if (count == 0) return;
-    sink_.PutRow({cells_.data(), count});
+    sink_.PutRun(CellRun{{cells_.data(), count}, std::nullopt});
   }
 
   const MosaicSettings& s_;

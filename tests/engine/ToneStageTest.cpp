@@ -301,8 +301,8 @@ TEST(ToneStage, SizeTableFoldsTheToneInAndCountsAnyRun) {
 class CellsSink : public CellSink {
  public:
   void Begin(const MosaicSettings&) override {}
-  void PutRow(std::span<const Cell> row) override {
-    for (const Cell& c : row) cells.push_back(c);
+  void PutRun(const CellRun& run) override {
+    for (const Cell& c : run.cells) cells.push_back(c);
   }
   void End() override {}
   void Abandon() noexcept override {}
