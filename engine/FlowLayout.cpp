@@ -410,7 +410,7 @@ std::int64_t EstimateFlowCharacters(const MosaicSettings& s, GrayPicture& pictur
   const std::int32_t width = picture.Width();
   const std::int32_t height = picture.Height();
   if (flow.largest <= 0 || s.GridSize <= 0 || width <= 0 || height <= 0) return 0;
-  const SizeTable sizes(s, FlowToneOf(s, picture, flow.smallest).tone);
+  const SizeTable sizes(s, ToneOf(s, picture, nullptr).table);
   // The width a character takes at each gray value, in pixels; 0 on paper.
   std::array<double, 256> advance{};
   const double random = s.RandomExtra > 0 ? (s.RandomExtra - 1) / 2.0 : 0;
@@ -471,10 +471,8 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   if (!measure) throw Exception("this document cannot take the flowing layout");
   picture.TakeAsBitmap();
   const FlowSizes flow = FlowSizesOf(s);
-  // The ink of the grid's cells is not that of a line's characters.
-  (void)ink;
-  const FlowTone tone = FlowToneOf(s, picture, flow.smallest);
-  const SizeTable sizes(s, tone.tone);
+  const RunTone tone = ToneOf(s, picture, ink);
+  const SizeTable sizes(s, tone.table);
   const std::int64_t grid = std::max<std::int32_t>(s.GridSize, 0);
   const std::int64_t margin = FlowMargin(s);
   const std::int32_t width = picture.Width();

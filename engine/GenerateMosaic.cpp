@@ -194,7 +194,7 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   GrayPicture& picture = input.picture;
   picture.TakeAsBitmap();
   // The tone stage folded into the sizes: nothing more to do per pixel.
-  RowMaker<kUnicode, kColour> rows(s, SizeTable(s, ToneOf(s, picture, services.ink)), input,
+  RowMaker<kUnicode, kColour> rows(s, SizeTable(s, ToneOf(s, picture, services.ink).table), input,
                                    services, sink);
   const std::int32_t height = picture.Height();
   sink.Page(RunPage{false, picture.Width(), height, 0, 0});
@@ -245,8 +245,11 @@ std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture,
   } catch (const EConvertError&) {
     return 0;
   }
+  // The grid's cells, whatever the layout: a flowing run leaves paper
+  // exactly where the grid has no cell.
+  s.Layout = LayoutMode::Grid;
   picture.TakeAsBitmap();
-  const SizeTable sizes(s, ToneOf(s, picture, ink));
+  const SizeTable sizes(s, ToneOf(s, picture, ink).table);
   std::int64_t cells = 0;
   for (std::int32_t y = 0, height = picture.Height(); y < height; ++y) {
     cells += static_cast<std::int64_t>(
