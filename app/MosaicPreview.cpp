@@ -35,17 +35,11 @@ class PreviewSink final : public CellSink {
     render_.Page(page);
     html_.Page(page);
   }
-  void PutRow(std::span<const Cell> cells) override {
+  void PutRun(const CellRun& run) override {
     Check();
-    cells_ += static_cast<std::int64_t>(cells.size());
-    render_.PutRow(cells);
-    html_.PutRow(cells);
-  }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    Check();
-    cells_ += static_cast<std::int64_t>(run.size());
-    render_.PutRun(baseline, run);
-    html_.PutRun(baseline, run);
+    cells_ += static_cast<std::int64_t>(run.cells.size());
+    render_.PutRun(run);
+    html_.PutRun(run);
   }
   void End() override {
     Check();

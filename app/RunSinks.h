@@ -57,13 +57,9 @@ class TeeSink final : public CellSink {
     first_.Page(page);
     second_.Page(page);
   }
-  void PutRow(std::span<const Cell> cells) override {
-    first_.PutRow(cells);
-    second_.PutRow(cells);
-  }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    first_.PutRun(baseline, run);
-    second_.PutRun(baseline, run);
+  void PutRun(const CellRun& run) override {
+    first_.PutRun(run);
+    second_.PutRun(run);
   }
   // The second first: a failure of either leaves the first to be abandoned.
   void End() override {
@@ -80,19 +76,15 @@ class TeeSink final : public CellSink {
   CellSink& second_;
 };
 
-// Passes the cells, or a flowing run's clusters, on and counts them.
+// Passes the cells on and counts them.
 class CountingSink final : public CellSink {
  public:
   explicit CountingSink(CellSink& sink) : sink_(sink) {}
   void Begin(const MosaicSettings& settings) override { sink_.Begin(settings); }
   void Page(const RunPage& page) override { sink_.Page(page); }
-  void PutRow(std::span<const Cell> cells) override {
-    cells_ += static_cast<std::int64_t>(cells.size());
-    sink_.PutRow(cells);
-  }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    cells_ += static_cast<std::int64_t>(run.size());
-    sink_.PutRun(baseline, run);
+  void PutRun(const CellRun& run) override {
+    cells_ += static_cast<std::int64_t>(run.cells.size());
+    sink_.PutRun(run);
   }
   void End() override { sink_.End(); }
   void Abandon() noexcept override { sink_.Abandon(); }

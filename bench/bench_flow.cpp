@@ -124,11 +124,10 @@ class Counting final : public gq::CellSink {
  public:
   explicit Counting(gq::CellSink& inner) : inner_(inner) {}
   void Begin(const gq::MosaicSettings& s) override { inner_.Begin(s); }
-  void PutRow(std::span<const gq::Cell> cells) override { inner_.PutRow(cells); }
   void Page(const gq::RunPage& page) override { inner_.Page(page); }
-  void PutRun(double baseline, std::span<const gq::FlowCluster> run) override {
-    characters += static_cast<std::int64_t>(run.size());
-    inner_.PutRun(baseline, run);
+  void PutRun(const gq::CellRun& run) override {
+    characters += static_cast<std::int64_t>(run.cells.size());
+    inner_.PutRun(run);
   }
   void End() override { inner_.End(); }
   void Abandon() noexcept override { inner_.Abandon(); }

@@ -78,29 +78,30 @@ void CairoDocument::Draw(const PagePixels& own) {
       std::make_unique<CairoDrawing>(*surface_, *stream_, *setup_, *shapes_, own, layout, colours);
 }
 
-void CairoDocument::PutRow(std::span<const Cell> cells) {
+void CairoDocument::PutRun(const CellRun& run) {
   if (!drawing_) return;
-  for (const Cell& cell : cells) drawing_->Put(cell);
-}
-
-void CairoDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (!drawing_) return;
-  // The runs are laid out again to be drawn, in the drawing's own font.
+  if (!run.baseline) {
+    for (const Cell& cell : run.cells) drawing_->Put(cell);
+    return;
+  }
+  // A run on a baseline is laid out again to be drawn, in the drawing's own
+  // font.
   if (!shaper_) {
     shaper_ = std::make_unique<FlowShaper>(setup_->font.family, setup_->font.metrics, setup_->text);
   }
-  drawing_->PutRun(baseline, run, *shaper_);
+  drawing_->PutRun(*run.baseline, run.cells, *shaper_);
 }
 
-void CairoDocument::PutShaped(double baseline, std::span<const FlowCluster> run,
-                              const FlowShaper& shaped) {
+void CairoDocument::PutShaped(const CellRun& run, const FlowShaper& shaped) {
   if (!drawing_) return;
   double origin = 0;
-  if (PangoLayoutLine* line = shaped.ShapedLine(run, origin)) {
-    drawing_->PutLine(baseline, origin, line);
-    return;
+  if (run.baseline) {
+    if (PangoLayoutLine* line = shaped.ShapedLine(run.cells, origin)) {
+      drawing_->PutLine(*run.baseline, origin, line);
+      return;
+    }
   }
-  PutRun(baseline, run);
+  PutRun(run);
 }
 
 void CairoDocument::End() {

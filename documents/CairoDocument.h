@@ -49,15 +49,14 @@ class CairoDocument final : public CellSink {
   ~CairoDocument() override;
   void Begin(const MosaicSettings& settings) override;
   void Page(const RunPage& page) override;
-  void PutRow(std::span<const Cell> cells) override;
-  void PutRun(double baseline, std::span<const FlowCluster> run) override;
+  void PutRun(const CellRun& run) override;
   void End() override;
   void Abandon() noexcept override;
 
   // A run of a flowing line drawn whole from the line the shaper shaped
   // last, where that line is this run; laid out again as PutRun does
   // otherwise.
-  void PutShaped(double baseline, std::span<const FlowCluster> run, const FlowShaper& shaped);
+  void PutShaped(const CellRun& run, const FlowShaper& shaped);
   // Kept in memory: the drawing of the last run ended, handed over once;
   // without pixels where nothing was drawn.
   DrawnImage TakeImage();

@@ -63,14 +63,17 @@ void CairoDrawing::Put(const Cell& cell) {
   size = std::min(size, kMaxDrawnSize);
   const Shape& shape = shapes_.Of(cell.glyph, setup_.text, cell.weight);
   const LineBox box = setup_.BoxFor(size);
+  // The corner of the block is in whole pixels.
+  const auto left = static_cast<std::int64_t>(cell.left);
+  const auto top = static_cast<std::int64_t>(cell.top);
   if (!clipped_ &&
-      (cell.left < 0 || cell.top < 0 || cell.top + box.height > own_.height ||
-       cell.left + static_cast<std::int64_t>(size * double(setup_.font.metrics.max_advance)) >
+      (left < 0 || top < 0 || top + box.height > own_.height ||
+       left + static_cast<std::int64_t>(size * double(setup_.font.metrics.max_advance)) >
            own_.width)) {
     ClipToOwnPage();
   }
-  const double x = static_cast<double>(cell.left);
-  const double y = static_cast<double>(cell.top) + box.baseline_halves / 2.0;
+  const double x = static_cast<double>(left);
+  const double y = static_cast<double>(top) + box.baseline_halves / 2.0;
   const std::int32_t colour = cell.colour < 0 ? kOwnColour : cell.colour;
   bool first = true;
   for (const GlyphRun& run : shape.runs) {
@@ -91,7 +94,7 @@ void CairoDrawing::Put(const Cell& cell) {
   }
 }
 
-void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, FlowShaper& shaper) {
+void CairoDrawing::PutRun(double baseline, std::span<const Cell> run, FlowShaper& shaper) {
   if (run.empty()) return;
   Flush();
   cairo_t* cr = page_.cr.get();
@@ -107,7 +110,7 @@ void CairoDrawing::PutRun(double baseline, std::span<const FlowCluster> run, Flo
   // Word by word, each from where the run was shaped: a PDF places the
   // glyphs of one call by the widths it holds, which are rounded, and over
   // a long line they would drift from their places.
-  const auto space = [](const FlowCluster& c) { return c.glyph == " "; };
+  const auto space = [](const Cell& c) { return c.glyph == " "; };
   for (std::size_t i = 0; i < run.size();) {
     if (space(run[i])) {
       ++i;

@@ -37,10 +37,11 @@ class CairoDrawing {
   CairoDrawing(const CairoDrawing&) = delete;
   CairoDrawing& operator=(const CairoDrawing&) = delete;
 
+  // A cell in its block.
   void Put(const Cell& cell);
-  // A run of a flowing line, laid out by the shaper as it shaped it, and
-  // drawn by Pango on the baseline.
-  void PutRun(double baseline, std::span<const FlowCluster> run, FlowShaper& shaper);
+  // A run on a baseline, laid out by the shaper as it shaped it, and drawn
+  // by Pango.
+  void PutRun(double baseline, std::span<const Cell> run, FlowShaper& shaper);
   // A run of a flowing line drawn whole as a line Pango laid out, from x.
   void PutLine(double baseline, double x, PangoLayoutLine* line);
   // Draws what waits and finishes the surface; the first failure.

@@ -39,6 +39,6 @@ FlowBox DocumentMeasure::Ink(std::string_view glyph, std::int32_t size) {
   return Made().Ink(glyph, size);
 }
 
-void DocumentMeasure::Shape(std::span<FlowCluster> run) { Made().Shape(run); }
+void DocumentMeasure::Shape(std::span<Cell> run) { Made().Shape(run); }
 
 }  // namespace gq

@@ -34,7 +34,7 @@ class DocumentMeasure final : public TextMeasure {
   double Advance(std::string_view glyph, std::int32_t size) override;
   FlowBox Box(std::int32_t size) override;
   FlowBox Ink(std::string_view glyph, std::int32_t size) override;
-  void Shape(std::span<FlowCluster> run) override;
+  void Shape(std::span<Cell> run) override;
 
   // The shaper once it has measured; null before.
   FlowShaper* Shaper() const { return shaper_.get(); }

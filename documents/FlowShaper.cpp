@@ -80,11 +80,11 @@ FlowBox FlowShaper::Ink(std::string_view glyph, std::int32_t size) {
   return {ink.height * per_px, (baseline - ink.y) * per_px};
 }
 
-double FlowShaper::Lay(PangoLayout* layout, std::span<const FlowCluster> run, bool colours) {
+double FlowShaper::Lay(PangoLayout* layout, std::span<const Cell> run, bool colours) {
   utf8_.clear();
   starts_.clear();
   PangoAttrList* attributes = pango_attr_list_new();
-  for (const FlowCluster& cluster : run) {
+  for (const Cell& cluster : run) {
     const auto start = static_cast<guint>(utf8_.size());
     starts_.push_back(static_cast<int>(start));
     AppendShown(utf8_, text_.Utf8(cluster.glyph));
@@ -110,7 +110,7 @@ double FlowShaper::Lay(PangoLayout* layout, std::span<const FlowCluster> run, bo
   PangoRectangle first;
   pango_layout_index_to_pos(layout, starts_[0], &first);
   const double left = std::min(first.x, first.x + first.width) / double(PANGO_SCALE);
-  return run[0].x - left;
+  return run[0].left - left;
 }
 
 void FlowShaper::Positions(PangoLayout* layout, std::size_t count) {
@@ -153,26 +153,26 @@ void FlowShaper::Positions(PangoLayout* layout, std::size_t count) {
   }
 }
 
-void FlowShaper::Shape(std::span<FlowCluster> run) {
+void FlowShaper::Shape(std::span<Cell> run) {
   if (run.empty()) return;
   // The run starts where its first cluster in reading order was set; in a
   // run from right to left, that is its left edge all the same.
-  const double origin = run[0].x;
+  const double origin = run[0].left;
   shaped_origin_ = Lay(layout_.get(), run, false);
   Positions(layout_.get(), run.size());
   for (std::size_t i = 0; i < run.size(); ++i) {
-    run[i].x = origin + lefts_[i];
+    run[i].left = origin + lefts_[i];
     run[i].advance = widths_[i];
   }
   shaped_.assign(run.begin(), run.end());
 }
 
-PangoLayoutLine* FlowShaper::ShapedLine(std::span<const FlowCluster> run, double& origin) const {
+PangoLayoutLine* FlowShaper::ShapedLine(std::span<const Cell> run, double& origin) const {
   if (run.empty() || run.size() != shaped_.size()) return nullptr;
   for (std::size_t i = 0; i < run.size(); ++i) {
-    const FlowCluster &a = run[i], &b = shaped_[i];
-    if (a.x != b.x || a.advance != b.advance || a.font_size != b.font_size ||
-        a.colour != b.colour || a.glyph != b.glyph) {
+    const Cell &a = run[i], &b = shaped_[i];
+    if (a.left != b.left || a.advance != b.advance || a.font_size != b.font_size ||
+        a.colour != b.colour || a.weight != b.weight || a.glyph != b.glyph) {
       return nullptr;
     }
   }

@@ -26,19 +26,19 @@ class FlowShaper final : public TextMeasure {
   double Advance(std::string_view glyph, std::int32_t size) override;
   FlowBox Box(std::int32_t size) override;
   FlowBox Ink(std::string_view glyph, std::int32_t size) override;
-  void Shape(std::span<FlowCluster> run) override;
+  void Shape(std::span<Cell> run) override;
 
   // Puts the run's text in the layout, each cluster in its size and, with
   // colours, in its own colour (a cluster without one in the context's);
   // returns the x at which the layout's line starts, in the clusters' terms.
-  double Lay(PangoLayout* layout, std::span<const FlowCluster> run, bool colours);
+  double Lay(PangoLayout* layout, std::span<const Cell> run, bool colours);
   // Sets up a layout of a context for the run's font, without hinted
   // metrics or rounded positions, as Shape measures.
   void Prepare(PangoContext* context, PangoLayout* layout) const;
   // The line of the run shaped last, when run is that run as shaped (its
   // clusters where Shape put them), and the x at which the line starts;
   // null otherwise.
-  PangoLayoutLine* ShapedLine(std::span<const FlowCluster> run, double& origin) const;
+  PangoLayoutLine* ShapedLine(std::span<const Cell> run, double& origin) const;
 
  private:
   // The left edge and the advance of each cluster in the layout last laid.
@@ -57,7 +57,7 @@ class FlowShaper final : public TextMeasure {
   std::vector<double> lefts_, rights_, widths_;
   std::vector<std::size_t> clusters_;
   // The run shaped last, as Shape left it, and where its line starts.
-  std::vector<FlowCluster> shaped_;
+  std::vector<Cell> shaped_;
   double shaped_origin_ = 0;
 };
 

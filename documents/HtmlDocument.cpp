@@ -114,7 +114,8 @@ void HtmlDocument::PutUtf8(const Cell& cell) {
     AppendEscaped(escaped_, glyph, false);
     glyph = escaped_;
   }
-  writer_.WriteCell(cell.font_size, cell.left, cell.top, glyph, cell.colour, cell.weight);
+  writer_.WriteCell(cell.font_size, static_cast<std::int64_t>(cell.left),
+                    static_cast<std::int64_t>(cell.top), glyph, cell.colour, cell.weight);
 }
 
 std::string ShortDecimal(double value, int decimals) {
@@ -135,10 +136,10 @@ HtmlDocument::HtmlDocument(const DocumentDescription& document)
 
 HtmlDocument::~HtmlDocument() = default;
 
-void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
+void HtmlDocument::PutOnBaseline(double baseline, std::span<const Cell> cells) {
   // The positions are those of the font a browser finds through fontconfig.
   if (!flow_metrics_) flow_metrics_ = ChooseFont(document_.FontName).metrics;
-  for (const FlowCluster& c : run) {
+  for (const Cell& c : cells) {
     line_ = cell::kCell1;
     line_ += std::to_string(c.font_size);
     // The pieces after the size begin with its unit; after a weight they
@@ -157,7 +158,7 @@ void HtmlDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
     } else {
       line_ += cell::kCell2 + unit;
     }
-    line_ += FlowNumber(c.x);
+    line_ += FlowNumber(c.left);
     line_ += cell::kCell3;
     line_ += FlowNumber(baseline - LineBoxFor(*flow_metrics_, c.font_size).baseline_halves / 2.0);
     line_ += cell::kCell4;

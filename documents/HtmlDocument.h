@@ -124,38 +124,44 @@ class HtmlDocument final : public CellSink {
   // The bytes written so far, or counted.
   std::int64_t Bytes() const { return out_.Written(); }
   void Begin(const MosaicSettings& settings) override;
-  void PutRow(std::span<const Cell> cells) override {
-    if (unicode_) {
-      for (const Cell& cell : cells) PutUtf8(cell);
+  // One cell line per cell. A run in blocks at their whole pixels; a run on
+  // a baseline at each cell's left edge and the top of the block that puts
+  // its baseline on the run's, with fractions of a pixel, in the blocks of
+  // the document's font (fontconfig's choice).
+  void PutRun(const CellRun& run) override {
+    if (run.baseline) {
+      PutOnBaseline(*run.baseline, run.cells);
+    } else if (unicode_) {
+      for (const Cell& cell : run.cells) PutUtf8(cell);
     } else if (weighted_) {
-      for (const Cell& cell : cells) {
-        writer_.WriteCell(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour,
+      for (const Cell& cell : run.cells) {
+        writer_.WriteCell(cell.font_size, static_cast<std::int64_t>(cell.left),
+                          static_cast<std::int64_t>(cell.top), cell.glyph, cell.colour,
                           cell.weight);
       }
     } else if (colour_) {
-      for (const Cell& cell : cells) PutCp1252<true>(cell);
+      for (const Cell& cell : run.cells) PutCp1252<true>(cell);
     } else {
-      for (const Cell& cell : cells) PutCp1252<false>(cell);
+      for (const Cell& cell : run.cells) PutCp1252<false>(cell);
     }
   }
-  // A flowing run: one cell line per cluster, at the left edge and the top
-  // of the block that puts its baseline on the line's, with fractions of a
-  // pixel, in the blocks of the document's font (fontconfig's choice).
-  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
+  // A cell in its block, whose corner is in whole pixels.
   template <bool Coloured>
   void PutCp1252(const Cell& cell) {
+    const auto left = static_cast<std::int64_t>(cell.left);
+    const auto top = static_cast<std::int64_t>(cell.top);
     if (cell.glyph.size() == 1) {
-      writer_.WriteByteCell<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph[0],
-                                      cell.colour);
+      writer_.WriteByteCell<Coloured>(cell.font_size, left, top, cell.glyph[0], cell.colour);
     } else {
-      writer_.WriteCellAs<Coloured>(cell.font_size, cell.left, cell.top, cell.glyph, cell.colour);
+      writer_.WriteCellAs<Coloured>(cell.font_size, left, top, cell.glyph, cell.colour);
     }
   }
   void PutUtf8(const Cell& cell);
+  void PutOnBaseline(double baseline, std::span<const Cell> cells);
 
   std::string path_;
   bool counting_ = false;
@@ -166,7 +172,7 @@ class HtmlDocument final : public CellSink {
   bool colour_ = false;
   bool weighted_ = false;
   std::string escaped_;
-  // For a flowing run: the metrics of the font, found at its first run.
+  // For runs on a baseline: the metrics of the font, found at the first.
   std::optional<FontMetrics> flow_metrics_;
   std::string line_;
 };

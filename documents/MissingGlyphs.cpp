@@ -44,18 +44,11 @@ MissingGlyphSink::~MissingGlyphSink() {
 
 void MissingGlyphSink::Begin(const MosaicSettings& settings) { document_.Begin(settings); }
 
-void MissingGlyphSink::PutRow(std::span<const Cell> cells) {
+void MissingGlyphSink::PutRun(const CellRun& run) {
   if (active_) {
-    for (const Cell& cell : cells) Check(cell.glyph);
+    for (const Cell& cell : run.cells) Check(cell.glyph);
   }
-  document_.PutRow(cells);
-}
-
-void MissingGlyphSink::PutRun(double baseline, std::span<const FlowCluster> run) {
-  if (active_) {
-    for (const FlowCluster& cluster : run) Check(cluster.glyph);
-  }
-  document_.PutRun(baseline, run);
+  document_.PutRun(run);
 }
 
 bool MissingGlyphSink::Check(std::string_view glyph) {

@@ -25,8 +25,7 @@ class MissingGlyphSink final : public CellSink {
   MissingGlyphSink& operator=(const MissingGlyphSink&) = delete;
   void Begin(const MosaicSettings& settings) override;
   void Page(const RunPage& page) override { document_.Page(page); }
-  void PutRow(std::span<const Cell> cells) override;
-  void PutRun(double baseline, std::span<const FlowCluster> run) override;
+  void PutRun(const CellRun& run) override;
   void End() override { document_.End(); }
   void Abandon() noexcept override { document_.Abandon(); }
 

@@ -135,10 +135,10 @@ SvgDocument::SvgDocument(std::string path, const DocumentDescription& document,
 
 SvgDocument::~SvgDocument() = default;
 
-void SvgDocument::PutRun(double baseline, std::span<const FlowCluster> run) {
-  for (const FlowCluster& c : run) {
+void SvgDocument::PutOnBaseline(double baseline, std::span<const Cell> cells) {
+  for (const Cell& c : cells) {
     line_ = "<text x=\"";
-    line_ += FlowNumber(c.x);
+    line_ += FlowNumber(c.left);
     line_ += "\" y=\"";
     line_ += FlowNumber(baseline);
     line_ += "\" font-size=\"";
@@ -191,14 +191,16 @@ void SvgDocument::Head(const PagePixels& own) {
 
 void SvgDocument::Put(const Cell& cell) {
   const std::int32_t size = BrowserFontSize(cell.font_size);
-  const std::int64_t y_halves = 2 * cell.top + setup_->BoxFor(size).baseline_halves;
+  const std::int64_t y_halves =
+      2 * static_cast<std::int64_t>(cell.top) + setup_->BoxFor(size).baseline_halves;
   const std::string_view text = setup_->text.Utf8(cell.glyph);
   if (text.size() > kMaxInline) {
     PutLong(cell, size, y_halves, text);
     return;
   }
   char* start = out_.Reserve(kRoom);
-  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour, cell.weight);
+  char* p = PutTextStart(start, static_cast<std::int64_t>(cell.left), y_halves, size, cell.colour,
+                         cell.weight);
   p = PutEscaped(p, text);
   p = cell::Put(p, kText5);
   out_.Commit(static_cast<std::size_t>(p - start));
@@ -207,7 +209,8 @@ void SvgDocument::Put(const Cell& cell) {
 void SvgDocument::PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves,
                           std::string_view text) {
   char* start = out_.Reserve(kRoom);
-  char* p = PutTextStart(start, cell.left, y_halves, size, cell.colour, cell.weight);
+  char* p = PutTextStart(start, static_cast<std::int64_t>(cell.left), y_halves, size, cell.colour,
+                         cell.weight);
   out_.Commit(static_cast<std::size_t>(p - start));
   out_.Write(EscapeXmlText(text));
   out_.Write(std::string_view(kText5, sizeof kText5 - 1));

@@ -24,18 +24,23 @@ class SvgDocument final : public CellSink {
   ~SvgDocument() override;
   void Begin(const MosaicSettings& settings) override;
   void Page(const RunPage& page) override;
-  void PutRow(std::span<const Cell> cells) override {
-    for (const Cell& cell : cells) Put(cell);
+  // One <text> per cell: in its block, at the baseline a browser gives it,
+  // or on the run's baseline at its left edge, as the run's measure shaped
+  // it.
+  void PutRun(const CellRun& run) override {
+    if (run.baseline) {
+      PutOnBaseline(*run.baseline, run.cells);
+    } else {
+      for (const Cell& cell : run.cells) Put(cell);
+    }
   }
-  // A flowing run: one <text> per cluster, at its left edge on the line's
-  // baseline, as the run's measure shaped it.
-  void PutRun(double baseline, std::span<const FlowCluster> run) override;
   void End() override;
   void Abandon() noexcept override { out_.CloseQuietly(); }
 
  private:
   void Head(const PagePixels& own);
   void Put(const Cell& cell);
+  void PutOnBaseline(double baseline, std::span<const Cell> cells);
   void PutLong(const Cell& cell, std::int32_t size, std::int64_t y_halves, std::string_view text);
 
   std::string path_;

@@ -12,17 +12,6 @@ constexpr std::size_t kPreparedBudget = std::size_t{64} << 20;
 
 }  // namespace
 
-char32_t FirstCodePoint(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(utf8[0]);
-  if (b0 < 0x80) return b0;
-  int n = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-  if (n < 0 || utf8.size() <= static_cast<std::size_t>(n)) return 0xFFFD;
-  char32_t cp = b0 & (0x3F >> n);
-  for (int i = 1; i <= n; ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return cp;
-}
-
 std::int64_t PrepareClusterLine(std::string_view line, CaseMode case_mode, bool skip_spaces,
                                 GraphemeSplitter& splitter, std::string& utf8,
                                 std::vector<std::uint32_t>& starts) {

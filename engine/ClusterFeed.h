@@ -109,9 +109,6 @@ std::int64_t PrepareClusterLine(std::string_view line, CaseMode case_mode, bool 
                                 GraphemeSplitter& splitter, std::string& utf8,
                                 std::vector<std::uint32_t>& starts);
 
-// The first code point of a UTF-8 cluster (a malformed one gives U+FFFD).
-char32_t FirstCodePoint(std::string_view utf8);
-
 // True when some line of UTF-8 holds a character that is neither white
 // space nor a control character.
 bool HasNonBlankUnicodeLine(const TextLines& lines);

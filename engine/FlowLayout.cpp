@@ -199,12 +199,12 @@ class FlowSetter {
   // proportion, and is widened by the room its word leaves: where the tone
   // asks for less ink than a letter's size gives, the letter's share of
   // the line has to grow by size / wanted, at most kMostRoom times.
-  FlowCluster Place(std::size_t i, double x) {
+  Cell Place(std::size_t i, double x) {
     const std::string& glyph = text_[i];
     if (text_.IsSpace(i)) {
-      FlowCluster space;
+      Cell space;
       space.glyph = glyph;
-      space.x = x;
+      space.left = x;
       space.font_size = previous_size_;
       space.advance = measure_.Advance(glyph, previous_size_);
       if (room_ > 0 && space.advance > 0) {
@@ -230,9 +230,9 @@ class FlowSetter {
     std::int32_t size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
     if (s_.RandomExtra > 0) size += random_.Draw(s_.RandomExtra);
     previous_size_ = size;
-    FlowCluster cluster;
+    Cell cluster;
     cluster.glyph = glyph;
-    cluster.x = x;
+    cluster.left = x;
     cluster.font_size = size;
     cluster.advance = measure_.Advance(glyph, size);
     if (wanted_) {
@@ -277,7 +277,7 @@ class FlowSetter {
       // much of it as fits, and at least one character on a line of its own.
       if (run_.empty() && ink_end - pen > line_width) {
         std::size_t k = 0;
-        while (k < trial_.size() && trial_[k].x + trial_[k].advance <= right) ++k;
+        while (k < trial_.size() && trial_[k].left + trial_[k].advance <= right) ++k;
         if (k == 0 && whole) k = 1;
         if (k > 0) {
           run_.insert(run_.end(), trial_.begin(), trial_.begin() + static_cast<std::ptrdiff_t>(k));
@@ -293,7 +293,7 @@ class FlowSetter {
       reading_.assign(run_.begin(), run_.end());
       measure_.Shape(run_);
       Resize(left);
-      sink_.PutRun(baseline, run_);
+      sink_.PutRun(CellRun{run_, baseline});
     }
     text_.Release();
   }
@@ -305,14 +305,14 @@ class FlowSetter {
   void Resize(double left) {
     bool moved = false;
     for (std::size_t i = 0; i < run_.size() && !moved; ++i) {
-      moved = std::abs(run_[i].x - reading_[i].x) > 0.5 * run_[i].advance + 0.5;
+      moved = std::abs(run_[i].left - reading_[i].left) > 0.5 * run_[i].advance + 0.5;
     }
     if (!moved) return;
     for (std::size_t i = 0; i < run_.size(); ++i) {
-      FlowCluster& c = run_[i];
-      const double x = c.x;
+      Cell& c = run_[i];
+      const double x = c.left;
       const double width = std::max(c.advance, 0.001);
-      c.x = i == 0 ? left : 0;
+      c.left = i == 0 ? left : 0;
       if (IsSpaceGlyph(c)) continue;
       const std::int32_t from = Column(x);
       const std::int32_t to = std::max(from, Column(x + width - 0.001));
@@ -326,7 +326,7 @@ class FlowSetter {
     measure_.Shape(run_);
   }
 
-  bool IsSpaceGlyph(const FlowCluster& c) const {
+  bool IsSpaceGlyph(const Cell& c) const {
     return s_.Unicode ? IsWhiteSpace(FirstCodePoint(c.glyph))
                       : static_cast<unsigned char>(c.glyph[0]) <= 32;
   }
@@ -349,9 +349,9 @@ class FlowSetter {
   std::vector<std::uint64_t> sums_;
   std::uint64_t rows_ = 1;
   std::vector<std::int32_t> colours_;
-  std::vector<FlowCluster> run_;
-  std::vector<FlowCluster> trial_;
-  std::vector<FlowCluster> reading_;  // the run as set in reading order
+  std::vector<Cell> run_;
+  std::vector<Cell> trial_;
+  std::vector<Cell> reading_;  // the run as set in reading order
 };
 
 // The units of the text a flowing run reads to find the extent of its ink.
@@ -410,7 +410,7 @@ std::int64_t EstimateFlowCharacters(const MosaicSettings& s, GrayPicture& pictur
   const std::int32_t width = picture.Width();
   const std::int32_t height = picture.Height();
   if (flow.largest <= 0 || s.GridSize <= 0 || width <= 0 || height <= 0) return 0;
-  const SizeTable sizes(s, FlowToneOf(s, picture, flow.smallest).tone);
+  const SizeTable sizes(s, ToneOf(s, picture, nullptr).table);
   // The width a character takes at each gray value, in pixels; 0 on paper.
   std::array<double, 256> advance{};
   const double random = s.RandomExtra > 0 ? (s.RandomExtra - 1) / 2.0 : 0;
@@ -465,10 +465,8 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   if (!measure) throw Exception("this document cannot take the flowing layout");
   picture.TakeAsBitmap();
   const FlowSizes flow = FlowSizesOf(s);
-  // The ink of the grid's cells is not that of a line's characters.
-  (void)ink;
-  const FlowTone tone = FlowToneOf(s, picture, flow.smallest);
-  const SizeTable sizes(s, tone.tone);
+  const RunTone tone = ToneOf(s, picture, ink);
+  const SizeTable sizes(s, tone.table);
   const std::int64_t grid = std::max<std::int32_t>(s.GridSize, 0);
   const std::int64_t margin = FlowMargin(s);
   const std::int32_t width = picture.Width();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/CellSink.h"
+#include "engine/FlowLine.h"
 #include "engine/GrayPicture.h"
 #include "engine/InkResponse.h"
 #include "engine/MosaicSettings.h"
@@ -68,7 +69,7 @@ std::int64_t EstimateFlowCharacters(const MosaicSettings& parsed, GrayPicture& p
 // least the smallest size; its colour is that of the pixel under its centre
 // on the line's middle row, and a space takes the size of the character
 // before it, widened under "auto" where the word before it is lighter
-// than its sizes show (FlowTone::wanted), by at most the word's own width.
+// than its sizes show (RunTone::wanted), by at most the word's own width.
 // A line breaks where Unicode's rules allow (after a space for a classic
 // run) and where a word would pass its end; a word is broken only when it
 // is wider than the line. Where the rule gives no size and a threshold is

@@ -5,21 +5,9 @@
 #include <span>
 #include <string_view>
 
-namespace gq {
+#include "engine/CellSink.h"
 
-// One character of a flowing run, as the run sets it on its line: the left
-// edge of its advance in CSS pixels, its advance, its font size and its
-// colour (0xRRGGBB, or negative for the document's letter colour). The
-// glyph is as in a cell: a byte of Windows-1252, or a grapheme cluster of
-// UTF-8, valid only during the call that hands it over.
-struct FlowCluster {
-  std::string_view glyph;
-  double x = 0;
-  double advance = 0;
-  std::int32_t font_size = 0;
-  std::int32_t colour = -1;
-  std::int32_t weight = 0;  // CSS font weight; 0: the document's own
-};
+namespace gq {
 
 // The block of a line of text at one font size, in CSS pixels: its height
 // and its baseline below its top.
@@ -33,7 +21,7 @@ struct FlowBox {
 class TextMeasure {
  public:
   virtual ~TextMeasure() = default;
-  // The advance of a glyph (as in FlowCluster) at a font size, in CSS
+  // The advance of a glyph (as in a Cell) at a font size, in CSS
   // pixels, shaped on its own.
   virtual double Advance(std::string_view glyph, std::int32_t size) = 0;
   // The line block of a font size.
@@ -45,12 +33,14 @@ class TextMeasure {
     (void)glyph;
     return Box(size);
   }
-  // Sets the x of every cluster of a run after the first as the run is
-  // shaped as one piece of text, each cluster at its own size (kerning,
-  // ligatures, joined letters), and each cluster's advance; the first keeps
-  // its x. As measured one by one when not overridden.
-  virtual void Shape(std::span<FlowCluster> run) {
-    for (std::size_t i = 1; i < run.size(); ++i) run[i].x = run[i - 1].x + run[i - 1].advance;
+  // Sets the left of every cell of a run after the first as the run is
+  // shaped as one piece of text, each cell at its own size (kerning,
+  // ligatures, joined letters), and each cell's advance; the first keeps
+  // its left. As measured one by one when not overridden.
+  virtual void Shape(std::span<Cell> run) {
+    for (std::size_t i = 1; i < run.size(); ++i) {
+      run[i].left = run[i - 1].left + run[i - 1].advance;
+    }
   }
 };
 

@@ -164,8 +164,9 @@ class RowMaker {
     const CellSize& size = sizes_[row.gray[x]];
     cell.font_size = Wrap32(static_cast<std::uint32_t>(size.size) +
                             static_cast<std::uint32_t>(random_.Draw(s_.RandomExtra)));
-    cell.left = Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_) - size.half;
-    cell.top = row.top_anchor - size.half;
+    cell.left = static_cast<double>(
+        std::int64_t{Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_)} - size.half);
+    cell.top = static_cast<double>(row.top_anchor - size.half);
     if constexpr (kColour) {
       // A picture without colours of its own is coloured by its gray values.
       cell.colour = row.rgb ? ColourOf(row.rgb + 3 * static_cast<std::size_t>(x))
@@ -229,10 +230,11 @@ class RowMaker {
     }
   }
 
-  // The first count cells of the row, to the sink.
+  // The first count cells of the row, to the sink: a run in blocks, no
+  // shaping needed.
   void HandOver(std::size_t count) {
     if (count == 0) return;
-    sink_.PutRow({cells_.data(), count});
+    sink_.PutRun(CellRun{{cells_.data(), count}, std::nullopt});
   }
 
   const MosaicSettings& s_;
@@ -263,8 +265,8 @@ void PutCells(const MosaicSettings& s, const MosaicInput& input, const MosaicSer
   const GrayHistogram histogram =
       planned && ToneNeedsHistogram(s.Tone) ? HistogramOf(picture) : GrayHistogram{};
   // The tone stage folded into the sizes: nothing more to do per pixel.
-  const SizeTable sizes(
-      s, planned ? MakeToneTable(s, histogram, services.ink) : ToneOf(s, picture, services.ink));
+  const SizeTable sizes(s, planned ? MakeToneTable(s, histogram, services.ink)
+                                   : ToneOf(s, picture, services.ink).table);
   RowMaker<kUnicode, kColour> rows(s, sizes, input, services, sink);
   // Without a meter, the ink of the sizes is estimated, alike for every
   // character.
@@ -331,9 +333,12 @@ std::int64_t CountCells(const MosaicSettings& settings, GrayPicture& picture,
 
 std::int64_t CountCells(const ParsedSettings& settings, GrayPicture& picture,
                         const InkResponse* ink) {
-  const MosaicSettings& s = *settings;
+  MosaicSettings s = *settings;
+  // The grid's cells, whatever the layout: a flowing run leaves paper
+  // exactly where the grid has no cell.
+  s.Layout = LayoutMode::Grid;
   picture.TakeAsBitmap();
-  const SizeTable sizes(s, ToneOf(s, picture, ink));
+  const SizeTable sizes(s, ToneOf(s, picture, ink).table);
   std::int64_t cells = 0;
   for (std::int32_t y = 0, height = picture.Height(); y < height; ++y) {
     cells += static_cast<std::int64_t>(

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/CellSink.h"
+#include "engine/FlowLine.h"
 #include "engine/GrayPicture.h"
 #include "engine/InkResponse.h"
 #include "engine/MosaicSettings.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/FlowLayout.h"
 #include "engine/SizeRule.h"
 
 namespace gq {
@@ -213,15 +214,6 @@ ToneTable BeforeMatchTone(const ToneSettings& tone, const GrayHistogram& histogr
   return Compose(t, AdjustTone(tone));
 }
 
-ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
-                        const InkResponse* ink) {
-  const ToneSettings& tone = parsed.Tone;
-  if (tone.IsIdentity()) return IdentityTone();
-  const ToneTable t = BeforeMatchTone(tone, histogram);
-  if (tone.Mode == ToneMode::Auto) return Compose(t, InkMatchTone(parsed, ink));
-  return t;
-}
-
 namespace {
 
 // The largest ink per area of a flowing line the rule gives, in units of
@@ -259,24 +251,23 @@ ToneTable FlowInkMatchTone(const MosaicSettings& parsed, std::int32_t smallest) 
   });
 }
 
-FlowTone FlowToneOf(const MosaicSettings& parsed, GrayPicture& picture, std::int32_t smallest) {
+RunTone MakeTone(const MosaicSettings& parsed, const GrayHistogram& histogram,
+                 const InkResponse* ink) {
   const ToneSettings& tone = parsed.Tone;
-  FlowTone flow;
-  if (tone.IsIdentity()) return flow;
-  const GrayHistogram histogram = ToneNeedsHistogram(tone) ? HistogramOf(picture) : GrayHistogram{};
-  const ToneTable before = BeforeMatchTone(tone, histogram);
-  flow.tone = before;
-  if (tone.Mode != ToneMode::Auto) return flow;
-  flow.tone = Compose(before, FlowInkMatchTone(parsed, smallest));
   const double ink_max = FlowInkMax(parsed, nullptr, smallest);
-  if (ink_max <= 0) return flow;
+  if (ink_max <= 0) return run;
   std::array<double, 256> wanted{};
   for (std::size_t v = 0; v < 256; ++v) {
     const double light = before[v] / 255.0;
     wanted[v] = ink_max * std::pow(parsed.Invert ? light : 1.0 - light, kFlowDarknessPower);
   }
-  flow.wanted = wanted;
-  return flow;
+  run.wanted = wanted;
+  return run;
+}
+
+ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
+                        const InkResponse* ink) {
+  return MakeTone(parsed, histogram, ink).table;
 }
 
 GrayHistogram HistogramOf(GrayPicture& picture) {
@@ -301,11 +292,11 @@ GrayHistogram HistogramOf(GrayPicture& picture) {
   return h;
 }
 
-ToneTable ToneOf(const MosaicSettings& parsed, GrayPicture& picture, const InkResponse* ink) {
-  if (parsed.Tone.IsIdentity()) return IdentityTone();
+RunTone ToneOf(const MosaicSettings& parsed, GrayPicture& picture, const InkResponse* ink) {
+  if (parsed.Tone.IsIdentity()) return {};
   const GrayHistogram histogram =
       ToneNeedsHistogram(parsed.Tone) ? HistogramOf(picture) : GrayHistogram{};
-  return MakeToneTable(parsed, histogram, ink);
+  return MakeTone(parsed, histogram, ink);
 }
 
 }  // namespace gq

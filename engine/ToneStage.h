@@ -89,19 +89,13 @@ ToneTable InkMatchTone(const MosaicSettings& parsed, const InkResponse* ink);
 // numbers.
 ToneTable BeforeMatchTone(const ToneSettings& tone, const GrayHistogram& histogram);
 
-// The tone stage of the run (its numbers parsed): the mode, then the four
-// numbers; for "auto" the stretch, the four numbers, and last the match to
-// the ink, so that the numbers act on the tones the mosaic shows.
-ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
-                        const InkResponse* ink);
-
 // The ink "auto" aims at in a flowing run for a gray value of darkness d:
 // the largest ink of the run times d to this power. A character of size s
 // inks about s^2 of its line over an advance of about s, so the ink per
 // area of a line grows as the size; on the camera photographs of
 // bench_flow, 1 looks most like them (correlation after a one-cell blur
 // 0.880, against 0.868 with 1.2 and the grid's 1.4 without the widened
-// spaces of FlowTone::wanted).
+// spaces of RunTone::wanted).
 inline constexpr double kFlowDarknessPower = 1.0;
 
 // The match to the ink of a flowing run, whose characters are never smaller
@@ -113,18 +107,30 @@ inline constexpr double kFlowDarknessPower = 1.0;
 // InkMatchTone; a rule without any size leaves the values.
 ToneTable FlowInkMatchTone(const MosaicSettings& parsed, std::int32_t smallest);
 
-// The tone stage of a flowing run.
-struct FlowTone {
+// The tone stage of a run.
+struct RunTone {
   // Folded into the size rule.
-  ToneTable tone = IdentityTone();
-  // For "auto", for each gray value the size whose ink the tone asks for,
-  // largest * d^kFlowDarknessPower of the tone before the match: below the
-  // smallest where the picture is lighter than the smallest size can show.
+  ToneTable table = IdentityTone();
+  // For a flowing run under "auto", for each gray value the size whose ink
+  // the tone asks for, largest * d^kFlowDarknessPower of the tone before the
+  // match: below the smallest where the picture is lighter than the
+  // smallest size can show.
   std::optional<std::array<double, 256>> wanted;
 };
-// The tone stage of a flowing run for the picture, taken as a bitmap: as
-// ToneOf, with the match of FlowInkMatchTone for "auto".
-FlowTone FlowToneOf(const MosaicSettings& parsed, GrayPicture& picture, std::int32_t smallest);
+
+// The tone stage of the run (its numbers parsed) for the picture's
+// histogram, in the run's layout: the mode, then the four numbers; for
+// "auto" the stretch, the four numbers, and last the match to the ink, so
+// that the numbers act on the tones the mosaic shows. The grid's match is
+// to the ink of its cells (InkMatchTone, ink the measure of it or null for
+// the estimate); the flowing layout's to the ink of a line, whose
+// characters are never smaller than the smallest of FlowSizesOf
+// (FlowInkMatchTone, with wanted), which the ink of the cells is not.
+RunTone MakeTone(const MosaicSettings& parsed, const GrayHistogram& histogram,
+                 const InkResponse* ink);
+// The table of MakeTone.
+ToneTable MakeToneTable(const MosaicSettings& parsed, const GrayHistogram& histogram,
+                        const InkResponse* ink);
 
 // Whether the tone stage of these settings reads the picture's histogram.
 bool ToneNeedsHistogram(const ToneSettings& tone);
@@ -132,6 +138,6 @@ bool ToneNeedsHistogram(const ToneSettings& tone);
 GrayHistogram HistogramOf(GrayPicture& picture);
 // The tone stage of the run for the picture, taken as a bitmap: its
 // histogram is read only when the mode needs it.
-ToneTable ToneOf(const MosaicSettings& parsed, GrayPicture& picture, const InkResponse* ink);
+RunTone ToneOf(const MosaicSettings& parsed, GrayPicture& picture, const InkResponse* ink);
 
 }  // namespace gq

@@ -281,13 +281,13 @@ void LikenessRender::KeepPixelsIn(PixelStore* store) {
 
 void LikenessRender::FollowMeasure(const DocumentMeasure* measure) { followed_ = measure; }
 
-void LikenessRender::PutRun(double baseline, std::span<const FlowCluster> run) {
+void LikenessRender::PutRun(const CellRun& run) {
   const FlowShaper* followed = followed_ ? followed_->Shaper() : nullptr;
-  if (followed && !settings_.Colour) {
-    drawing_->PutShaped(baseline, run, *followed);
+  if (run.baseline && followed && !settings_.Colour) {
+    drawing_->PutShaped(run, *followed);
     return;
   }
-  drawing_->PutRun(baseline, run);
+  drawing_->PutRun(run);
 }
 
 // The document leaves a page larger than an image may be undrawn.
@@ -298,8 +298,6 @@ void LikenessRender::GridPage(const RunPage& page) {
   if (settings_.GridSize <= 0 || columns_ <= 0 || rows_ <= 0) return;
   drawing_->Page(page);
 }
-
-void LikenessRender::PutRow(std::span<const Cell> cells) { drawing_->PutRow(cells); }
 
 void LikenessRender::End() {
   drawing_->End();

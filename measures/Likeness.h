@@ -123,8 +123,7 @@ class LikenessRender final : public CellSink {
   ~LikenessRender() override;
   void Begin(const MosaicSettings& settings) override;
   void Page(const RunPage& page) override;
-  void PutRow(std::span<const Cell> cells) override;
-  void PutRun(double baseline, std::span<const FlowCluster> run) override;
+  void PutRun(const CellRun& run) override;
   void End() override;
   void Abandon() noexcept override;
 

@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -113,6 +114,17 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   Check(status, "UTF-16");
   out.resize(static_cast<std::size_t>(length));
   return out;
+}
+
+char32_t FirstCodePoint(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  // A character takes at most four bytes.
+  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(utf8.size(), 4));
+  std::int32_t i = 0;
+  UChar32 c = 0;
+  U8_NEXT_OR_FFFD(bytes, i, length, c);
+  return static_cast<char32_t>(c);
 }
 
 bool IsWhiteSpace(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }

@@ -25,6 +25,10 @@ bool HasUtf16Mark(std::string_view bytes);
 // UTF-8 to UTF-16 and back; a malformed sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view text);
+// The first character of UTF-8, decoded as Utf8ToUtf16 decodes it: a
+// malformed sequence (a stray or missing continuation byte, an overlong
+// form, a surrogate, beyond U+10FFFF) gives U+FFFD; no bytes give 0.
+char32_t FirstCodePoint(std::string_view utf8);
 
 // Unicode's White_Space property.
 bool IsWhiteSpace(char32_t cp);

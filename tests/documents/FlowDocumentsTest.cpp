@@ -36,17 +36,18 @@ class Noting final : public CellSink {
  public:
   explicit Noting(CellSink& inner) : inner_(inner) {}
   void Begin(const MosaicSettings& s) override { inner_.Begin(s); }
-  void PutRow(std::span<const Cell> cells) override { inner_.PutRow(cells); }
   void Page(const RunPage& page) override {
     width = page.width;
     height = page.height;
     inner_.Page(page);
   }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    for (const FlowCluster& c : run) {
-      placed.push_back({std::string(c.glyph), c.x, c.advance, baseline, c.font_size});
+  void PutRun(const CellRun& run) override {
+    if (run.baseline) {
+      for (const Cell& c : run.cells) {
+        placed.push_back({std::string(c.glyph), c.left, c.advance, *run.baseline, c.font_size});
+      }
     }
-    inner_.PutRun(baseline, run);
+    inner_.PutRun(run);
   }
   void End() override { inner_.End(); }
   void Abandon() noexcept override { inner_.Abandon(); }

@@ -53,7 +53,6 @@ struct SetRun {
 class FlowRecorder : public CellSink {
  public:
   void Begin(const MosaicSettings&) override {}
-  void PutRow(std::span<const Cell>) override { ADD_FAILURE() << "a flowing run put a row"; }
   // The measure the run is given.
   virtual TextMeasure* Measured() { return &measure; }
   void Page(const RunPage& page) override {
@@ -61,10 +60,14 @@ class FlowRecorder : public CellSink {
     width = page.width;
     height = page.height;
   }
-  void PutRun(double baseline, std::span<const FlowCluster> run) override {
-    SetRun r{baseline, {}};
-    for (const FlowCluster& c : run) {
-      r.clusters.push_back({std::string(c.glyph), c.x, c.advance, c.font_size, c.colour});
+  void PutRun(const CellRun& run) override {
+    if (!run.baseline) {
+      ADD_FAILURE() << "a flowing run put a row";
+      return;
+    }
+    SetRun r{*run.baseline, {}};
+    for (const Cell& c : run.cells) {
+      r.clusters.push_back({std::string(c.glyph), c.left, c.advance, c.font_size, c.colour});
     }
     runs.push_back(std::move(r));
   }
@@ -377,13 +380,13 @@ TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
    public:
     class RightToLeft final : public HalfEmMeasure {
      public:
-      void Shape(std::span<FlowCluster> run) override {
+      void Shape(std::span<Cell> run) override {
         double width = 0;
-        for (const FlowCluster& c : run) width += c.advance;
-        double x = run[0].x + width;
-        for (FlowCluster& c : run) {
+        for (const Cell& c : run) width += c.advance;
+        double x = run[0].left + width;
+        for (Cell& c : run) {
           x -= c.advance;
-          c.x = x;
+          c.left = x;
         }
       }
     } rtl;

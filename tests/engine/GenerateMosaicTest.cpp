@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/SizeRule.h"
 #include "engine/TextLines.h"
 #include "platform/Exceptions.h"
@@ -39,10 +41,16 @@ class RecordingSink : public CellSink {
     if (page.flow) ADD_FAILURE() << "a grid run told a flowing page";
     events.push_back("grid " + std::to_string(page.columns) + "x" + std::to_string(page.rows));
   }
-  void PutRow(std::span<const Cell> cells) override {
-    events.push_back("row " + std::to_string(cells.size()));
-    for (const Cell& c : cells) {
-      this->cells.push_back({c.font_size, c.left, c.top, std::string(c.glyph), c.colour});
+  void PutRun(const CellRun& run) override {
+    if (run.baseline) ADD_FAILURE() << "a grid run put a run on a baseline";
+    events.push_back("row " + std::to_string(run.cells.size()));
+    for (const Cell& c : run.cells) {
+      // The corner of a cell's block is in whole pixels, as the documents
+      // write it.
+      EXPECT_EQ(c.left, std::floor(c.left));
+      EXPECT_EQ(c.top, std::floor(c.top));
+      this->cells.push_back({c.font_size, static_cast<std::int64_t>(c.left),
+                             static_cast<std::int64_t>(c.top), std::string(c.glyph), c.colour});
     }
   }
   void End() override { events.push_back("end"); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/FlowLayout.h"
 #include "engine/GenerateMosaic.h"
 #include "engine/SizeRule.h"
 #include "engine/TextLines.h"
@@ -270,6 +271,45 @@ TEST(ToneStage, FlowMatchGivesSizesInProportion) {
   EXPECT_EQ(FlowInkMatchTone(Parsed(none), 0), IdentityTone());
 }
 
+// The layout chooses the match of "auto", and nothing else: a flowing run
+// matches the tones to a line's ink at its smallest size, whatever ink the
+// grid's cells have, and only it asks for the sizes its spaces widen to.
+TEST(ToneStage, TheLayoutChoosesTheMatchOfAuto) {
+  GrayHistogram h{};
+  for (int v = 40; v < 220; ++v) h[static_cast<std::size_t>(v)] = 10 + v % 7;
+  const FakeInk ink;
+  for (const ToneMode mode : {ToneMode::None, ToneMode::Equalize, ToneMode::Auto}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    MosaicSettings grid = Parsed();
+    grid.Tone.Mode = mode;
+    grid.Tone.Gamma = 1.3;
+    MosaicSettings flow = grid;
+    flow.Layout = LayoutMode::Flow;
+    const RunTone cells = MakeTone(grid, h, &ink);
+    const int calls = ink.calls;
+    const RunTone lines = MakeTone(flow, h, &ink);
+    EXPECT_EQ(ink.calls, calls) << "a flowing run measured the ink of the grid's cells";
+    EXPECT_FALSE(cells.wanted);
+    EXPECT_EQ(MakeToneTable(grid, h, &ink), cells.table);
+    EXPECT_EQ(MakeToneTable(flow, h, &ink), lines.table);
+    if (mode != ToneMode::Auto) {
+      EXPECT_EQ(lines.table, cells.table);
+      EXPECT_FALSE(lines.wanted);
+      continue;
+    }
+    const ToneTable before = Compose(StretchTone(h), GammaTone(1.3));
+    EXPECT_EQ(cells.table, Compose(before, InkMatchTone(grid, &ink)));
+    const std::int32_t smallest = FlowSizesOf(flow).smallest;
+    EXPECT_EQ(smallest, 4);
+    EXPECT_EQ(lines.table, Compose(before, FlowInkMatchTone(flow, smallest)));
+    EXPECT_EQ(MakeTone(flow, h, nullptr).table, lines.table);
+    ASSERT_TRUE(lines.wanted);
+    // The largest size with no random part for the darkest, none for white.
+    EXPECT_DOUBLE_EQ((*lines.wanted)[0], 15.0);
+    EXPECT_DOUBLE_EQ((*lines.wanted)[255], 0.0);
+  }
+}
+
 TEST(ToneStage, SizeTableFoldsTheToneInAndCountsAnyRun) {
   // A tone that makes the cells no run of values: dark and light values
   // give cells, the middle none.
@@ -301,8 +341,8 @@ TEST(ToneStage, SizeTableFoldsTheToneInAndCountsAnyRun) {
 class CellsSink : public CellSink {
  public:
   void Begin(const MosaicSettings&) override {}
-  void PutRow(std::span<const Cell> row) override {
-    for (const Cell& c : row) cells.push_back(c);
+  void PutRun(const CellRun& run) override {
+    for (const Cell& c : run.cells) cells.push_back(c);
   }
   void End() override {}
   void Abandon() noexcept override {}

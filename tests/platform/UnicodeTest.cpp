@@ -42,6 +42,50 @@ TEST(Unicode, DecodesTextBytesByTheirMarkOrForm) {
   EXPECT_FALSE(HasUtf16Mark("\xEF\xBB\xBF"));
 }
 
+// The first character of UTF-8 follows the platform's decoding: every
+// malformed sequence is U+FFFD, as Utf8ToUtf16 makes it, never the code
+// point its bits would spell (an overlong space is no space).
+TEST(Unicode, FirstCodePointDecodesAsTheTextIsDecoded) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    char32_t first;
+  } cases[] = {
+      {"nothing", "", 0},
+      {"ASCII", "a b", U'a'},
+      {"two bytes", "\xC3\xA9t\xC3\xA9", U'\u00E9'},
+      {"three bytes", "\xE2\x80\x83", U'\u2003'},
+      {"four bytes", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", U'\U0001F44D'},
+      {"the last code point", "\xF4\x8F\xBF\xBF", U'\U0010FFFF'},
+      {"a letter before its accent", "e\xCC\x81", U'e'},
+      {"a stray continuation byte", "\x80!", U'\uFFFD'},
+      {"cut short", "\xE2\x82", U'\uFFFD'},
+      {"a lead byte before ASCII", "\xC3z", U'\uFFFD'},
+      {"a bad second byte", "\xE2\x41\x42", U'\uFFFD'},
+      {"an overlong space", "\xC0\xA0", U'\uFFFD'},
+      {"an overlong slash", "\xE0\x80\xAF", U'\uFFFD'},
+      {"an overlong zero", "\xC0\x80", U'\uFFFD'},
+      {"a surrogate", "\xED\xA0\x80", U'\uFFFD'},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", U'\uFFFD'},
+      {"a five-byte form", "\xF8\x88\x80\x80\x80", U'\uFFFD'},
+      {"a byte that is never UTF-8", "\xFF", U'\uFFFD'},
+  };
+  for (const auto& c : cases) {
+    const char32_t first = FirstCodePoint(c.utf8);
+    EXPECT_EQ(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(c.first)) << c.name;
+    if (c.utf8.empty()) continue;
+    // The same character as the decoded text starts with.
+    const std::u16string text = Utf8ToUtf16(c.utf8);
+    const char32_t decoded =
+        text[0] >= 0xD800 && text[0] < 0xDC00
+            ? 0x10000 + ((char32_t{text[0]} - 0xD800) << 10) + (char32_t{text[1]} - 0xDC00)
+            : text[0];
+    EXPECT_EQ(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(decoded)) << c.name;
+  }
+  EXPECT_TRUE(IsWhiteSpace(FirstCodePoint("\xE3\x80\x80x")));  // U+3000
+  EXPECT_FALSE(IsWhiteSpace(FirstCodePoint("\xC0\xA0")));
+}
+
 TEST(Unicode, WhiteSpaceControlsAndTrimming) {
   for (char32_t cp : {U' ', U'\t', U'\u00A0', U'\u2003', U'\u3000', U'\u2028', U'\u0085'}) {
     EXPECT_TRUE(IsWhiteSpace(cp)) << std::hex << static_cast<std::uint32_t>(cp);

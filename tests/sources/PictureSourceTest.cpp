@@ -43,9 +43,9 @@ class CountingSink : public CellSink {
     EXPECT_EQ(state, 0) << "Begin";
     state = 1;
   }
-  void PutRow(std::span<const Cell> row) override {
-    EXPECT_EQ(state, 1) << "PutRow";
-    cells += row.size();
+  void PutRun(const CellRun& run) override {
+    EXPECT_EQ(state, 1) << "PutRun";
+    cells += run.cells.size();
   }
   void End() override {
     EXPECT_EQ(state, 1) << "End";
@@ -60,8 +60,8 @@ class CountingSink : public CellSink {
 class WritingSink : public CellSink {
  public:
   void Begin(const MosaicSettings&) override { cells.clear(); }
-  void PutRow(std::span<const Cell> row) override {
-    for (const Cell& c : row) {
+  void PutRun(const CellRun& run) override {
+    for (const Cell& c : run.cells) {
       cells += std::to_string(c.font_size) + " " + std::to_string(c.left) + " " +
                std::to_string(c.top) + " " + std::string(c.glyph) + " " + std::to_string(c.colour) +
                "\n";
