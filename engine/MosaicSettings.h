@@ -72,6 +72,8 @@ struct MosaicSettings {
   // The tone stage between the picture's gray values and the size rule.
   ToneSettings Tone;
   LayoutMode Layout = LayoutMode::Grid;
+  std::int32_t WeightLow = 0, WeightHigh = 0;  // 0: off
+  bool FitInk = false;
 
   // The numbers of the texts, set by ParseSettings.
   std::int32_t Levels = 0;
