@@ -193,8 +193,8 @@ TEST_F(KeyboardTest, EachShortcutPressesItsButtonWhereverTheFocusIs) {
       {Qt::CTRL | Qt::Key_P, "PreviewButton", "Show the mosaic in the preview window (Ctrl+P)"},
   };
   // The focus in a number box, the text box (both of which have keys of
-  // their own), a button and a list box.
-  const char* const focused[] = {"Edit1", "Memo1", "Button4", "ToneMode"};
+  // their own), a button, a list box and the weights' box that is typed in.
+  const char* const focused[] = {"Edit1", "Memo1", "Button4", "ToneMode", "Weights"};
   std::vector<std::unique_ptr<QSignalSpy>> spies;
   std::vector<QPushButton*> buttons;
   for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6",
