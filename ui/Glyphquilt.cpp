@@ -458,7 +458,7 @@ void TForm1::ApplyPresetToBoxes(int index) {
     box->setText(QString::fromStdString(ToneBoxText(LimitOf(number), ToneValue(tone, number))));
   }
   weights_box_->setEditText(
-      QString::fromStdString(WeightsText(preset.WeightLow, preset.WeightHigh)));
+      QString::fromStdString(WeightsBoxText(preset.WeightLow, preset.WeightHigh)));
   fit_ink_check_->setChecked(preset.FitInk);
 }
 
@@ -645,7 +645,7 @@ MosaicSettings TForm1::ReadSettings() const {
   settings.Layout = layout_box_->currentIndex() == static_cast<int>(LayoutMode::Flow)
                         ? LayoutMode::Flow
                         : LayoutMode::Grid;
-  const WeightRange weights = ParseWeightsText(weights_box_->currentText().toStdString());
+  const WeightsBoxRange weights = ParseWeightsBox(weights_box_->currentText().toStdString());
   settings.WeightLow = weights.Low;
   settings.WeightHigh = weights.High;
   settings.FitInk = fit_ink_check_->isChecked();

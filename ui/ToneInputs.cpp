@@ -132,7 +132,7 @@ ToneSettings ParseToneTexts(const ToneTexts& texts) {
   return tone;
 }
 
-std::string WeightsText(std::int32_t low, std::int32_t high) {
+std::string WeightsBoxText(std::int32_t low, std::int32_t high) {
   if (low == 0 && high == 0) return kWeightsOff;
   return std::to_string(low) + "-" + std::to_string(high);
 }
@@ -150,30 +150,31 @@ std::optional<std::int32_t> WeightAt(std::string_view text, std::size_t& i) {
     weight = weight * 10 + (text[i] - '0');
   }
   while (i < text.size() && text[i] == ' ') ++i;
-  if (digits == 0 || weight < kLightestWeight || weight > kHeaviestWeight) return std::nullopt;
+  if (digits == 0 || weight < kWeightsBoxLightest || weight > kWeightsBoxHeaviest)
+    return std::nullopt;
   return weight;
 }
 
-std::optional<WeightRange> TryWeights(std::string_view text) {
+std::optional<WeightsBoxRange> TryWeights(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return WeightRange{};
+  if (first == std::string_view::npos) return WeightsBoxRange{};
   const std::size_t last = text.find_last_not_of(' ');
   std::string word(text.substr(first, last + 1 - first));
   for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (word == kWeightsOff) return WeightRange{};
+  if (word == kWeightsOff) return WeightsBoxRange{};
   std::size_t i = 0;
   const std::optional<std::int32_t> low = WeightAt(text, i);
   if (!low || i >= text.size() || text[i] != '-') return std::nullopt;
   ++i;
   const std::optional<std::int32_t> high = WeightAt(text, i);
   if (!high || i != text.size() || *high < *low) return std::nullopt;
-  return WeightRange{*low, *high};
+  return WeightsBoxRange{*low, *high};
 }
 
 }  // namespace
 
-WeightRange ParseWeightsText(std::string_view text) {
-  if (const std::optional<WeightRange> range = TryWeights(text)) return *range;
+WeightsBoxRange ParseWeightsBox(std::string_view text) {
+  if (const std::optional<WeightsBoxRange> range = TryWeights(text)) return *range;
   throw Exception(Format(msg::kInvalidWeights, {std::string(text)}));
 }
 

@@ -134,7 +134,7 @@ TEST_F(PresetControlsTest, EachPresetFillsTheBoxesWithItsRun) {
     EXPECT_EQ(Box("Gamma")->text(), "1.0");
     EXPECT_EQ(Box("Threshold")->text(), "");
     EXPECT_EQ(Combo("Weights")->currentText().toStdString(),
-              WeightsText(preset.WeightLow, preset.WeightHigh));
+              WeightsBoxText(preset.WeightLow, preset.WeightHigh));
     EXPECT_EQ(Fit()->isChecked(), preset.FitInk);
   }
 }

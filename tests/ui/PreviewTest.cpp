@@ -417,7 +417,7 @@ TEST_F(PreviewTest, TheWeightsAndTheFittingAreTheWindowsOwnAndRedrawIt) {
   emit test::Widget<QComboBox>(form, "Preset")->activated(1);
   const MosaicPreset& preset = Presets()[1];
   EXPECT_EQ(preview.Weights().currentText().toStdString(),
-            WeightsText(preset.WeightLow, preset.WeightHigh));
+            WeightsBoxText(preset.WeightLow, preset.WeightHigh));
   EXPECT_EQ(preview.FitInk().isChecked(), preset.FitInk);
   EXPECT_EQ(preview.ToneMode().currentIndex(), static_cast<int>(PresetTone(preset).Mode));
 }
