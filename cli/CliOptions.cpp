@@ -10,6 +10,7 @@
 
 #include "documents/PageColours.h"
 #include "documents/PageSetup.h"
+#include "engine/MosaicPresets.h"
 #include "engine/ToneLimits.h"
 #include "pictures/Picture.h"
 #include "platform/CodePage.h"
@@ -23,7 +24,8 @@ namespace {
 struct Parse {
   CliOptions o;
   std::optional<DocumentFormat> format;
-  bool tone = false;  // --tone was given
+  bool tone = false;                     // --tone was given, or a preset that sets the tone
+  const MosaicPreset* preset = nullptr;  // the last --preset given
 };
 
 // How an option is applied: with its value, or with none for a flag. The
@@ -246,6 +248,15 @@ const Option kOptions[] = {
            Checked(n, v, "a whole number from 1 to " + std::to_string(kMaxDpi),
                    [](const std::string& t) { return WholeNumber(t, 1, kMaxDpi); });
      }},
+    {"--preset", "NAME",
+     "{presets} (default classic): where the numbers,\n"
+     "the tone, the layout, the weights and the fitting start;\n"
+     "photo looks most like the picture, text sets lines to read\n"
+     "that still look like it; the options given win over it",
+     [](Parse& p, const std::string& n, const std::string& v) {
+       p.preset = FindPreset(v);
+       if (!p.preset) Refuse(n, PresetChoices(), v);
+     }},
     {"--levels", "TEXT", "Different Font Sizes (default 12)", SetText<&SettingTexts::Levels>},
     {"--min-size", "TEXT", "Minimum Font Size (default 3)", SetText<&SettingTexts::MinSize>},
     {"--max-size", "TEXT", "Maximum Font Size (default 15)", SetText<&SettingTexts::MaxSize>},
@@ -401,7 +412,8 @@ std::string HelpOf(const Option& option) {
   std::vector<std::pair<std::string_view, std::string>> fills = {
       {"{modes}", ToneModeChoices()},
       {"{grid}", ToneModeName(DefaultToneMode(LayoutMode::Grid))},
-      {"{flow}", ToneModeName(DefaultToneMode(LayoutMode::Flow))}};
+      {"{flow}", ToneModeName(DefaultToneMode(LayoutMode::Flow))},
+      {"{presets}", PresetChoices()}};
   if (const ToneLimit* limit = option.tone) {
     fills.push_back({"{range}", ShownNumber(limit->Min) + " to " + ShownNumber(limit->Max)});
     fills.push_back({"{max}", ShownNumber(limit->Max)});
@@ -617,8 +629,10 @@ others written), 2 for a usage error.
   return usage;
 }
 
-CliOptions ParseCliOptions(const std::vector<std::string>& args) {
-  Parse p;
+namespace {
+
+// Applies the arguments in their order to what p holds.
+Parse ApplyArguments(const std::vector<std::string>& args, Parse p) {
   bool only_operands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -673,15 +687,24 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     }
     option->apply(p, name, value);
   }
+  return p;
+}
+
+}  // namespace
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args) {
+  // The preset is the starting point of the run, whatever its place among
+  // the arguments: they are read once for it, then applied to it.
+  Parse p;
+  if (const MosaicPreset* preset = ApplyArguments(args, Parse{}).preset) {
+    p.o.Request.Run = ApplyPreset(*preset, p.o.Request.Run);
+    p.tone = preset->Tone.has_value();
+  }
+  p = ApplyArguments(args, std::move(p));
   if (p.o.Help || p.o.Version) return p.o;
 
   p.o.Request.ToneOfLayout = !p.tone;
   CheckPictures(p);
-  // The flowing layout sets its sizes along its lines by a rule of its own.
-  if (p.o.Request.Run.Layout == LayoutMode::Flow) {
-    if (p.o.Request.Run.Weighted()) throw UsageError{"--weights applies to --layout grid only"};
-    if (p.o.Request.Run.FitInk) throw UsageError{"--fit-ink applies to --layout grid only"};
-  }
   DocumentDescription& document = p.o.Request.Document;
   if (p.o.Batch) {
     SetBatchDocument(p);

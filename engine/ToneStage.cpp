@@ -254,6 +254,17 @@ ToneTable FlowInkMatchTone(const MosaicSettings& parsed, std::int32_t smallest) 
 RunTone MakeTone(const MosaicSettings& parsed, const GrayHistogram& histogram,
                  const InkResponse* ink) {
   const ToneSettings& tone = parsed.Tone;
+  RunTone run;
+  if (tone.IsIdentity()) return run;
+  const ToneTable before = BeforeMatchTone(tone, histogram);
+  run.table = before;
+  if (tone.Mode != ToneMode::Auto) return run;
+  if (parsed.Layout == LayoutMode::Grid) {
+    run.table = Compose(before, InkMatchTone(parsed, ink));
+    return run;
+  }
+  const std::int32_t smallest = FlowSizesOf(parsed).smallest;
+  run.table = Compose(before, FlowInkMatchTone(parsed, smallest));
   const double ink_max = FlowInkMax(parsed, nullptr, smallest);
   if (ink_max <= 0) return run;
   std::array<double, 256> wanted{};

@@ -17,6 +17,8 @@
 #include <cmath>
 
 #include "documents/FontChoice.h"
+#include "engine/MosaicPresets.h"
+#include "engine/ToneLimits.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "sources/TextSource.h"
@@ -141,6 +143,7 @@ void TForm1::CreateControls() {
   CreateToneControls();
   CreatePreviewButton();
   CreateUnicodeCheck();
+  CreateInkControls();
 }
 
 // Beside "Export...".
@@ -304,20 +307,80 @@ void TForm1::CreateToneControls() {
   layout_box_->setCurrentIndex(static_cast<int>(LayoutMode::Grid));
 }
 
+// The weights the "Weights" box offers besides what is typed into it.
+constexpr const char* kWeightChoices[] = {kWeightsOff, "200-700", "400-700", "100-900"};
+
+void TForm1::CreateInkControls() {
+  // In the free row between the font and the numbers: the preset, above the
+  // numbers it fills, and the weights, in the columns of the tone stage.
+  preset_label_ = MakeLabel(this, "PresetLabel", "Preset:", 24, 338, 103, 13, false);
+  preset_box_ = Place(new QComboBox(this), "Preset", 133, 334, 150, 21);
+  for (const MosaicPreset& preset : Presets()) {
+    preset_box_->addItem(QString::fromUtf8(preset.Caption));
+  }
+  preset_box_->setCurrentIndex(0);
+  preset_box_->setToolTip(
+      QStringLiteral("Fills the numbers, the tone, the layout, the weights and \"Fit each "
+                     "letter's ink\" with a starting point: classic as the program starts, photo "
+                     "to look most like the picture, text for lines that can be read; every box "
+                     "can still be changed after it"));
+  weights_label_ = MakeLabel(this, "WeightsLabel", "Weights (100-900):", 343, 338, 115, 13, false);
+  weights_box_ = Place(new QComboBox(this), "Weights", 465, 334, 200, 21);
+  weights_box_->setEditable(true);
+  weights_box_->setInsertPolicy(QComboBox::NoInsert);
+  for (const char* choice : kWeightChoices) weights_box_->addItem(QString::fromUtf8(choice));
+  weights_box_->setCurrentIndex(0);
+  weights_box_->setToolTip(
+      QStringLiteral("Darker pixels get bolder letters as well as larger ones: the lightest and "
+                     "the heaviest weight, from 100 (thin) over 400 (regular) to 900 (black), "
+                     "such as 200-700; off, every letter has the font's own weight"));
+  // Beside "Keep the text in Unicode", below the tone stage.
+  fit_ink_check_ = Place(new QCheckBox(QStringLiteral("Fit each letter's ink"), this), "FitInk",
+                         510, 575, 155, 17);
+  fit_ink_check_->setToolTip(
+      QStringLiteral("Gives each letter the size (and weight) at which that very letter prints "
+                     "the gray of its place, so that a narrow \"i\" and a wide \"m\" look "
+                     "alike, and makes up what one place cannot show, such as a space, in the "
+                     "places after it"));
+}
+
 void TForm1::SetTabOrder() {
   // From the top left to the bottom right: the rows of the loading buttons,
-  // the text box and the font; the numbers of the left column and the layout
-  // below them, then the choices of the right column, "Export...",
-  // "Preview...", the tone stage and Generate's Unicode box; last the row of
-  // "Generate Glyphquilt!".
-  QWidget* const order[] = {
-      load_picture_button_, load_text_button_,  text_box_,         choose_font_button_,
-      font_name_edit_,      levels_edit_,       min_size_edit_,    max_size_edit_,
-      base_extra_edit_,     random_extra_edit_, grid_size_edit_,   layout_box_,
-      keep_case_radio_,     upper_case_radio_,  lower_case_radio_, skip_spaces_check_,
-      export_button_,       preview_button_,    tone_mode_box_,    brightness_edit_,
-      contrast_edit_,       gamma_edit_,        threshold_edit_,   generate_unicode_check_,
-      progress_bar_,        generate_button_,   about_button_,     donate_button_};
+  // the text box, the font, and the preset and the weights; the numbers of
+  // the left column and the layout below them, then the choices of the right
+  // column, "Export...", "Preview...", the tone stage, Generate's Unicode box
+  // and the fitting beside it; last the row of "Generate Glyphquilt!".
+  QWidget* const order[] = {load_picture_button_,
+                            load_text_button_,
+                            text_box_,
+                            choose_font_button_,
+                            font_name_edit_,
+                            preset_box_,
+                            weights_box_,
+                            levels_edit_,
+                            min_size_edit_,
+                            max_size_edit_,
+                            base_extra_edit_,
+                            random_extra_edit_,
+                            grid_size_edit_,
+                            layout_box_,
+                            keep_case_radio_,
+                            upper_case_radio_,
+                            lower_case_radio_,
+                            skip_spaces_check_,
+                            export_button_,
+                            preview_button_,
+                            tone_mode_box_,
+                            brightness_edit_,
+                            contrast_edit_,
+                            gamma_edit_,
+                            threshold_edit_,
+                            generate_unicode_check_,
+                            fit_ink_check_,
+                            progress_bar_,
+                            generate_button_,
+                            about_button_,
+                            donate_button_};
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -362,6 +425,41 @@ void TForm1::WirePreview() {
     SchedulePreview();
   });
   connect(tone_mode_box_, &QComboBox::activated, this, [this] { tone_set_by_layout_ = false; });
+  connect(weights_box_, &QComboBox::editTextChanged, this, [this] { SchedulePreview(); });
+  connect(fit_ink_check_, &QCheckBox::toggled, this, [this] { SchedulePreview(); });
+  // Chosen, even once more: the boxes changed since are filled again.
+  connect(preset_box_, &QComboBox::activated, this,
+          [this](int index) { ApplyPresetToBoxes(index); });
+}
+
+void TForm1::ApplyPresetToBoxes(int index) {
+  if (index < 0 || index >= static_cast<int>(Presets().size())) return;
+  const MosaicPreset& preset = Presets()[static_cast<std::size_t>(index)];
+  const SettingTexts& texts = preset.Texts;
+  const std::pair<QLineEdit*, const std::string*> numbers[] = {
+      {levels_edit_, &texts.Levels},
+      {min_size_edit_, &texts.MinSize},
+      {max_size_edit_, &texts.MaxSize},
+      {base_extra_edit_, &texts.BaseExtra},
+      {random_extra_edit_, &texts.RandomExtra},
+      {grid_size_edit_, &texts.GridSize}};
+  for (const auto& [box, text] : numbers) box->setText(QString::fromStdString(*text));
+  // The layout first: the tone it moves is then set to the preset's.
+  layout_box_->setCurrentIndex(static_cast<int>(preset.Layout));
+  const ToneSettings tone = PresetTone(preset);
+  tone_mode_box_->setCurrentIndex(static_cast<int>(tone.Mode));
+  tone_set_by_layout_ = false;
+  const std::pair<QLineEdit*, ToneNumber> tone_boxes[] = {
+      {brightness_edit_, ToneNumber::Brightness},
+      {contrast_edit_, ToneNumber::Contrast},
+      {gamma_edit_, ToneNumber::Gamma},
+      {threshold_edit_, ToneNumber::Threshold}};
+  for (const auto& [box, number] : tone_boxes) {
+    box->setText(QString::fromStdString(ToneBoxText(LimitOf(number), ToneValue(tone, number))));
+  }
+  weights_box_->setEditText(
+      QString::fromStdString(WeightsBoxText(preset.WeightLow, preset.WeightHigh)));
+  fit_ink_check_->setChecked(preset.FitInk);
 }
 
 // Lines of text look like the photo with the tone matched to their ink, as
@@ -477,6 +575,23 @@ void TForm1::WirePreviewTone() {
       tie.box->setText(QString::fromStdString(text));
     });
   }
+  // The weights and the fitting, the same boxes in both windows.
+  QComboBox& weights = preview_->Weights();
+  for (int i = 0; i < weights_box_->count(); ++i) weights.addItem(weights_box_->itemText(i));
+  weights.setEditText(weights_box_->currentText());
+  weights.setToolTip(weights_box_->toolTip());
+  const auto same_text = [](QComboBox* to) {
+    return [to](const QString& text) {
+      if (to->currentText() != text) to->setEditText(text);
+    };
+  };
+  connect(&weights, &QComboBox::editTextChanged, weights_box_, same_text(weights_box_));
+  connect(weights_box_, &QComboBox::editTextChanged, &weights, same_text(&weights));
+  QCheckBox& fit = preview_->FitInk();
+  fit.setChecked(fit_ink_check_->isChecked());
+  fit.setToolTip(fit_ink_check_->toolTip());
+  connect(&fit, &QCheckBox::toggled, fit_ink_check_, &QCheckBox::setChecked);
+  connect(fit_ink_check_, &QCheckBox::toggled, &fit, &QCheckBox::setChecked);
   Wire(&preview_->ExportButton(), &QPushButton::clicked, &TForm1::ExportButtonClick);
 }
 
@@ -530,6 +645,10 @@ MosaicSettings TForm1::ReadSettings() const {
   settings.Layout = layout_box_->currentIndex() == static_cast<int>(LayoutMode::Flow)
                         ? LayoutMode::Flow
                         : LayoutMode::Grid;
+  const WeightsBoxRange weights = ParseWeightsBox(weights_box_->currentText().toStdString());
+  settings.WeightLow = weights.Low;
+  settings.WeightHigh = weights.High;
+  settings.FitInk = fit_ink_check_->isChecked();
   return settings;
 }
 

@@ -94,9 +94,9 @@ class TForm1 : public QWidget {
   // The about dialog that "About..." shows; none until it is set.
   void SetConfig(QWidget* config) { config_ = config; }
 
-  // The settings of a run as the controls hold them. The tone boxes are
-  // read here: one that holds no number, or a number out of its range,
-  // raises its error before anything of the run is done.
+  // The settings of a run as the controls hold them. The tone boxes and the
+  // weights are read here: one that holds no number, or a number out of its
+  // range, raises its error before anything of the run is done.
   MosaicSettings ReadSettings() const;
   // The document "Generate Glyphquilt!" writes: output.htm, in the font of
   // the font box.
@@ -143,7 +143,13 @@ class TForm1 : public QWidget {
   void CreateRunControls();
   void CreateCaseGroup();
   void CreateToneControls();
+  // The preset and the weights, in the free row above the numbers and the
+  // choices; the fitting of the ink below the tone stage.
+  void CreateInkControls();
   void FollowLayoutWithTone();
+  // Fills the boxes with the preset's numbers, tone, layout, weights and
+  // fitting.
+  void ApplyPresetToBoxes(int index);
   void CreatePreviewButton();
   void CreateUnicodeCheck();
   void SetTabOrder();
@@ -244,6 +250,12 @@ class TForm1 : public QWidget {
   QLineEdit* threshold_edit_;   // Threshold
   QLabel* layout_label_;        // LayoutLabel
   QComboBox* layout_box_;       // LayoutMode
+  // The starting points, and the weights and fitting of each letter's ink.
+  QLabel* preset_label_;      // PresetLabel
+  QComboBox* preset_box_;     // Preset
+  QLabel* weights_label_;     // WeightsLabel
+  QComboBox* weights_box_;    // Weights
+  QCheckBox* fit_ink_check_;  // FitInk
   // The tone box moved to auto when the flowing layout was chosen.
   bool tone_set_by_layout_ = false;
   QPushButton* preview_button_;  // PreviewButton

@@ -307,6 +307,17 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tone->addWidget(new QLabel(QString::fromStdString(caption), this), 1 + i / 2, 2 * (i % 2));
     tone->addWidget(sliders[i].second, 1 + i / 2, 2 * (i % 2) + 1);
   }
+  // The weights and the fitting, a row below the sliders, as the main
+  // window has them.
+  weights_ = new QComboBox(this);
+  weights_->setObjectName(QStringLiteral("PreviewWeights"));
+  weights_->setEditable(true);
+  weights_->setInsertPolicy(QComboBox::NoInsert);
+  fit_ink_ = new QCheckBox(QStringLiteral("Fit each letter's ink"), this);
+  fit_ink_->setObjectName(QStringLiteral("PreviewFitInk"));
+  tone->addWidget(new QLabel(QStringLiteral("Weights:"), this), 3, 0);
+  tone->addWidget(weights_, 3, 1);
+  tone->addWidget(fit_ink_, 3, 2, 1, 2);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addLayout(tone);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -131,6 +132,9 @@ class PreviewWindow : public QWidget {
   QSlider& Contrast() { return *contrast_; }
   QSlider& Gamma() { return *gamma_; }          // in tenths
   QSlider& Threshold() { return *threshold_; }  // -1: off
+  // The weights and the fitting of the ink, below the sliders.
+  QComboBox& Weights() { return *weights_; }
+  QCheckBox& FitInk() { return *fit_ink_; }
   QPushButton& ExportButton() { return *export_; }
   QString Status() const { return status_->text(); }
   // The generation of the result shown; 0 before the first.
@@ -153,6 +157,8 @@ class PreviewWindow : public QWidget {
   QSlider* contrast_;
   QSlider* gamma_;
   QSlider* threshold_;
+  QComboBox* weights_;
+  QCheckBox* fit_ink_;
   QPushButton* export_;
   std::uint64_t generation_ = 0;
   std::uint64_t shown_ = 0;

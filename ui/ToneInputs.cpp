@@ -132,4 +132,50 @@ ToneSettings ParseToneTexts(const ToneTexts& texts) {
   return tone;
 }
 
+std::string WeightsBoxText(std::int32_t low, std::int32_t high) {
+  if (low == 0 && high == 0) return kWeightsOff;
+  return std::to_string(low) + "-" + std::to_string(high);
+}
+
+namespace {
+
+// A weight of the box's text at i, its spaces before it skipped; none
+// where no weight of 100 to 900 stands there.
+std::optional<std::int32_t> WeightAt(std::string_view text, std::size_t& i) {
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::int32_t weight = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) {
+    if (digits == 3) return std::nullopt;
+    weight = weight * 10 + (text[i] - '0');
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (digits == 0 || weight < kWeightsBoxLightest || weight > kWeightsBoxHeaviest)
+    return std::nullopt;
+  return weight;
+}
+
+std::optional<WeightsBoxRange> TryWeights(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return WeightsBoxRange{};
+  const std::size_t last = text.find_last_not_of(' ');
+  std::string word(text.substr(first, last + 1 - first));
+  for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (word == kWeightsOff) return WeightsBoxRange{};
+  std::size_t i = 0;
+  const std::optional<std::int32_t> low = WeightAt(text, i);
+  if (!low || i >= text.size() || text[i] != '-') return std::nullopt;
+  ++i;
+  const std::optional<std::int32_t> high = WeightAt(text, i);
+  if (!high || i != text.size() || *high < *low) return std::nullopt;
+  return WeightsBoxRange{*low, *high};
+}
+
+}  // namespace
+
+WeightsBoxRange ParseWeightsBox(std::string_view text) {
+  if (const std::optional<WeightsBoxRange> range = TryWeights(text)) return *range;
+  throw Exception(Format(msg::kInvalidWeights, {std::string(text)}));
+}
+
 }  // namespace gq

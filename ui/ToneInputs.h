@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,26 @@ double StrToFloat(std::string_view text);
 // raises an Exception with its OutOfRangeMessage, as the run would.
 ToneSettings ParseToneTexts(const ToneTexts& texts);
 
+// The weights of the letters as the window's "Weights" box holds them:
+// "off" (or nothing) for the font's own weight, else the lightest and the
+// heaviest CSS weight, "200-700".
+inline constexpr std::int32_t kWeightsBoxLightest = 100;
+inline constexpr std::int32_t kWeightsBoxHeaviest = 900;
+struct WeightsBoxRange {
+  std::int32_t Low = 0, High = 0;  // 0: off
+};
+inline constexpr const char* kWeightsOff = "off";
+// The box's text for a range: "off", "200-700".
+std::string WeightsBoxText(std::int32_t low, std::int32_t high);
+// Reads the box: spaces around the numbers and the dash are taken, and
+// "off" in any case. Any other text, or weights outside 100 to 900 or the
+// heavier first, raises an Exception with kInvalidWeights.
+WeightsBoxRange ParseWeightsBox(std::string_view text);
+
 namespace msg {
 inline constexpr const char* kInvalidFloat = "'%s' ist kein gültiger Gleitkommawert";
+inline constexpr const char* kInvalidWeights =
+    "Weights takes off or two weights from 100 to 900, the lighter first (200-700), not '%s'";
 }  // namespace msg
 
 }  // namespace gq

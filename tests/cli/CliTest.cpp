@@ -206,6 +206,10 @@ TEST(Cli, FailuresAndUsage) {
        2,
        "glyphquilt-cli: option '--foreground' needs a value\n"
        "Try 'glyphquilt-cli --help' for more information.\n"},
+      {{"--preset", "portrait"},
+       2,
+       "glyphquilt-cli: --preset takes classic, photo or text, not 'portrait'\n"
+       "Try 'glyphquilt-cli --help' for more information.\n"},
       {{"--invert=1"},
        2,
        "glyphquilt-cli: option '--invert' takes no value\n"
@@ -280,8 +284,6 @@ TEST(Cli, WeightsAndFittedInksRefuseWhatTheyCannotTake) {
       {{"--weights", "bold"}, takes + " (200-700), not 'bold'"},
       {{"--weights"}, "option '--weights' needs a value"},
       {{"--fit-ink=yes"}, "option '--fit-ink' takes no value"},
-      {{"--layout", "flow", "--weights", "200-700"}, "--weights applies to --layout grid only"},
-      {{"--fit-ink", "--layout", "flow"}, "--fit-ink applies to --layout grid only"},
   };
   for (const auto& [args, message] : usage) {
     Result r = RunCli(dir, args);
@@ -315,6 +317,25 @@ TEST(Cli, ToneNoneIsTheClassicDocumentAndAutoIsAnother) {
     EXPECT_TRUE(ReadFile(dir / ("none." + ext)) == ReadFile(dir / ("classic." + ext)));
     EXPECT_TRUE(ReadFile(dir / ("zeros." + ext)) == ReadFile(dir / ("classic." + ext)));
     EXPECT_FALSE(ReadFile(dir / ("auto." + ext)) == ReadFile(dir / ("classic." + ext)));
+  }
+}
+
+TEST(Cli, PresetClassicIsTheClassicDocumentWhereverItStands) {
+  TempDir dir;
+  for (const std::string ext : {"htm", "svg", "png"}) {
+    SCOPED_TRACE(ext);
+    ASSERT_EQ(RunCli(dir, {"-q", "-o", "classic." + ext}).status, 0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--preset", "classic", "-o", "preset." + ext}).status, 0);
+    EXPECT_TRUE(ReadFile(dir / ("preset." + ext)) == ReadFile(dir / ("classic." + ext)));
+    // Given after the options, it leaves them as they are.
+    ASSERT_EQ(RunCli(dir, {"-q", "--levels", "20", "--tone", "auto", "-o", "given." + ext}).status,
+              0);
+    ASSERT_EQ(RunCli(dir, {"-q", "--levels", "20", "--tone", "auto", "--preset=classic", "-o",
+                           "given-preset." + ext})
+                  .status,
+              0);
+    EXPECT_TRUE(ReadFile(dir / ("given-preset." + ext)) == ReadFile(dir / ("given." + ext)));
+    EXPECT_FALSE(ReadFile(dir / ("given." + ext)) == ReadFile(dir / ("classic." + ext)));
   }
 }
 

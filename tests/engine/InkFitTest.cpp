@@ -54,9 +54,11 @@ struct Placed {
 class Recording : public CellSink {
  public:
   void Begin(const MosaicSettings&) override {}
-  void PutRow(std::span<const Cell> row) override {
-    for (const Cell& c : row) {
-      cells.push_back({c.font_size, c.weight, c.left, c.top, std::string(c.glyph)});
+  void PutRun(const CellRun& run) override {
+    EXPECT_FALSE(run.baseline) << "a row of the grid is put in its blocks";
+    for (const Cell& c : run.cells) {
+      cells.push_back({c.font_size, c.weight, static_cast<std::int64_t>(c.left),
+                       static_cast<std::int64_t>(c.top), std::string(c.glyph)});
     }
   }
   void End() override {}

@@ -98,6 +98,8 @@ cases=(
   "glyphquilt-cli --in|--invert"
   "glyphquilt-cli --tone |auto equalize none"
   "glyphquilt-cli --tone=e|equalize"
+  "glyphquilt-cli --preset |classic photo text"
+  "glyphquilt-cli --preset=p|photo"
   "glyphquilt-cli --gamma |"
   "glyphquilt-cli --threshold=|"
   "glyphquilt-cli --brightness |"

@@ -45,48 +45,56 @@ const Control kControls[] = {
     {"Button4", "QPushButton", 8, 298, 209, 25, "Choose Font...", 3},
     {"Label6", "QLabel", 232, 304, 92, 13, "--> Chosen font:", kNoTab, true},
     {"Edit5", "QLineEdit", 343, 300, 321, 21, nullptr, 4},
-    {"RadioButton3", "QRadioButton", 346, 360, 207, 17, "do not transform characters", 12},
+    {"RadioButton3", "QRadioButton", 346, 360, 207, 17, "do not transform characters", 14},
     {"Label2", "QLabel", 24, 366, 131, 13, "Different Font Sizes (2-255):", kNoTab},
-    {"Edit2", "QLineEdit", 250, 362, 33, 21, "12", 5},
-    {"RadioButton1", "QRadioButton", 346, 384, 207, 17, "transform characters to UPPER CASE", 13},
+    {"Edit2", "QLineEdit", 250, 362, 33, 21, "12", 7},
+    {"RadioButton1", "QRadioButton", 346, 384, 207, 17, "transform characters to UPPER CASE", 15},
     {"Label1", "QLabel", 24, 393, 112, 13, "Minimum Font Size (>0):", kNoTab},
-    {"Edit1", "QLineEdit", 250, 386, 33, 21, "3", 6},
-    {"RadioButton2", "QRadioButton", 346, 408, 191, 17, "transform characters to lower case", 14},
+    {"Edit1", "QLineEdit", 250, 386, 33, 21, "3", 8},
+    {"RadioButton2", "QRadioButton", 346, 408, 191, 17, "transform characters to lower case", 16},
     {"Label4", "QLabel", 24, 417, 197, 13, "Maximum Font Size (>Minimum Font Size):", kNoTab},
-    {"Edit6", "QLineEdit", 250, 411, 33, 21, "15", 7},
-    {"CheckBox1", "QCheckBox", 346, 434, 145, 17, "Ignore space characters", 15},
+    {"Edit6", "QLineEdit", 250, 411, 33, 21, "15", 9},
+    {"CheckBox1", "QCheckBox", 346, 434, 145, 17, "Ignore space characters", 17},
     {"Label9", "QLabel", 24, 460, 169, 13, "Additional Base Font Size (optional):", kNoTab},
-    {"Edit7", "QLineEdit", 250, 455, 33, 21, "0", 8},
+    {"Edit7", "QLineEdit", 250, 455, 33, 21, "0", 10},
     {"Label8", "QLabel", 24, 484, 185, 13, "Additional Random Font Size (optional):", kNoTab},
-    {"Edit4", "QLineEdit", 250, 479, 33, 21, "0", 9},
+    {"Edit4", "QLineEdit", 250, 479, 33, 21, "0", 11},
     {"Label3", "QLabel", 24, 511, 103, 13, "Mosaic Grid Size (>0):", kNoTab},
-    {"Edit3", "QLineEdit", 250, 505, 33, 21, "6", 10},
+    {"Edit3", "QLineEdit", 250, 505, 33, 21, "6", 12},
     {"Label7", "QLabel", 24, 541, 233, 13, "No range or type checking - be careful!!!", kNoTab,
      true},
-    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 25},
-    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 24},
-    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 26},
-    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 27},
-    {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 16},
+    {"Button1", "QPushButton", 343, 592, 161, 25, "Generate Glyphquilt!", 28},
+    {"ProgressBar1", "QProgressBar", 8, 595, 321, 21, nullptr, 27},
+    {"Button6", "QPushButton", 511, 592, 75, 25, "About...", 29},
+    {"Button5", "QPushButton", 591, 592, 75, 25, "Donate...", 30},
+    {"ExportButton", "QPushButton", 343, 464, 100, 25, "Export...", 18},
     // The tone stage, below "Export..." and "Preview..." in the tab order.
     {"ToneModeLabel", "QLabel", 343, 504, 115, 13, "Tone:", kNoTab},
-    {"ToneMode", "QComboBox", 465, 500, 200, 21, "none (classic)", 18},
+    {"ToneMode", "QComboBox", 465, 500, 200, 21, "none (classic)", 20},
     {"BrightnessLabel", "QLabel", 343, 530, 115, 13, "Brightness (±100):", kNoTab},
-    {"Brightness", "QLineEdit", 465, 526, 33, 21, "0", 19},
+    {"Brightness", "QLineEdit", 465, 526, 33, 21, "0", 21},
     {"ContrastLabel", "QLabel", 510, 530, 115, 13, "Contrast (±100):", kNoTab},
-    {"Contrast", "QLineEdit", 632, 526, 33, 21, "0", 20},
+    {"Contrast", "QLineEdit", 632, 526, 33, 21, "0", 22},
     {"GammaLabel", "QLabel", 343, 556, 115, 13, "Gamma (0.1-10):", kNoTab},
-    {"Gamma", "QLineEdit", 465, 552, 33, 21, "1.0", 21},
+    {"Gamma", "QLineEdit", 465, 552, 33, 21, "1.0", 23},
     {"ThresholdLabel", "QLabel", 510, 556, 115, 13, "Threshold (0-255):", kNoTab},
-    {"Threshold", "QLineEdit", 632, 552, 33, 21, "", 22},
+    {"Threshold", "QLineEdit", 632, 552, 33, 21, "", 24},
     // The layout, below the numbers, last of the left column in the tab order.
     {"LayoutLabel", "QLabel", 24, 568, 103, 13, "Layout:", kNoTab},
-    {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 11},
+    {"LayoutMode", "QComboBox", 133, 564, 150, 21, "grid (classic)", 13},
     // Beside "Export...", after it in the tab order.
-    {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 17},
-    // Above "Generate Glyphquilt!", below the tone's numbers: the last of the
-    // right column in the tab order.
-    {"GenerateUnicode", "QCheckBox", 343, 575, 161, 17, "Keep the text in Unicode", 23},
+    {"PreviewButton", "QPushButton", 451, 464, 100, 25, "Preview...", 19},
+    // Above "Generate Glyphquilt!", below the tone's numbers, after them in
+    // the tab order.
+    {"GenerateUnicode", "QCheckBox", 343, 575, 161, 17, "Keep the text in Unicode", 25},
+    // The preset and the weights, in the row between the font and the
+    // numbers, read before the columns below; the fitting beside Generate's
+    // Unicode box, after it.
+    {"PresetLabel", "QLabel", 24, 338, 103, 13, "Preset:", kNoTab},
+    {"Preset", "QComboBox", 133, 334, 150, 21, "classic", 5},
+    {"WeightsLabel", "QLabel", 343, 338, 115, 13, "Weights (100-900):", kNoTab},
+    {"Weights", "QComboBox", 465, 334, 200, 21, "off", 6},
+    {"FitInk", "QCheckBox", 510, 575, 155, 17, "Fit each letter's ink", 26},
 };
 
 class ControlsTest : public ::testing::Test, public test::WindowFixture {};
@@ -131,7 +139,7 @@ TEST_F(ControlsTest, EveryControlHasItsNameKindGeometryTextFontAndTabPlace) {
 
   // The tab order: the focus chain meets the controls in the order of their
   // places, from the top left of the window to the bottom right.
-  ASSERT_EQ(by_tab.size(), 28u);
+  ASSERT_EQ(by_tab.size(), 31u);
   std::vector<std::string> expected;
   for (const auto& [tab, w] : by_tab) expected.push_back(w->objectName().toStdString());
   std::vector<std::string> chain;
@@ -215,9 +223,10 @@ TEST_F(ControlsTest, EachNumberBoxSaysInATooltipWhatItDoesAndInWhichUnit) {
   for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!w->toolTip().isEmpty()) with_tip.insert(w->objectName().toStdString());
   }
-  EXPECT_EQ(with_tip, (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7",
-                                             "Button1", "Button2", "Button3", "ExportButton",
-                                             "PreviewButton", "GenerateUnicode"}));
+  EXPECT_EQ(with_tip,
+            (std::set<std::string>{"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7", "Button1",
+                                   "Button2", "Button3", "ExportButton", "PreviewButton",
+                                   "GenerateUnicode", "Preset", "Weights", "FitInk"}));
 }
 
 TEST_F(ControlsTest, WindowCaptionSizeAndPlace) {

@@ -145,15 +145,15 @@ TEST_F(KeyboardTest, ArrowKeysMoveWithinTheGroupAndCheck) {
 }
 
 // The controls that take the focus, from the top left of the window to the
-// bottom right: the loading buttons, the text and the font, the numbers of
-// the left column and the layout, the choices of the right column, then
-// the row of "Generate Glyphquilt!".
+// bottom right: the loading buttons, the text and the font, the preset and
+// the weights, the numbers of the left column and the layout, the choices
+// of the right column, then the row of "Generate Glyphquilt!".
 const std::vector<std::string> kTabOrder = {
-    "Button2",       "Button3",         "Memo1",        "Button4",   "Edit5",
-    "Edit2",         "Edit1",           "Edit6",        "Edit7",     "Edit4",
-    "Edit3",         "LayoutMode",      "RadioButton3", "CheckBox1", "ExportButton",
-    "PreviewButton", "ToneMode",        "Brightness",   "Contrast",  "Gamma",
-    "Threshold",     "GenerateUnicode", "Button1",      "Button6",   "Button5"};
+    "Button2",  "Button3",    "Memo1",        "Button4",   "Edit5",        "Preset",
+    "Weights",  "Edit2",      "Edit1",        "Edit6",     "Edit7",        "Edit4",
+    "Edit3",    "LayoutMode", "RadioButton3", "CheckBox1", "ExportButton", "PreviewButton",
+    "ToneMode", "Brightness", "Contrast",     "Gamma",     "Threshold",    "GenerateUnicode",
+    "FitInk",   "Button1",    "Button6",      "Button5"};
 
 TEST_F(KeyboardTest, TabWalksTheWindowFromTheTopLeftToTheBottomRight) {
   // The window opens with the focus on its first control.
@@ -193,8 +193,8 @@ TEST_F(KeyboardTest, EachShortcutPressesItsButtonWhereverTheFocusIs) {
       {Qt::CTRL | Qt::Key_P, "PreviewButton", "Show the mosaic in the preview window (Ctrl+P)"},
   };
   // The focus in a number box, the text box (both of which have keys of
-  // their own), a button and a list box.
-  const char* const focused[] = {"Edit1", "Memo1", "Button4", "ToneMode"};
+  // their own), a button, a list box and the weights' box that is typed in.
+  const char* const focused[] = {"Edit1", "Memo1", "Button4", "ToneMode", "Weights"};
   std::vector<std::unique_ptr<QSignalSpy>> spies;
   std::vector<QPushButton*> buttons;
   for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6",

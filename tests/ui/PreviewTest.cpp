@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -23,11 +25,13 @@
 #include "documents/DocumentMeasure.h"
 #include "documents/DocumentSink.h"
 #include "engine/GenerateMosaic.h"
+#include "engine/MosaicPresets.h"
 #include "measures/Likeness.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
 #include "ui/PreviewRender.h"
 #include "ui/PreviewWindow.h"
+#include "ui/ToneInputs.h"
 
 namespace gq {
 namespace {
@@ -350,6 +354,72 @@ TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
   preview.ExportButton().click();
   EXPECT_TRUE(reports.errors.empty());
   EXPECT_TRUE(fs::exists(scratch.path() / "from-preview.htm"));
+}
+
+TEST_F(PreviewTest, TheWeightsAndTheFittingAreTheWindowsOwnAndRedrawIt) {
+  PreviewWindow& preview = Open();
+  QComboBox* weights = test::Widget<QComboBox>(form, "Weights");
+  QCheckBox* fit = test::Widget<QCheckBox>(form, "FitInk");
+  // The same choices, the same state.
+  ASSERT_EQ(preview.Weights().count(), weights->count());
+  for (int i = 0; i < weights->count(); ++i) {
+    EXPECT_EQ(preview.Weights().itemText(i), weights->itemText(i));
+  }
+  EXPECT_EQ(preview.Weights().currentText(), "off");
+  EXPECT_FALSE(preview.FitInk().isChecked());
+  EXPECT_FALSE(preview.Weights().toolTip().isEmpty());
+  EXPECT_FALSE(preview.FitInk().toolTip().isEmpty());
+
+  // Each change, in either window, moves the other's and draws the preview
+  // again from the settings the run would take.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::int32_t low, high;
+    bool fit;
+  } steps[] = {
+      {"the window's weights", [&] { weights->setEditText("200-700"); }, 200, 700, false},
+      {"the window's fitting", [&] { fit->setChecked(true); }, 200, 700, true},
+      {"the preview's weights", [&] { preview.Weights().setEditText("300-800"); }, 300, 800, true},
+      {"the preview's fitting", [&] { preview.FitInk().click(); }, 300, 800, false},
+      {"a weight picked in the preview", [&] { preview.Weights().setCurrentIndex(0); }, 0, 0,
+       false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::uint64_t was = preview.NewestGeneration();
+    step.change();
+    EXPECT_EQ(weights->currentText(), preview.Weights().currentText());
+    EXPECT_EQ(fit->isChecked(), step.fit);
+    EXPECT_EQ(preview.FitInk().isChecked(), step.fit);
+    ASSERT_TRUE(WaitUntilShown(preview, was));
+    const MosaicSettings drawn = form.MakePreviewJob().settings;
+    EXPECT_EQ(drawn.WeightLow, step.low);
+    EXPECT_EQ(drawn.WeightHigh, step.high);
+    EXPECT_EQ(drawn.FitInk, step.fit);
+  }
+
+  // Weights the run refuses show its message in the preview, as a bad
+  // number does, and the preview draws again once they are put right.
+  std::uint64_t was = preview.NewestGeneration();
+  preview.Weights().setEditText("900-100");
+  ASSERT_TRUE(WaitUntilShown(preview, was));
+  EXPECT_EQ(preview.View().Message().toStdString(),
+            "Weights takes off or two weights from 100 to 900, the lighter first (200-700), not "
+            "'900-100'");
+  was = preview.NewestGeneration();
+  weights->setEditText("100-900");
+  ASSERT_TRUE(WaitUntilShown(preview, was));
+  EXPECT_TRUE(preview.View().Message().isEmpty());
+
+  // A preset moves them too.
+  test::Widget<QComboBox>(form, "Preset")->setCurrentIndex(1);
+  emit test::Widget<QComboBox>(form, "Preset")->activated(1);
+  const MosaicPreset& preset = Presets()[1];
+  EXPECT_EQ(preview.Weights().currentText().toStdString(),
+            WeightsBoxText(preset.WeightLow, preset.WeightHigh));
+  EXPECT_EQ(preview.FitInk().isChecked(), preset.FitInk);
+  EXPECT_EQ(preview.ToneMode().currentIndex(), static_cast<int>(PresetTone(preset).Mode));
 }
 
 TEST(PlacePreviewWindow, StaysOnTheScreenBesideTheWindow) {

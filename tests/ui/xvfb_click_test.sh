@@ -163,10 +163,10 @@ has_lines() { (($(lines) >= $1)); }
 
 # The text box takes the focus; Tab walks from it through the window's
 # controls, from the top left to the bottom right, to "Generate
-# Glyphquilt!" (the twentieth stop after it), and Return presses it.
+# Glyphquilt!" (the twenty-third stop after it), and Return presses it.
 click_at "${memo[@]}"
 # shellcheck disable=SC2046
-xdotool key $(printf 'Tab %.0s' $(seq 20)) Return
+xdotool key $(printf 'Tab %.0s' $(seq 23)) Return
 wait_for has_lines 1
 
 # Tab three times more, past "About..." and "Donate..." around to "Load
