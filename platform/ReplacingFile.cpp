@@ -88,9 +88,12 @@ void InstallHandlers() {
 }
 
 // Records the path for the handlers, after every path held; the slot, or
-// -1 where it cannot be held.
+// -1 where it cannot be held. Threads take turns; the handlers read the
+// slots without the lock.
 int Hold(const std::string& path, Held kind) {
   if (path.size() >= kMaxPath) return -1;
+  static std::mutex turns;
+  const std::lock_guard<std::mutex> lock(turns);
   int top = g_held_top.load();
   while (top > 0 && g_held[top - 1].kind.load() == kFree) --top;
   if (top == kHeldSlots) return -1;
