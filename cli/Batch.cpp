@@ -3,10 +3,12 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "platform/ReplacingFile.h"
 
 namespace gq {
 
@@ -109,6 +113,50 @@ void TakeRecords(Child& child) {
   }
 }
 
+// The signal that is ending the batch, told by its handler; 0 while none.
+volatile std::sig_atomic_t g_ending = 0;
+
+extern "C" void NoteEnding(int sig) { g_ending = sig; }
+
+// The signals that would end the batch's process, caught while its
+// pictures' processes run so that they end with it: held off but while it
+// waits, so that none comes between a look at g_ending and the wait.
+class EndingSignalsCaught {
+ public:
+  EndingSignalsCaught() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : EndingSignals()) {
+      struct sigaction old {};
+      ::sigaction(sig, nullptr, &old);
+      if (old.sa_handler == SIG_IGN) continue;  // ignored, as by the pictures' processes
+      struct sigaction sa {};
+      sa.sa_handler = NoteEnding;
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(sig, &sa, nullptr);
+      saved_.emplace_back(sig, old);
+      sigaddset(&block, sig);
+    }
+    ::sigprocmask(SIG_BLOCK, &block, &waiting_);
+  }
+  ~EndingSignalsCaught() { Restore(); }
+  EndingSignalsCaught(const EndingSignalsCaught&) = delete;
+  EndingSignalsCaught& operator=(const EndingSignalsCaught&) = delete;
+
+  // The mask to wait under, every signal let through.
+  const sigset_t& Waiting() const { return waiting_; }
+  // The handlers and the mask as they were: in a picture's process, whose
+  // signals are held off from the fork until then.
+  void Restore() {
+    for (const auto& [sig, old] : saved_) ::sigaction(sig, &old, nullptr);
+    ::sigprocmask(SIG_SETMASK, &waiting_, nullptr);
+  }
+
+ private:
+  std::vector<std::pair<int, struct sigaction>> saved_;
+  sigset_t waiting_;
+};
+
 // A message naming the picture it concerns: as the run gives it where it
 // starts with the picture's name, else after it.
 std::string Naming(const std::string& picture, const std::string& text) {
@@ -146,6 +194,8 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
   int shown = -1;
   std::size_t shown_finished = 0;
 
+  g_ending = 0;
+  EndingSignalsCaught caught;
   const auto start = [&](std::size_t k) {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -158,8 +208,14 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
     std::fflush(nullptr);
     std::cout.flush();
     std::cerr.flush();
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Ended with the batch, even by a signal it cannot catch; a signal
+      // sent to the batch before this is told by it.
+      caught.Restore();
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(1);
       ::close(fds[0]);
       for (const Child& other : children) {
         if (other.fd >= 0) ::close(other.fd);
@@ -188,7 +244,7 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
     ++running;
   };
 
-  while (finished < pictures.size()) {
+  while (finished < pictures.size() && !g_ending) {
     while (running < jobs && next < pictures.size()) start(next++);
     std::vector<pollfd> polled;
     std::vector<std::size_t> which;
@@ -199,7 +255,7 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
       }
     }
     if (polled.empty()) continue;
-    if (::poll(polled.data(), polled.size(), -1) < 0) {
+    if (::ppoll(polled.data(), polled.size(), nullptr, &caught.Waiting()) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -244,6 +300,26 @@ int RunBatch(const CliOptions& options, const RunOne& run) {
     }
   }
   if (shown >= 0) std::fputs("\n", stderr);
+  if (const int sig = g_ending) {
+    // The pictures' processes end by the signal that ends the batch, each
+    // leaving its document whole or not at all, and the batch ends by it
+    // once they are gone.
+    for (const Child& child : children) {
+      if (child.pid > 0 && !child.done) ::kill(child.pid, sig);
+    }
+    for (Child& child : children) {
+      if (child.pid <= 0 || child.done) continue;
+      if (child.fd >= 0) ::close(child.fd);
+      int status = 0;
+      while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    caught.Restore();
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return 128 + sig;
+  }
+  caught.Restore();
 
   int worst = 0;
   for (std::size_t k = 0; k < children.size(); ++k) {

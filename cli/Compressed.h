@@ -12,7 +12,9 @@ namespace gq {
 // temporary file, which Commit compresses into the target, replacing it
 // whole as the run replaces its document. The target's temporary file is
 // made first, so that a target that cannot be written fails before the
-// run. Raises Exception naming the target.
+// run. Neither the temporary file nor the folder of the uncompressed
+// document outlives the run, whether it fails or a signal ends it. Raises
+// Exception naming the target.
 class CompressedTarget {
  public:
   explicit CompressedTarget(const std::string& target);
@@ -26,8 +28,8 @@ class CompressedTarget {
  private:
   std::string target_;
   std::optional<ReplacingFile> replacing_;
-  std::string folder_;    // the private folder of the uncompressed document
-  std::string document_;  // in it
+  std::optional<TemporaryFolder> folder_;  // of the uncompressed document
+  std::string document_;                   // in it
 };
 
 }  // namespace gq

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -21,13 +23,22 @@ namespace gq {
 
 namespace {
 
-// The temporary file a signal must remove, as a C string the handler can
-// read without taking a lock. One replacement at a time is enough for the
-// command-line tool; a second one while the first is pending is not
-// protected against signals.
 constexpr std::size_t kMaxPath = 4096;
-char g_pending[kMaxPath];
-std::atomic<bool> g_has_pending{false};
+
+// The temporary files and folders a signal must remove, newest last, as C
+// strings the handler can read without taking a lock: a folder is
+// recorded before what it holds, so that taken newest first the files go
+// before their folder. Eight are held at a time, enough for the
+// command-line tool (a compressed document holds four); one beyond them is
+// not protected against signals.
+enum Held : int { kFree = 0, kFile = 1, kFolder = 2 };
+struct HeldPath {
+  std::atomic<int> kind{kFree};
+  char path[kMaxPath];
+};
+constexpr int kHeldSlots = 8;
+HeldPath g_held[kHeldSlots];
+std::atomic<int> g_held_top{0};
 
 // Every signal whose default action ends the process and that can be
 // caught, bar the faults a program raises itself (SIGSEGV, SIGBUS, SIGFPE,
@@ -47,7 +58,11 @@ constexpr int kSignals[] = {
 };
 
 extern "C" void RemovePendingAndDie(int sig) {
-  if (g_has_pending.load()) ::unlink(g_pending);
+  for (int k = g_held_top.load() - 1; k >= 0; --k) {
+    const int kind = g_held[k].kind.load();
+    if (kind == kFile) ::unlink(g_held[k].path);
+    if (kind == kFolder) ::rmdir(g_held[k].path);
+  }
   std::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -72,11 +87,50 @@ void InstallHandlers() {
   });
 }
 
-void SetPending(const std::string& path) {
-  g_has_pending.store(false);
-  if (path.size() >= kMaxPath) return;
-  std::memcpy(g_pending, path.c_str(), path.size() + 1);
-  g_has_pending.store(true);
+// Records the path for the handlers, after every path held; the slot, or
+// -1 where it cannot be held. Threads take turns; the handlers read the
+// slots without the lock.
+int Hold(const std::string& path, Held kind) {
+  if (path.size() >= kMaxPath) return -1;
+  static std::mutex turns;
+  const std::lock_guard<std::mutex> lock(turns);
+  int top = g_held_top.load();
+  while (top > 0 && g_held[top - 1].kind.load() == kFree) --top;
+  if (top == kHeldSlots) return -1;
+  std::memcpy(g_held[top].path, path.c_str(), path.size() + 1);
+  g_held[top].kind.store(kind);
+  g_held_top.store(top + 1);
+  return top;
+}
+
+void Release(int slot) {
+  if (slot >= 0) g_held[slot].kind.store(kFree);
+}
+
+// Creates the temporary file (or folder) from pattern (ending in XXXXXX),
+// recorded for the signal handlers in slot; the file's descriptor, or -1
+// for a folder; raises EInOutError.
+int CreateTemporary(std::string& pattern, int& slot, bool folder = false) {
+  InstallHandlers();
+  // Between creating the file and recording its name a signal would leave
+  // the file behind, so the signals wait until the name is recorded.
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  for (int sig : kSignals) sigaddset(&block, sig);
+  ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+  int fd = -1;
+  bool made = false;
+  if (folder) {
+    made = ::mkdtemp(pattern.data()) != nullptr;
+  } else {
+    fd = ::mkstemp(pattern.data());
+    made = fd >= 0;
+  }
+  const int err = errno;
+  if (made) slot = Hold(pattern, folder ? kFolder : kFile);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (!made) throw EInOutError(InOutCodeFromErrno(err));
+  return fd;
 }
 
 // The path a chain of symbolic links ends at when its last file does not
@@ -148,23 +202,6 @@ std::string TemporaryStem(const std::string& folder, const std::string& name) {
   return name.substr(0, keep);
 }
 
-// Creates the temporary file from pattern (ending in XXXXXX), recorded for
-// the signal handlers; raises EInOutError.
-int CreateTemporary(std::string& pattern) {
-  InstallHandlers();
-  // Between creating the file and recording its name a signal would leave
-  // the file behind, so the signals wait until the name is recorded.
-  sigset_t block, old_mask;
-  sigemptyset(&block);
-  for (int sig : kSignals) sigaddset(&block, sig);
-  ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
-  const int fd = ::mkstemp(pattern.data());
-  if (fd >= 0) SetPending(pattern);
-  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  if (fd < 0) throw EInOutError(InOutCodeFromErrno(errno));
-  return fd;
-}
-
 // Writes all n bytes through the descriptor, waiting where it would block.
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -219,7 +256,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     descriptor_ = *fd;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/.glyphquilt.XXXXXX";
-    ::close(CreateTemporary(pattern));
+    ::close(CreateTemporary(pattern, held_));
     write_path_ = pattern;
     return;
   }
@@ -243,7 +280,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
   const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string pattern = folder + "." + TemporaryStem(folder, name) + ".XXXXXX";
-  const int fd = CreateTemporary(pattern);
+  const int fd = CreateTemporary(pattern, held_);
   // mkstemp makes the file private; give it the target's permissions, or a
   // new file's.
   const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -255,7 +292,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
 ReplacingFile::~ReplacingFile() {
   if (committed_ || InPlace()) return;
   ::unlink(write_path_.c_str());
-  g_has_pending.store(false);
+  Release(held_);
 }
 
 void ReplacingFile::Commit() {
@@ -268,7 +305,35 @@ void ReplacingFile::Commit() {
     throw EInOutError(InOutCodeFromErrno(errno));
   }
   committed_ = true;
-  g_has_pending.store(false);
+  Release(held_);
+}
+
+TemporaryFolder::TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphquilt-XXXXXX";
+  CreateTemporary(path_, held_, true);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+    ::unlink(it->first.c_str());
+    Release(it->second);
+  }
+  // Whatever else was made in it.
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+  Release(held_);
+}
+
+std::string TemporaryFolder::File(const std::string& name) {
+  std::string path = path_ + "/" + name;
+  files_.emplace_back(path, Hold(path, kFile));
+  return path;
+}
+
+const std::vector<int>& EndingSignals() {
+  static const std::vector<int> signals(std::begin(kSignals), std::end(kSignals));
+  return signals;
 }
 
 std::optional<int> NamedDescriptor(const std::string& path) {

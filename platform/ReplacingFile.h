@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gq {
 
@@ -40,7 +42,34 @@ class ReplacingFile {
   std::string write_path_;
   int descriptor_ = -1;  // the stream the target names, or -1
   bool committed_ = false;
+  int held_ = -1;  // the signal handlers' record of the temporary file
 };
+
+// A private folder made in the temporary folder ($TMPDIR, else /tmp) for
+// files a run writes on its way: removed with the files File names when it
+// is destroyed, and, as ReplacingFile's temporary file is, when the process
+// is ended by a signal. Raises EInOutError when it cannot be made.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The path of the file of that name in the folder, removed with it.
+  std::string File(const std::string& name);
+
+ private:
+  std::string path_;
+  int held_ = -1;
+  std::vector<std::pair<std::string, int>> files_;
+};
+
+// The signals whose default action ends the process and that it can catch,
+// bar the faults it raises itself: those at which the temporary files are
+// removed.
+const std::vector<int>& EndingSignals();
 
 // The open descriptor a path names: /dev/stdin, /dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N or /proc/<this process>/fd/N, directly or

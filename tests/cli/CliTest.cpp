@@ -2447,3 +2447,131 @@ TEST(Cli, ABatchShowsOneProgressLineForTheLot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The processes whose parent is parent, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat;
+    try {
+      stat = ReadFile(e.path() / "stat");
+    } catch (...) {
+      continue;  // ended meanwhile
+    }
+    // "pid (name) state ppid ...", the name may hold anything.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// Whether a file of the folder starts with the prefix.
+bool HoldsNameStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// A signal sent to the batch's process alone, while its pictures' processes
+// write their documents (a million cells each), ends them too: the batch
+// ends by the signal once they are gone, and leaves each document whole or
+// not at all, no temporary file beside them.
+TEST(Cli, ASignalToABatchEndsItsPicturesAndLeavesEachDocumentWholeOrNone) {
+  TempDir dir;
+  const Args pictures = {"a.bmp", "b.bmp", "c.bmp"};
+  std::vector<std::string> whole;
+  for (const std::string& picture : pictures) {
+    WriteFile(dir / picture, BlackBmp(40, 10));
+    ASSERT_EQ(RunCli(dir, {"-q", "--width", "2000", picture, "-o", "whole.htm"}).status, 0);
+    whole.push_back(ReadFile(dir / "whole.htm"));
+  }
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    // A run that wrote every document before the signal came tells nothing
+    // of it and is run again.
+    bool late = true;
+    for (int attempt = 0; attempt < 20 && late; ++attempt) {
+      std::filesystem::remove_all(dir / "out");
+      gq::test::StartedProgram run(
+          With({GQ_CLI, "-q", "--width", "2000", "--jobs", "3", "-o", "out/"}, pictures),
+          {dir.path()});
+      while (!HoldsNameStartingWith(dir / "out", ".") && run.Running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      const std::vector<pid_t> children = ChildrenOf(run.Pid());
+      ::kill(run.Pid(), signal);
+      const gq::test::ProgramResult r = run.Wait();
+      // Gone once the batch is: none of them is left running, to write
+      // after it.
+      for (pid_t child : children) {
+        EXPECT_NE(::kill(child, 0), 0) << "process " << child << " outlived the batch";
+      }
+      std::size_t written = 0;
+      for (const std::string& name : Names(dir / "out")) {
+        const auto k = static_cast<std::size_t>(
+            std::find(pictures.begin(), pictures.end(), name.substr(0, 1) + ".bmp") -
+            pictures.begin());
+        ASSERT_LT(k, pictures.size()) << "left in the folder: " << name;
+        EXPECT_EQ(name, name.substr(0, 1) + ".htm");
+        EXPECT_TRUE(ReadFile(dir / ("out/" + name)) == whole[k]) << name << " is not whole";
+        ++written;
+      }
+      late = written == pictures.size();
+      if (!late) {
+        EXPECT_EQ(r.signal, signal) << r.err;
+      }
+    }
+    EXPECT_FALSE(late) << "every run wrote all documents before the signal came";
+  }
+}
+
+// A compressed document is written uncompressed into a folder of its own
+// in $TMPDIR first; a signal leaves neither that folder nor the target's
+// temporary file.
+TEST(Cli, ASignalDuringACompressedRunLeavesNoTemporaryFolderOrFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "tmp");
+  std::filesystem::create_directory(dir / "folder");
+  WriteFile(dir / "pic.bmp", BlackBmp(40, 10));
+  const gq::test::ScopedEnv tmpdir("TMPDIR", (dir / "tmp").c_str());
+  ASSERT_EQ(RunCli(dir, {"-q", "--width", "2000", "pic.bmp", "-o", "whole.svgz"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+  const std::string whole = ReadFile(dir / "whole.svgz");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    bool late = true;
+    for (int attempt = 0; attempt < 20 && late; ++attempt) {
+      WriteFile(dir / "folder/k.svgz", "old");
+      gq::test::StartedProgram run({GQ_CLI, "-q", "--width", "2000", "../pic.bmp", "-o", "k.svgz"},
+                                   {dir / "folder"});
+      while (!HoldsNameStartingWith(dir / "tmp", "glyphquilt-") && run.Running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::kill(run.Pid(), signal);
+      const gq::test::ProgramResult r = run.Wait();
+      EXPECT_EQ(Names(dir / "tmp"), std::vector<std::string>{});
+      EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"k.svgz"});
+      const std::string target = ReadFile(dir / "folder/k.svgz");
+      late = target != "old";
+      if (late) {
+        EXPECT_TRUE(target == whole) << "the target is neither as it was nor the whole document";
+      } else {
+        EXPECT_EQ(r.signal, signal);
+      }
+    }
+    EXPECT_FALSE(late) << "every run replaced the target before the signal came";
+  }
+}
+
+}  // namespace
