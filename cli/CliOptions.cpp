@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/DocumentFormats.h"
 #include "documents/PageColours.h"
 #include "documents/PageSetup.h"
 #include "engine/MosaicPresets.h"
@@ -39,7 +40,7 @@ struct Option {
   // take its limits in place of {range}, {default} and {max}, and those of
   // --tone its modes in place of {modes}, {grid} and {flow} (ToneLimits.h).
   const char* help;
-  Apply apply;
+  Apply apply;                      // none for a number of the tone stage: SetToneNumber
   const ToneLimit* tone = nullptr;  // the number of the tone stage it sets
 };
 
@@ -144,15 +145,54 @@ std::optional<LayoutMode> ParseLayout(std::string_view text) {
   return std::nullopt;
 }
 
+// "a, b or c" ("a, b and c" with last " and ").
+std::string Listed(const std::vector<std::string>& names, const char* last = " or ") {
+  std::string listed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) listed += i + 1 == names.size() ? last : ", ";
+    listed += names[i];
+  }
+  return listed;
+}
+
 // "none, auto or equalize".
 std::string ToneModeChoices() {
   const std::span<const char* const> names = ToneModeNames();
-  std::string choices;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) choices += i + 1 == names.size() ? " or " : ", ";
-    choices += names[i];
+  return Listed(std::vector<std::string>(names.begin(), names.end()));
+}
+
+// A compressed SVG is written under this suffix (Compressed.h).
+constexpr std::string_view kCompressedSvgSuffix = "svgz";
+
+// "html, svg, pdf or png", as --format takes them.
+std::string FormatChoices() {
+  std::vector<std::string> names;
+  for (const FormatFacts& facts : DocumentFormats()) names.emplace_back(facts.name);
+  return Listed(names);
+}
+
+// "HTML, SVG, PDF and PNG".
+std::string FormatTitles() {
+  std::vector<std::string> titles;
+  for (const FormatFacts& facts : DocumentFormats()) titles.push_back(FormatTitle(facts));
+  return Listed(titles, " and ");
+}
+
+// The suffixes of the documents' files: ".htm or .html, .svg, .pdf, .png",
+// with the compressed SVG's after the SVG's where told.
+std::string WrittenSuffixes(bool compressed) {
+  std::vector<std::string> formats;
+  for (const FormatFacts& facts : DocumentFormats()) {
+    std::vector<std::string> suffixes;
+    for (const std::string_view suffix : SuffixesOf(facts))
+      suffixes.push_back("." + std::string(suffix));
+    formats.push_back(Listed(suffixes));
+    if (compressed && facts.format == DocumentFormat::Svg)
+      formats.push_back("." + std::string(kCompressedSvgSuffix));
   }
-  return choices;
+  std::string written;
+  for (const std::string& format : formats) written += (written.empty() ? "" : ", ") + format;
+  return written;
 }
 
 // What a number of the tone stage takes: "a decimal number from 0.1 to 10".
@@ -161,16 +201,15 @@ std::string ToneTakes(const ToneLimit& limit) {
          ShownNumber(limit.Min) + " to " + ShownNumber(limit.Max);
 }
 
-// One of the four numbers of the tone stage, in its range.
-template <ToneNumber kNumber>
-void SetToneNumber(Parse& p, const std::string& name, const std::string& value) {
-  const ToneLimit& limit = LimitOf(kNumber);
+// A number of the tone stage, in its range.
+void SetToneNumber(Parse& p, const ToneLimit& limit, const std::string& name,
+                   const std::string& value) {
   const double number =
       Checked(name, value, ToneTakes(limit), [&](const std::string& v) -> std::optional<double> {
         if (limit.Decimals > 0) return DecimalNumber(v, limit.Min, limit.Max);
         return WholeNumber(v, static_cast<int>(limit.Min), static_cast<int>(limit.Max));
       });
-  SetToneValue(p.o.Request.Run.Tone, kNumber, number);
+  SetToneValue(p.o.Request.Run.Tone, limit.Number, number);
 }
 
 std::optional<CaseMode> ParseCase(std::string_view text) {
@@ -212,9 +251,9 @@ const Option kOptions[] = {
      "folder (DIR/), each document named after its picture, or a\n"
      "name holding {name}, the picture's name without its extension",
      [](Parse& p, const std::string&, const std::string& v) { p.o.Request.Document.Path = v; }},
-    {"--format", "FORMAT", "html, svg, pdf or png, whatever the extension",
+    {"--format", "FORMAT", "{formats}, whatever the extension",
      [](Parse& p, const std::string& n, const std::string& v) {
-       p.format = Checked(n, v, "html, svg, pdf or png", ParseDocumentFormat);
+       p.format = Checked(n, v, FormatChoices(), ParseDocumentFormat);
      }},
     {"--page", "SIZE",
      "A0 to A5, letter, legal, tabloid or WxH (420x297mm, 11inx17in):\n"
@@ -297,21 +336,6 @@ const Option kOptions[] = {
        p.o.Request.Run.Tone.Mode = Checked(n, v, ToneModeChoices(), ParseToneMode);
        p.tone = true;
      }},
-    {"--brightness", "N", "{range}: lighter or darker, after --tone (default {default})",
-     SetToneNumber<ToneNumber::Brightness>, &LimitOf(ToneNumber::Brightness)},
-    {"--contrast", "N",
-     "{range}: more or less contrast about mid gray, after the\n"
-     "brightness (default {default}; at {max} every pixel black or white)",
-     SetToneNumber<ToneNumber::Contrast>, &LimitOf(ToneNumber::Contrast)},
-    {"--gamma", "G",
-     "{range}: above 1 lightens the middle tones, after the\n"
-     "contrast (default {default})",
-     SetToneNumber<ToneNumber::Gamma>, &LimitOf(ToneNumber::Gamma)},
-    {"--threshold", "N",
-     "{range}: a pixel at least this light after the gamma\n"
-     "becomes white, blank paper (with --invert: the largest\n"
-     "characters)",
-     SetToneNumber<ToneNumber::Threshold>, &LimitOf(ToneNumber::Threshold)},
     {"--weights", "LOW-HIGH",
      "CSS font weights from 100 to 900 (200-700): the darker the\n"
      "pixel, the heavier its letter as well as the larger, of the\n"
@@ -390,9 +414,42 @@ const Option kOptions[] = {
      [](Parse& p, const std::string&, const std::string&) { p.o.Version = true; }},
 };
 
+// The options in the order of the help: those above, with one for each
+// number of the tone stage, named and described by its limits, after --tone.
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = [] {
+    static const std::vector<std::string> names = [] {
+      std::vector<std::string> tone_names;
+      for (const ToneLimit& limit : kToneLimits)
+        tone_names.push_back(std::string("--") + limit.Name);
+      return tone_names;
+    }();
+    std::vector<Option> all;
+    for (const Option& option : kOptions) {
+      all.push_back(option);
+      if (std::string_view(option.names) != "--tone") continue;
+      for (std::size_t i = 0; i < kToneNumberCount; ++i) {
+        const ToneLimit& limit = kToneLimits[i];
+        all.push_back({names[i].c_str(), limit.Argument, limit.Help, nullptr, &limit});
+      }
+    }
+    return all;
+  }();
+  return options;
+}
+
+void ApplyOption(Parse& p, const Option& option, const std::string& name,
+                 const std::string& value) {
+  if (option.tone) {
+    SetToneNumber(p, *option.tone, name, value);
+  } else {
+    option.apply(p, name, value);
+  }
+}
+
 // The option of a name as given ("-p", "--color").
 const Option* Find(std::string_view name) {
-  for (const Option& option : kOptions) {
+  for (const Option& option : Options()) {
     std::string_view names = option.names;
     while (!names.empty()) {
       const std::size_t comma = names.find(", ");
@@ -413,7 +470,8 @@ std::string HelpOf(const Option& option) {
       {"{modes}", ToneModeChoices()},
       {"{grid}", ToneModeName(DefaultToneMode(LayoutMode::Grid))},
       {"{flow}", ToneModeName(DefaultToneMode(LayoutMode::Flow))},
-      {"{presets}", PresetChoices()}};
+      {"{presets}", PresetChoices()},
+      {"{formats}", FormatChoices()}};
   if (const ToneLimit* limit = option.tone) {
     fills.push_back({"{range}", ShownNumber(limit->Min) + " to " + ShownNumber(limit->Max)});
     fills.push_back({"{max}", ShownNumber(limit->Max)});
@@ -489,21 +547,24 @@ void RefusePictureName(const MosaicRequest& request) {
   const std::string extension = FileExtension(path);
   if (extension.empty() || !GraphicKinds::Instance().Find(extension)) return;
   throw UsageError{"'" + path + "' names a ." + extension +
-                   " picture, which the tool reads but does not write; it writes HTML, SVG, "
-                   "PDF and PNG (.htm or .html, .svg, .pdf, .png), and --format html writes "
-                   "HTML under this name"};
+                   " picture, which the tool reads but does not write; it writes " +
+                   FormatTitles() + " (" + WrittenSuffixes(false) + "), and --format " +
+                   FormatName(DocumentFormat::Html) + " writes HTML under this name"};
 }
 
 // The extensions the documents are written under, and the one of a format.
 bool WrittenExtension(const std::string& extension) {
-  for (const char* e : {"htm", "html", "svg", "svgz", "pdf", "png"}) {
-    if (extension == e) return true;
+  if (extension == kCompressedSvgSuffix) return true;
+  for (const FormatFacts& facts : DocumentFormats()) {
+    for (const std::string_view suffix : SuffixesOf(facts)) {
+      if (extension == suffix) return true;
+    }
   }
   return false;
 }
 
-const char* ExtensionOf(DocumentFormat format) {
-  return format == DocumentFormat::Html ? "htm" : FormatName(format);
+std::string ExtensionOf(DocumentFormat format) {
+  return std::string(SuffixesOf(FactsOf(format)).front());
 }
 
 // The extension of a document's name, lower case; "" for none.
@@ -517,12 +578,13 @@ std::string LowerExtension(const std::string& path) {
 
 // The format a document's name chooses; a name without extension is HTML.
 DocumentFormat FormatOfName(const std::string& path) {
-  if (LowerExtension(path) == "svgz") return DocumentFormat::Svg;
+  if (LowerExtension(path) == kCompressedSvgSuffix) return DocumentFormat::Svg;
   return FormatForPath(path);
 }
 
 bool IsCompressedSvg(const DocumentDescription& document) {
-  return document.Format == DocumentFormat::Svg && LowerExtension(document.Path) == "svgz";
+  return document.Format == DocumentFormat::Svg &&
+         LowerExtension(document.Path) == kCompressedSvgSuffix;
 }
 
 // A document named with an extension the tool does not write (.txt, .ps)
@@ -536,8 +598,9 @@ void RefuseUnwrittenName(const MosaicRequest& request, const std::string& path) 
   const std::string extension = LowerExtension(path);
   if (extension.empty() || WrittenExtension(extension)) return;
   throw UsageError{"'" + path + "' names a ." + FileExtension(path) +
-                   " file, which the tool does not write; it writes HTML, SVG, PDF and PNG "
-                   "(.htm or .html, .svg, .svgz, .pdf, .png), and --format chooses the format "
+                   " file, which the tool does not write; it writes " + FormatTitles() + " (" +
+                   WrittenSuffixes(true) +
+                   "), and --format chooses the format "
                    "whatever the name"};
 }
 
@@ -615,7 +678,7 @@ std::string CliUsage() {
       "Usage: glyphquilt-cli [OPTION]... [PICTURE]...\n"
       "Writes the typographic mosaic of PICTURE (default: the built-in picture),\n"
       "or of each PICTURE given.\n\n";
-  for (const Option& option : kOptions) usage += OptionLines(option);
+  for (const Option& option : Options()) usage += OptionLines(option);
   usage += R"(
 The number options take the text a box of the window would hold, kept as
 typed (spaces, sign, "$" or "0x" prefix). Without --page, SVG, PDF and PNG
@@ -659,12 +722,12 @@ Parse ApplyArguments(const std::vector<std::string>& args, Parse p) {
         const Option* option = Find(name);
         if (!option) throw UsageError{"unknown option '" + (at == 1 ? a : name) + "'"};
         if (!option->argument) {
-          option->apply(p, name, "");
+          ApplyOption(p, *option, name, "");
           continue;
         }
         std::optional<std::string> rest;
         if (at + 1 < a.size()) rest = a.substr(at + 1);
-        option->apply(p, name, value_of(name, rest));
+        ApplyOption(p, *option, name, value_of(name, rest));
         break;
       }
       continue;
@@ -685,7 +748,7 @@ Parse ApplyArguments(const std::vector<std::string>& args, Parse p) {
     } else if (inline_value) {
       throw UsageError{"option '" + name + "' takes no value"};
     }
-    option->apply(p, name, value);
+    ApplyOption(p, *option, name, value);
   }
   return p;
 }

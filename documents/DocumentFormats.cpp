@@ -67,10 +67,10 @@ std::string PngCost(const DocumentContents& c) {
 constexpr std::array<std::string_view, 1> kHtmlSuffixes{"htm"};
 
 const std::array<FormatFacts, 4> kFormats{{
-    {DocumentFormat::Html, "html", kHtmlSuffixes, MakeHtml, HtmlCost},
-    {DocumentFormat::Svg, "svg", {}, MakeSvg, SvgCost},
-    {DocumentFormat::Pdf, "pdf", {}, MakePdf, PdfCost},
-    {DocumentFormat::Png, "png", {}, MakePng, PngCost},
+    {DocumentFormat::Html, "html", kHtmlSuffixes, "document", MakeHtml, HtmlCost},
+    {DocumentFormat::Svg, "svg", {}, "drawing", MakeSvg, SvgCost},
+    {DocumentFormat::Pdf, "pdf", {}, "document", MakePdf, PdfCost},
+    {DocumentFormat::Png, "png", {}, "picture", MakePng, PngCost},
 }};
 
 }  // namespace
@@ -83,6 +83,18 @@ std::span<const FormatFacts> DocumentFormats() { return kFormats; }
 
 const FormatFacts& FactsOf(DocumentFormat format) {
   return kFormats[static_cast<std::size_t>(format)];
+}
+
+std::vector<std::string_view> SuffixesOf(const FormatFacts& facts) {
+  std::vector<std::string_view> suffixes(facts.suffixes.begin(), facts.suffixes.end());
+  suffixes.push_back(facts.name);
+  return suffixes;
+}
+
+std::string FormatTitle(const FormatFacts& facts) {
+  std::string title = facts.name;
+  for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return title;
 }
 
 std::optional<DocumentFormat> ParseDocumentFormat(std::string_view name) {

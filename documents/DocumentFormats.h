@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/DocumentDescription.h"
 #include "documents/DocumentSink.h"
@@ -38,8 +39,12 @@ struct FormatFacts {
   DocumentFormat format;
   // As --format names it, and the file's suffix that names it.
   const char* name;
-  // Further suffixes of the format's files (without the dot, lower case).
+  // Further suffixes of the format's files (without the dot, lower case),
+  // the first the one its files are named with where not its name.
   std::span<const std::string_view> suffixes;
+  // What a file of the format is, as a file chooser names it: "document"
+  // ("HTML document"), "drawing", "picture".
+  const char* kind;
   // The sink that writes the document into the file at path.
   std::unique_ptr<CellSink> (*make)(const DocumentDescription& document, const std::string& path,
                                     WarningHandler warning);
@@ -51,6 +56,11 @@ struct FormatFacts {
 // The facts of every format, in the order of DocumentFormat.
 std::span<const FormatFacts> DocumentFormats();
 const FormatFacts& FactsOf(DocumentFormat format);
+// Every suffix of the format's files, the one they are named with first:
+// "htm", "html"; "svg".
+std::vector<std::string_view> SuffixesOf(const FormatFacts& facts);
+// The format's name in capitals, as the texts name it: "HTML".
+std::string FormatTitle(const FormatFacts& facts);
 
 // What a document of these contents would cost, in the terms of its
 // format; none for no more cells than a viewer shows quickly.

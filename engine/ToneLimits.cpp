@@ -18,12 +18,14 @@ static_assert(static_cast<int>(ToneMode::None) == 0 && static_cast<int>(ToneMode
 
 // The table in the order of ToneNumber, and the settings' members of the
 // type of their number.
-static_assert(static_cast<int>(std::size(kToneLimits)) ==
-              static_cast<int>(ToneNumber::Threshold) + 1);
-static_assert(LimitOf(ToneNumber::Brightness).Number == ToneNumber::Brightness);
-static_assert(LimitOf(ToneNumber::Contrast).Number == ToneNumber::Contrast);
-static_assert(LimitOf(ToneNumber::Gamma).Number == ToneNumber::Gamma);
-static_assert(LimitOf(ToneNumber::Threshold).Number == ToneNumber::Threshold);
+constexpr bool InOrder() {
+  for (std::size_t i = 0; i < kToneNumberCount; ++i) {
+    if (static_cast<std::size_t>(kToneLimits[i].Number) != i) return false;
+  }
+  return true;
+}
+static_assert(InOrder() &&
+              static_cast<int>(kToneNumberCount) == static_cast<int>(ToneNumber::Threshold) + 1);
 static_assert(LimitOf(ToneNumber::Brightness).Decimals == 0 &&
               LimitOf(ToneNumber::Contrast).Decimals == 0 &&
               LimitOf(ToneNumber::Threshold).Decimals == 0);

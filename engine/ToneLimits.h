@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,14 +36,28 @@ struct ToneLimit {
   int Decimals;
   // Its value when none is given; none: off (the number may be off).
   std::optional<double> Default;
+  // The command line's --help for its option: the value's name ("N"), and
+  // what the number does, '\n' between the lines, its limits in place of
+  // {range}, {default} and {max}.
+  const char* Argument;
+  const char* Help;
 };
 
 inline constexpr ToneLimit kToneLimits[] = {
-    {ToneNumber::Brightness, "brightness", "Die Helligkeit", -100, 100, 0, 0.0},
-    {ToneNumber::Contrast, "contrast", "Der Kontrast", -100, 100, 0, 0.0},
-    {ToneNumber::Gamma, "gamma", "Das Gamma", 0.1, 10, 1, 1.0},
-    {ToneNumber::Threshold, "threshold", "Die Schwelle", 0, 255, 0, std::nullopt},
+    {ToneNumber::Brightness, "brightness", "Die Helligkeit", -100, 100, 0, 0.0, "N",
+     "{range}: lighter or darker, after --tone (default {default})"},
+    {ToneNumber::Contrast, "contrast", "Der Kontrast", -100, 100, 0, 0.0, "N",
+     "{range}: more or less contrast about mid gray, after the\n"
+     "brightness (default {default}; at {max} every pixel black or white)"},
+    {ToneNumber::Gamma, "gamma", "Das Gamma", 0.1, 10, 1, 1.0, "G",
+     "{range}: above 1 lightens the middle tones, after the\n"
+     "contrast (default {default})"},
+    {ToneNumber::Threshold, "threshold", "Die Schwelle", 0, 255, 0, std::nullopt, "N",
+     "{range}: a pixel at least this light after the gamma\n"
+     "becomes white, blank paper (with --invert: the largest\n"
+     "characters)"},
 };
+inline constexpr std::size_t kToneNumberCount = std::size(kToneLimits);
 
 constexpr const ToneLimit& LimitOf(ToneNumber number) {
   return kToneLimits[static_cast<int>(number)];

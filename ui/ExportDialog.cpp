@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 
+#include "documents/DocumentFormats.h"
 #include "ui/qt/MessageReports.h"
 #include "ui/qt/QtConvert.h"
 
@@ -17,17 +18,20 @@ namespace gq {
 
 namespace {
 
-struct DocumentKind {
-  const char* filter;
-  DocumentFormat format;
-  const char* suffix;
-};
-constexpr DocumentKind kKinds[] = {
-    {"HTML document (*.htm *.html)", DocumentFormat::Html, "htm"},
-    {"SVG drawing (*.svg)", DocumentFormat::Svg, "svg"},
-    {"PDF document (*.pdf)", DocumentFormat::Pdf, "pdf"},
-    {"PNG picture (*.png)", DocumentFormat::Png, "png"},
-};
+// The filter of a format, "HTML document (*.htm *.html)", and the suffix
+// a name typed without one takes under it.
+QString FilterOf(const FormatFacts& facts) {
+  std::string filter = FormatTitle(facts) + " " + facts.kind + " (";
+  const char* between = "";
+  for (const std::string_view suffix : SuffixesOf(facts)) {
+    filter += between + std::string("*.") + std::string(suffix);
+    between = " ";
+  }
+  return QString::fromStdString(filter + ")");
+}
+QString SuffixOf(const FormatFacts& facts) {
+  return QString::fromStdString(std::string(SuffixesOf(facts).front()));
+}
 
 constexpr const char* kSheets[] = {"A0", "A1",     "A2",    "A3",     "A4",
                                    "A5", "letter", "legal", "tabloid"};
@@ -72,8 +76,8 @@ ExportDialogState ExportDialog::State() const {
 
 void ExportDialog::Restore(const ExportDialogState& kept) {
   selectNameFilter(kept.filter);
-  for (const DocumentKind& k : kKinds) {
-    if (kept.filter == QString::fromUtf8(k.filter)) setDefaultSuffix(k.suffix);
+  for (const FormatFacts& facts : DocumentFormats()) {
+    if (kept.filter == FilterOf(facts)) setDefaultSuffix(SuffixOf(facts));
   }
   // The folder and the name of the file chosen last.
   if (!kept.file.isEmpty()) selectFile(kept.file);
@@ -91,12 +95,12 @@ void ExportDialog::Restore(const ExportDialogState& kept) {
 
 void ExportDialog::SetFilters() {
   QStringList filters;
-  for (const DocumentKind& k : kKinds) filters << QString::fromUtf8(k.filter);
+  for (const FormatFacts& facts : DocumentFormats()) filters << FilterOf(facts);
   setNameFilters(filters);
-  setDefaultSuffix(QStringLiteral("htm"));
+  setDefaultSuffix(SuffixOf(DocumentFormats().front()));
   connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-    for (const DocumentKind& k : kKinds) {
-      if (filter == QString::fromUtf8(k.filter)) setDefaultSuffix(k.suffix);
+    for (const FormatFacts& facts : DocumentFormats()) {
+      if (filter == FilterOf(facts)) setDefaultSuffix(SuffixOf(facts));
     }
   });
 }
@@ -194,9 +198,9 @@ ExportChoice ExportDialog::ChoiceFor(const QString& path) const {
 
 DocumentFormat ExportDialog::FormatFor(const QString& path) const {
   DocumentFormat format = FormatForPath(path.toStdString());
-  for (const DocumentKind& k : kKinds) {
-    if (selectedNameFilter() == QString::fromUtf8(k.filter) && !path.contains(QLatin1Char('.')))
-      format = k.format;
+  for (const FormatFacts& facts : DocumentFormats()) {
+    if (selectedNameFilter() == FilterOf(facts) && !path.contains(QLatin1Char('.')))
+      format = facts.format;
   }
   return format;
 }

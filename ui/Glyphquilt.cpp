@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "documents/FontChoice.h"
 #include "engine/MosaicPresets.h"
@@ -284,21 +285,19 @@ void TForm1::CreateToneControls() {
   tone_mode_box_ = Place(new QComboBox(this), "ToneMode", 465, 500, 200, 21);
   for (const char* caption : kToneModeCaptions) tone_mode_box_->addItem(QString::fromUtf8(caption));
   tone_mode_box_->setCurrentIndex(static_cast<int>(initial.Mode));
-  const auto caption = [](ToneNumber number) { return ToneCaption(LimitOf(number)); };
-  brightness_label_ = MakeLabel(this, "BrightnessLabel", caption(ToneNumber::Brightness).c_str(),
-                                343, 530, 115, 13, false);
-  brightness_edit_ = MakeEdit(this, "Brightness", initial.Brightness.c_str(), 465, 526, 33, 21);
-  contrast_label_ = MakeLabel(this, "ContrastLabel", caption(ToneNumber::Contrast).c_str(), 510,
-                              530, 115, 13, false);
-  contrast_edit_ = MakeEdit(this, "Contrast", initial.Contrast.c_str(), 632, 526, 33, 21);
-  gamma_label_ =
-      MakeLabel(this, "GammaLabel", caption(ToneNumber::Gamma).c_str(), 343, 556, 115, 13, false);
-  gamma_edit_ = MakeEdit(this, "Gamma", initial.Gamma.c_str(), 465, 552, 33, 21);
-  threshold_label_ = MakeLabel(this, "ThresholdLabel", caption(ToneNumber::Threshold).c_str(), 510,
-                               556, 115, 13, false);
-  threshold_edit_ = MakeEdit(this, "Threshold", initial.Threshold.c_str(), 632, 552, 33, 21);
-  // Empty, the box leaves the threshold off, and says so.
-  threshold_edit_->setPlaceholderText(QStringLiteral("off"));
+  // Two numbers a row, each its caption and its box.
+  for (const ToneLimit& limit : kToneLimits) {
+    const auto i = static_cast<std::size_t>(limit.Number);
+    const int left = 343 + 167 * static_cast<int>(i % 2);
+    const int top = 526 + 26 * static_cast<int>(i / 2);
+    const std::string name = ToneName(limit);
+    tone_labels_[i] = MakeLabel(this, (name + "Label").c_str(), ToneCaption(limit).c_str(), left,
+                                top + 4, 115, 13, false);
+    tone_edits_[i] =
+        MakeEdit(this, name.c_str(), initial.Text(limit.Number).c_str(), left + 122, top, 33, 21);
+    // Empty, a box of a number that may be off leaves it off, and says so.
+    if (MayBeOff(limit)) tone_edits_[i]->setPlaceholderText(QStringLiteral("off"));
+  }
   // The layout, below the numbers on the left, level with the tone's last
   // row: the characters on the grid, or set in lines that can be read.
   layout_label_ = MakeLabel(this, "LayoutLabel", "Layout:", 24, 568, 103, 13, false);
@@ -350,37 +349,36 @@ void TForm1::SetTabOrder() {
   // the left column and the layout below them, then the choices of the right
   // column, "Export...", "Preview...", the tone stage, Generate's Unicode box
   // and the fitting beside it; last the row of "Generate Glyphquilt!".
-  QWidget* const order[] = {load_picture_button_,
-                            load_text_button_,
-                            text_box_,
-                            choose_font_button_,
-                            font_name_edit_,
-                            preset_box_,
-                            weights_box_,
-                            levels_edit_,
-                            min_size_edit_,
-                            max_size_edit_,
-                            base_extra_edit_,
-                            random_extra_edit_,
-                            grid_size_edit_,
-                            layout_box_,
-                            keep_case_radio_,
-                            upper_case_radio_,
-                            lower_case_radio_,
-                            skip_spaces_check_,
-                            export_button_,
-                            preview_button_,
-                            tone_mode_box_,
-                            brightness_edit_,
-                            contrast_edit_,
-                            gamma_edit_,
-                            threshold_edit_,
-                            generate_unicode_check_,
-                            fit_ink_check_,
-                            progress_bar_,
-                            generate_button_,
-                            about_button_,
-                            donate_button_};
+  std::vector<QWidget*> order = {load_picture_button_,
+                                 load_text_button_,
+                                 text_box_,
+                                 choose_font_button_,
+                                 font_name_edit_,
+                                 preset_box_,
+                                 weights_box_,
+                                 levels_edit_,
+                                 min_size_edit_,
+                                 max_size_edit_,
+                                 base_extra_edit_,
+                                 random_extra_edit_,
+                                 grid_size_edit_,
+                                 layout_box_,
+                                 keep_case_radio_,
+                                 upper_case_radio_,
+                                 lower_case_radio_,
+                                 skip_spaces_check_,
+                                 export_button_,
+                                 preview_button_,
+                                 tone_mode_box_,
+                                 generate_unicode_check_,
+                                 fit_ink_check_,
+                                 progress_bar_,
+                                 generate_button_,
+                                 about_button_,
+                                 donate_button_};
+  // The tone stage's numbers after its mode.
+  const auto mode = std::find(order.begin(), order.end(), tone_mode_box_);
+  order.insert(mode + 1, tone_edits_.begin(), tone_edits_.end());
   // The progress bar has its place in the order but is no tab stop; Qt
   // orders only widgets that take the focus, so it takes it for the moment.
   progress_bar_->setFocusPolicy(Qt::TabFocus);
@@ -411,9 +409,11 @@ void TForm1::WirePreview() {
   preview_timer_.setSingleShot(true);
   preview_timer_.setInterval(kPreviewPause);
   connect(&preview_timer_, &QTimer::timeout, this, [this] { RefreshPreview(); });
-  for (QLineEdit* edit : {levels_edit_, min_size_edit_, max_size_edit_, base_extra_edit_,
-                          random_extra_edit_, grid_size_edit_, brightness_edit_, contrast_edit_,
-                          gamma_edit_, threshold_edit_, font_name_edit_}) {
+  std::vector<QLineEdit*> edits = {levels_edit_,     min_size_edit_,     max_size_edit_,
+                                   base_extra_edit_, random_extra_edit_, grid_size_edit_};
+  edits.insert(edits.end(), tone_edits_.begin(), tone_edits_.end());
+  edits.push_back(font_name_edit_);
+  for (QLineEdit* edit : edits) {
     connect(edit, &QLineEdit::textChanged, this, [this] { SchedulePreview(); });
   }
   connect(text_box_, &QPlainTextEdit::textChanged, this, [this] { SchedulePreview(); });
@@ -449,13 +449,9 @@ void TForm1::ApplyPresetToBoxes(int index) {
   const ToneSettings tone = PresetTone(preset);
   tone_mode_box_->setCurrentIndex(static_cast<int>(tone.Mode));
   tone_set_by_layout_ = false;
-  const std::pair<QLineEdit*, ToneNumber> tone_boxes[] = {
-      {brightness_edit_, ToneNumber::Brightness},
-      {contrast_edit_, ToneNumber::Contrast},
-      {gamma_edit_, ToneNumber::Gamma},
-      {threshold_edit_, ToneNumber::Threshold}};
-  for (const auto& [box, number] : tone_boxes) {
-    box->setText(QString::fromStdString(ToneBoxText(LimitOf(number), ToneValue(tone, number))));
+  for (const ToneLimit& limit : kToneLimits) {
+    ToneEdit(limit.Number)
+        ->setText(QString::fromStdString(ToneBoxText(limit, ToneValue(tone, limit.Number))));
   }
   weights_box_->setEditText(
       QString::fromStdString(WeightsBoxText(preset.WeightLow, preset.WeightHigh)));
@@ -562,11 +558,8 @@ void TForm1::WirePreviewTone() {
     QLineEdit* box;
     const ToneLimit* limit;
   };
-  const Tie ties[] = {{&preview_->Brightness(), brightness_edit_, &LimitOf(ToneNumber::Brightness)},
-                      {&preview_->Contrast(), contrast_edit_, &LimitOf(ToneNumber::Contrast)},
-                      {&preview_->Gamma(), gamma_edit_, &LimitOf(ToneNumber::Gamma)},
-                      {&preview_->Threshold(), threshold_edit_, &LimitOf(ToneNumber::Threshold)}};
-  for (const Tie& tie : ties) {
+  for (const ToneLimit& limit : kToneLimits) {
+    const Tie tie{&preview_->Slider(limit.Number), ToneEdit(limit.Number), &limit};
     FollowBox(*tie.slider, *tie.box, *tie.limit);
     connect(tie.box, &QLineEdit::textChanged, tie.slider,
             [tie] { FollowBox(*tie.slider, *tie.box, *tie.limit); });
@@ -637,10 +630,9 @@ MosaicSettings TForm1::ReadSettings() const {
   settings.Unicode = generate_unicode_check_->isChecked();
   ToneTexts tone;
   tone.Mode = static_cast<ToneMode>(std::max(tone_mode_box_->currentIndex(), 0));
-  tone.Brightness = brightness_edit_->text().toStdString();
-  tone.Contrast = contrast_edit_->text().toStdString();
-  tone.Gamma = gamma_edit_->text().toStdString();
-  tone.Threshold = threshold_edit_->text().toStdString();
+  for (const ToneLimit& limit : kToneLimits) {
+    tone.Text(limit.Number) = ToneEdit(limit.Number)->text().toStdString();
+  }
   settings.Tone = ParseToneTexts(tone);
   settings.Layout = layout_box_->currentIndex() == static_cast<int>(LayoutMode::Flow)
                         ? LayoutMode::Flow

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "engine/Progress.h"
 #include "engine/RandomGenerator.h"
 #include "engine/TextFeeds.h"
+#include "engine/ToneLimits.h"
 #include "glyphquilt/Version.h"
 #include "platform/ShellOpen.h"
 #include "sources/PictureSource.h"
@@ -238,18 +240,17 @@ class TForm1 : public QWidget {
   QPushButton* about_button_;         // Button6
   QPushButton* donate_button_;        // Button5
   // The tone stage, below "Export...".
-  QLabel* tone_mode_label_;     // ToneModeLabel
-  QComboBox* tone_mode_box_;    // ToneMode
-  QLabel* brightness_label_;    // BrightnessLabel
-  QLineEdit* brightness_edit_;  // Brightness
-  QLabel* contrast_label_;      // ContrastLabel
-  QLineEdit* contrast_edit_;    // Contrast
-  QLabel* gamma_label_;         // GammaLabel
-  QLineEdit* gamma_edit_;       // Gamma
-  QLabel* threshold_label_;     // ThresholdLabel
-  QLineEdit* threshold_edit_;   // Threshold
-  QLabel* layout_label_;        // LayoutLabel
-  QComboBox* layout_box_;       // LayoutMode
+  QLabel* tone_mode_label_;   // ToneModeLabel
+  QComboBox* tone_mode_box_;  // ToneMode
+  // Its numbers in the order of kToneLimits: the box named after the
+  // number ("Gamma"), its caption with "Label" after ("GammaLabel").
+  std::array<QLabel*, kToneNumberCount> tone_labels_;
+  std::array<QLineEdit*, kToneNumberCount> tone_edits_;
+  QLineEdit* ToneEdit(ToneNumber number) const {
+    return tone_edits_[static_cast<std::size_t>(number)];
+  }
+  QLabel* layout_label_;   // LayoutLabel
+  QComboBox* layout_box_;  // LayoutMode
   // The starting points, and the weights and fitting of each letter's ink.
   QLabel* preset_label_;      // PresetLabel
   QComboBox* preset_box_;     // Preset

@@ -256,10 +256,11 @@ QPushButton* ZoomButton(QWidget* parent, const char* name, const char* caption) 
   return button;
 }
 
-QSlider* ToneSlider(QWidget* parent, const char* name, ToneNumber number) {
-  const ToneSliderSteps range = SliderOf(LimitOf(number));
+// Named after its number: "PreviewGamma".
+QSlider* ToneSlider(QWidget* parent, const ToneLimit& limit) {
+  const ToneSliderSteps range = SliderOf(limit);
   auto* slider = new QSlider(Qt::Horizontal, parent);
-  slider->setObjectName(QString::fromLatin1(name));
+  slider->setObjectName(QString::fromStdString("Preview" + ToneName(limit)));
   slider->setRange(range.low, range.high);
   slider->setValue(range.initial);
   return slider;
@@ -290,22 +291,16 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // The tone stage, as below "Export..." in the main window.
   tone_mode_ = new QComboBox(this);
   tone_mode_->setObjectName(QStringLiteral("PreviewToneMode"));
-  brightness_ = ToneSlider(this, "PreviewBrightness", ToneNumber::Brightness);
-  contrast_ = ToneSlider(this, "PreviewContrast", ToneNumber::Contrast);
-  gamma_ = ToneSlider(this, "PreviewGamma", ToneNumber::Gamma);
-  threshold_ = ToneSlider(this, "PreviewThreshold", ToneNumber::Threshold);
   // Two sliders a row below the mode, so that the window stays narrow.
   auto* tone = new QGridLayout;
   tone->addWidget(new QLabel(QStringLiteral("Tone:"), this), 0, 0);
   tone->addWidget(tone_mode_, 0, 1, 1, 3);
-  const std::pair<ToneNumber, QSlider*> sliders[] = {{ToneNumber::Brightness, brightness_},
-                                                     {ToneNumber::Contrast, contrast_},
-                                                     {ToneNumber::Gamma, gamma_},
-                                                     {ToneNumber::Threshold, threshold_}};
-  for (int i = 0; i < 4; ++i) {
-    const std::string caption = ToneName(LimitOf(sliders[i].first));
-    tone->addWidget(new QLabel(QString::fromStdString(caption), this), 1 + i / 2, 2 * (i % 2));
-    tone->addWidget(sliders[i].second, 1 + i / 2, 2 * (i % 2) + 1);
+  for (const ToneLimit& limit : kToneLimits) {
+    const int i = static_cast<int>(limit.Number);
+    sliders_[static_cast<std::size_t>(i)] = ToneSlider(this, limit);
+    tone->addWidget(new QLabel(QString::fromStdString(ToneName(limit)), this), 1 + i / 2,
+                    2 * (i % 2));
+    tone->addWidget(sliders_[static_cast<std::size_t>(i)], 1 + i / 2, 2 * (i % 2) + 1);
   }
   // The weights and the fitting, a row below the sliders, as the main
   // window has them.
@@ -315,9 +310,10 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   weights_->setInsertPolicy(QComboBox::NoInsert);
   fit_ink_ = new QCheckBox(QStringLiteral("Fit each letter's ink"), this);
   fit_ink_->setObjectName(QStringLiteral("PreviewFitInk"));
-  tone->addWidget(new QLabel(QStringLiteral("Weights:"), this), 3, 0);
-  tone->addWidget(weights_, 3, 1);
-  tone->addWidget(fit_ink_, 3, 2, 1, 2);
+  const int below = 1 + static_cast<int>(kToneNumberCount + 1) / 2;
+  tone->addWidget(new QLabel(QStringLiteral("Weights:"), this), below, 0);
+  tone->addWidget(weights_, below, 1);
+  tone->addWidget(fit_ink_, below, 2, 1, 2);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addLayout(tone);

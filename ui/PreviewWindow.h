@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/ToneLimits.h"
 #include "ui/PreviewRender.h"
 
 namespace gq {
@@ -128,10 +130,9 @@ class PreviewWindow : public QWidget {
   // The tone stage's controls and "Export...", for the main window to tie
   // to its own.
   QComboBox& ToneMode() { return *tone_mode_; }
-  QSlider& Brightness() { return *brightness_; }
-  QSlider& Contrast() { return *contrast_; }
-  QSlider& Gamma() { return *gamma_; }          // in tenths
-  QSlider& Threshold() { return *threshold_; }  // -1: off
+  // A number's slider, in steps of its last decimal (the gamma's in
+  // tenths), one step below its range for off (the threshold's -1).
+  QSlider& Slider(ToneNumber number) { return *sliders_[static_cast<std::size_t>(number)]; }
   // The weights and the fitting of the ink, below the sliders.
   QComboBox& Weights() { return *weights_; }
   QCheckBox& FitInk() { return *fit_ink_; }
@@ -153,10 +154,7 @@ class PreviewWindow : public QWidget {
   PreviewView* view_;
   QLabel* status_;
   QComboBox* tone_mode_;
-  QSlider* brightness_;
-  QSlider* contrast_;
-  QSlider* gamma_;
-  QSlider* threshold_;
+  std::array<QSlider*, kToneNumberCount> sliders_;  // in the order of kToneLimits
   QComboBox* weights_;
   QCheckBox* fit_ink_;
   QPushButton* export_;

@@ -102,20 +102,6 @@ ToneSliderSteps SliderOf(const ToneLimit& limit) {
           limit.Default ? SliderStep(limit, *limit.Default) : low};
 }
 
-const std::string& ToneTexts::Text(ToneNumber number) const {
-  switch (number) {
-    case ToneNumber::Brightness:
-      return Brightness;
-    case ToneNumber::Contrast:
-      return Contrast;
-    case ToneNumber::Gamma:
-      return Gamma;
-    case ToneNumber::Threshold:
-      break;
-  }
-  return Threshold;
-}
-
 ToneSettings ParseToneTexts(const ToneTexts& texts) {
   ToneSettings tone;
   tone.Mode = texts.Mode;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,14 +37,22 @@ std::optional<double> SliderValue(const ToneLimit& limit, int step);
 // threshold off.
 struct ToneTexts {
   ToneMode Mode = ToneSettings{}.Mode;
-  std::string Brightness = Initial(ToneNumber::Brightness);
-  std::string Contrast = Initial(ToneNumber::Contrast);
-  std::string Gamma = Initial(ToneNumber::Gamma);
-  std::string Threshold = Initial(ToneNumber::Threshold);
+  // In the order of kToneLimits.
+  std::array<std::string, kToneNumberCount> Numbers = Initials();
 
-  const std::string& Text(ToneNumber number) const;
+  std::string& Text(ToneNumber number) { return Numbers[static_cast<std::size_t>(number)]; }
+  const std::string& Text(ToneNumber number) const {
+    return Numbers[static_cast<std::size_t>(number)];
+  }
   static std::string Initial(ToneNumber number) {
     return ToneBoxText(LimitOf(number), LimitOf(number).Default);
+  }
+  static std::array<std::string, kToneNumberCount> Initials() {
+    std::array<std::string, kToneNumberCount> initials;
+    for (const ToneLimit& limit : kToneLimits) {
+      initials[static_cast<std::size_t>(limit.Number)] = Initial(limit.Number);
+    }
+    return initials;
   }
 };
 

@@ -23,6 +23,7 @@
 #include "UiSupport.h"
 #include "documents/DocumentErrors.h"
 #include "sources/SamplePicture.h"
+#include "ui/ExportDialog.h"
 #include "ui/FontDialog.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/WindowDialogs.h"
@@ -65,6 +66,40 @@ TEST(ExportDialog, KeepTheTextInUnicodeIsAsked) {
   ASSERT_TRUE(choice);
   EXPECT_FALSE(choice->unicode);
   EXPECT_EQ(choice->document.Format, DocumentFormat::Html);
+}
+
+// One filter a format, named by its suffixes; under each, a name typed
+// without a suffix takes the format's and is written in the format.
+TEST(ExportDialog, OffersOneFilterAFormatAndANameWithoutSuffixTakesItsFormat) {
+  const QStringList filters = {"HTML document (*.htm *.html)", "SVG drawing (*.svg)",
+                               "PDF document (*.pdf)", "PNG picture (*.png)"};
+  {
+    ExportDialog dialog;
+    EXPECT_EQ(dialog.nameFilters(), filters);
+    EXPECT_EQ(dialog.defaultSuffix(), "htm");
+  }
+  struct Case {
+    int filter;
+    const char* suffix;
+    DocumentFormat format;
+  };
+  test::TempDir dir;
+  for (const Case& c :
+       {Case{1, "svg", DocumentFormat::Svg}, Case{2, "pdf", DocumentFormat::Pdf},
+        Case{3, "png", DocumentFormat::Png}, Case{0, "htm", DocumentFormat::Html}}) {
+    SCOPED_TRACE(c.suffix);
+    ExportDialog dialog;
+    dialog.selectNameFilter(filters[c.filter]);
+    emit dialog.filterSelected(filters[c.filter]);
+    EXPECT_EQ(dialog.defaultSuffix(), c.suffix);
+    QTimer::singleShot(0, &dialog, [&] {
+      dialog.selectFile(QString::fromStdString(dir / "mosaic"));
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    const std::optional<ExportChoice> choice = dialog.Ask();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->document.Format, c.format);
+  }
 }
 
 // Each showing of the export dialog: the margin typed, and the margin the

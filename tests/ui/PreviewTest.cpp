@@ -295,10 +295,10 @@ TEST_F(PreviewTest, TheSlidersSpanTheRangesTheBoxesTake) {
     const char* high_text;
     const char* initial_text;
   } sliders[] = {
-      {&preview.Brightness(), "Brightness", -100, 100, 0, "-100", "100", "0"},
-      {&preview.Contrast(), "Contrast", -100, 100, 0, "-100", "100", "0"},
-      {&preview.Gamma(), "Gamma", 1, 100, 10, "0.1", "10.0", "1.0"},    // in tenths
-      {&preview.Threshold(), "Threshold", -1, 255, -1, "", "255", ""},  // -1: off
+      {&preview.Slider(ToneNumber::Brightness), "Brightness", -100, 100, 0, "-100", "100", "0"},
+      {&preview.Slider(ToneNumber::Contrast), "Contrast", -100, 100, 0, "-100", "100", "0"},
+      {&preview.Slider(ToneNumber::Gamma), "Gamma", 1, 100, 10, "0.1", "10.0", "1.0"},  // in tenths
+      {&preview.Slider(ToneNumber::Threshold), "Threshold", -1, 255, -1, "", "255", ""},  // -1: off
   };
   for (const auto& s : sliders) {
     SCOPED_TRACE(s.box);
@@ -326,9 +326,9 @@ TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
   PreviewWindow& preview = Open();
   // The preview's sliders set the window's boxes, and so the run's settings.
   std::uint64_t was = preview.NewestGeneration();
-  preview.Brightness().setValue(-40);
-  preview.Gamma().setValue(25);
-  preview.Threshold().setValue(200);
+  preview.Slider(ToneNumber::Brightness).setValue(-40);
+  preview.Slider(ToneNumber::Gamma).setValue(25);
+  preview.Slider(ToneNumber::Threshold).setValue(200);
   preview.ToneMode().setCurrentIndex(2);
   EXPECT_EQ(Box("Brightness")->text(), "-40");
   EXPECT_EQ(Box("Gamma")->text(), "2.5");
@@ -343,8 +343,8 @@ TEST_F(PreviewTest, ToneControlsAreTheWindowsOwnAndExportIsAtHand) {
   Box("Contrast")->setText("35");
   Box("Threshold")->setText("");
   test::Widget<QComboBox>(form, "ToneMode")->setCurrentIndex(1);
-  EXPECT_EQ(preview.Contrast().value(), 35);
-  EXPECT_EQ(preview.Threshold().value(), -1);
+  EXPECT_EQ(preview.Slider(ToneNumber::Contrast).value(), 35);
+  EXPECT_EQ(preview.Slider(ToneNumber::Threshold).value(), -1);
   EXPECT_EQ(preview.ToneMode().currentIndex(), 1);
   EXPECT_FALSE(form.ReadSettings().Tone.Threshold);
   // "Export..." of the preview exports as the window's does.
@@ -466,9 +466,9 @@ TEST_F(PreviewTest, EscapeClosesIt) {
   test::Widget<QPushButton>(form, "PreviewButton")->click();
   ASSERT_TRUE(preview.isVisible());
   // From a slider of the window too; other keys leave it open.
-  QTest::keyClick(&preview.Brightness(), Qt::Key_Right);
+  QTest::keyClick(&preview.Slider(ToneNumber::Brightness), Qt::Key_Right);
   EXPECT_TRUE(preview.isVisible());
-  QTest::keyClick(&preview.Brightness(), Qt::Key_Escape);
+  QTest::keyClick(&preview.Slider(ToneNumber::Brightness), Qt::Key_Escape);
   EXPECT_FALSE(preview.isVisible());
 }
 

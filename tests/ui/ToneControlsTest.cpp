@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
@@ -107,6 +108,27 @@ ToneSettings Tone(ToneMode mode, std::int32_t brightness, std::int32_t contrast,
   t.Gamma = gamma;
   t.Threshold = threshold;
   return t;
+}
+
+// Every number of the table has its caption, its box with its default, its
+// place among the keys after the mode, and its option on the command line.
+TEST_F(ToneControlsTest, EveryNumberOfTheTableHasItsBoxAndItsOption) {
+  const test::ProgramResult help = test::RunProgram({GQ_CLI, "--help"});
+  ASSERT_EQ(help.status, 0);
+  QWidget* previous = Mode();
+  for (const ToneLimit& limit : kToneLimits) {
+    const std::string name = ToneName(limit);
+    SCOPED_TRACE(name);
+    QLineEdit* box = Box(name.c_str());
+    EXPECT_EQ(box->text().toStdString(), ToneTexts::Initial(limit.Number));
+    EXPECT_EQ(box->placeholderText() == "off", MayBeOff(limit));
+    EXPECT_EQ(test::Widget<QLabel>(form, (name + "Label").c_str())->text().toStdString(),
+              ToneCaption(limit));
+    EXPECT_EQ(previous->nextInFocusChain(), box);
+    previous = box;
+    const std::string option = std::string("      --") + limit.Name + " " + limit.Argument + " ";
+    EXPECT_NE(help.out.find(option), std::string::npos) << help.out;
+  }
 }
 
 TEST_F(ToneControlsTest, TheBoxesReachTheRunsSettings) {
@@ -350,7 +372,7 @@ TEST(ToneInputs, ParsesTheTextsInOrderAndChecksEachRange) {
   ToneTexts texts;
   EXPECT_TRUE(ParseToneTexts(texts).IsIdentity());
   texts.Mode = ToneMode::Auto;
-  texts.Gamma = "-0,0";
+  texts.Text(ToneNumber::Gamma) = "-0,0";
   try {
     ParseToneTexts(texts);
     ADD_FAILURE() << "no error";
