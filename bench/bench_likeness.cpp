@@ -3,8 +3,8 @@
 // the SSIM of each photo's mosaic at 160 cells across, as --likeness gives
 // them, for the initial numbers, for --tone auto, and for --tone auto with
 // --min-size 0 --max-size 24 --levels 24; then the same with each letter's
-// ink fitted (--fit-ink), with weights 200-700 besides (--weights); then
-// their means.
+// ink fitted (--fit-ink), with weights 200-700 besides (--weights), and
+// --preset photo; then their means.
 //
 //   bench_likeness [folder of photos]   (default: the shared test photos)
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MosaicRequest.h"
+#include "engine/MosaicPresets.h"
 
 namespace {
 
@@ -39,9 +40,11 @@ std::vector<Setting> Settings() {
   wide_weights.FitInk = true;
   wide_weights.WeightLow = 200;
   wide_weights.WeightHigh = 700;
+  const gq::MosaicSettings photo = gq::ApplyPreset(*gq::FindPreset("photo"), initial);
   return {{"initial", initial},          {"--tone auto", tone},
           {"auto 0/24/24", wide},        {"auto fit", fit},
-          {"auto fit 200-700", weights}, {"0/24/24 fit 200-700", wide_weights}};
+          {"auto fit 200-700", weights}, {"0/24/24 fit 200-700", wide_weights},
+          {"--preset photo", photo}};
 }
 
 std::vector<std::filesystem::path> Photos(const std::filesystem::path& folder) {

@@ -24,13 +24,18 @@ SettingTexts Sizes(const char* min_size, const char* max_size, const char* level
 }
 
 // The one table of the presets: name, caption, numbers, tone, layout,
-// weights, fitting. "photo" takes the sizes of the densest likeness, the
+// weights, fitting. "photo" takes every whole size from 0 to 20, the
 // picture's tones matched to the ink, heavier letters for the darker pixels
-// and each letter's own ink; "text" the same ink on the flowing layout, at
-// the classic sizes, which keep the lines readable.
+// and each letter's own ink: on the shared photographs at 160 cells across
+// (DejaVu Sans, bench/likeness_photos.sh) the SSIM after the blur is 0.720
+// there, against 0.713 at the classic sizes, 0.717 at 0 to 18 and 0.692 at
+// 0 to 24, where the largest letters reach too far into the cells around
+// them; the weight range beyond 200-700 changes nothing for a family of
+// three faces. "text" the same ink on the flowing layout, at the classic
+// sizes, which keep the lines readable.
 const MosaicPreset kPresets[] = {
     {"classic", "classic", SettingTexts{}, std::nullopt, LayoutMode::Grid, 0, 0, false},
-    {"photo", "photo (most like the picture)", Sizes("0", "24", "24"), ToneOf(ToneMode::Auto),
+    {"photo", "photo (most like the picture)", Sizes("0", "20", "21"), ToneOf(ToneMode::Auto),
      LayoutMode::Grid, 200, 700, true},
     {"text", "text (lines to read)", SettingTexts{}, ToneOf(ToneMode::Auto), LayoutMode::Flow, 200,
      700, true},
