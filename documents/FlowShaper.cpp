@@ -62,8 +62,7 @@ double FlowShaper::Advance(std::string_view glyph, std::int32_t size) {
   return it->second * size;
 }
 
-double FlowShaper::WeightedAdvance(std::string_view glyph, std::int32_t size,
-                                   std::int32_t weight) {
+double FlowShaper::WeightedAdvance(std::string_view glyph, std::int32_t size, std::int32_t weight) {
   if (weight <= 0) return Advance(glyph, size);
   auto [it, added] = weighted_[weight].try_emplace(std::string(glyph), 0.0);
   if (added) {

@@ -147,8 +147,8 @@ class FlowSetter {
  public:
   FlowSetter(const MosaicSettings& s, GrayPicture& picture, const SizeTable& sizes,
              const std::array<double, 256>* wanted, const FlowSizes& flow, FlowText& text,
-             RandomGenerator& random, TextMeasure& measure, CellSink& sink,
-             const FlowInkPlan* plan, double pitch)
+             RandomGenerator& random, TextMeasure& measure, CellSink& sink, const FlowInkPlan* plan,
+             double pitch)
       : s_(s),
         picture_(picture),
         sizes_(sizes),
@@ -467,7 +467,8 @@ class FlowSetter {
       if (IsSpaceGlyph(c)) {
         if (fit_) {
           const double asked = Asked(x, x + c.advance);
-          const double rest = std::clamp(asked + carry, -plan_->limit - asked, plan_->limit + asked);
+          const double rest =
+              std::clamp(asked + carry, -plan_->limit - asked, plan_->limit + asked);
           carry = rest * kCarryAlong;
           run_down_[i] = rest - carry;
         }
