@@ -113,7 +113,7 @@ class FlowText {
 // GlyphArea) in the area of its advance and the line's height; a line of
 // the text's characters at the largest size and heaviest weight inks
 // ink_max of its area, what black asks for, and a gray value asks for
-// ink_max * d^kFlowDarknessPower of the area under a character, d its
+// ink_max * d^kFitDarknessPower of the area under a character, d its
 // darkness before the match to the ink.
 struct FlowInkPlan {
   bool fit = false;
@@ -134,7 +134,23 @@ struct FlowInkPlan {
 // Of what a character could not be given, the share passed on to the next
 // character of its line in reading order; the rest goes to the line below,
 // under the character.
-constexpr double kCarryAlong = 0.5;
+// On the camera photographs of bench_flow on A4 (r and SSIM after a
+// one-cell blur, and the words Tesseract reads), three quarters along
+// gave 0.927 and 0.597 against 0.907 and 0.597 for half.
+constexpr double kCarryAlong = 0.75;
+// A fitted character takes the sizes up to this many steps from the one
+// its gray value gives, with every weight: with every size the letters of
+// a word jump in size, and Tesseract read 59 % of the words it found as
+// words of the text, against 84 % here (82 % for the plain flowing layout).
+constexpr std::ptrdiff_t kFitSizeSteps = 3;
+// A space after letters that gave more ink than asked for widens up to
+// this many times to make up for it, as the plain flowing layout's spaces
+// widen where the picture is light.
+constexpr double kSpaceRoom = 3.0;
+// What a fitted character is asked for: ink_max * d to this power, which
+// spends more of the sizes and weights on the dark tones (SSIM 0.591
+// against 0.584 with 1, correlation 0.930 against 0.922).
+constexpr double kFitDarknessPower = 1.2;
 
 // A space widens the area of the word before it at most this many times.
 constexpr double kMostRoom = 2.0;
@@ -271,16 +287,22 @@ class FlowSetter {
   }
 
   // The size and weight of a character at x whose ink best matches what it
-  // is asked for with what was carried along to it; of equal ones the
-  // smaller size and the lighter weight. Sets what it passes on.
+  // is asked for with what was carried along to it, of the sizes near own
+  // (the one its gray value gives); of equal ones the smaller size and the
+  // lighter weight. Gives what it passes on.
   struct Fitted {
     std::int32_t size, weight;
     double advance, rest;
   };
-  Fitted Fit(std::string_view glyph, double x, double carry) {
+  Fitted Fit(std::string_view glyph, double x, double carry, std::int32_t own) {
     Fitted best{plan_->sizes.front(), plan_->weights.front(), 0, 0};
     double best_miss = std::numeric_limits<double>::infinity();
-    for (const std::int32_t size : plan_->sizes) {
+    const auto at = static_cast<std::ptrdiff_t>(
+        std::lower_bound(plan_->sizes.begin(), plan_->sizes.end(), own) - plan_->sizes.begin());
+    const auto n = static_cast<std::ptrdiff_t>(plan_->sizes.size());
+    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, at - kFitSizeSteps);
+         k < std::min<std::ptrdiff_t>(n, at + kFitSizeSteps + 1); ++k) {
+      const std::int32_t size = plan_->sizes[static_cast<std::size_t>(k)];
       for (const std::int32_t weight : plan_->weights) {
         const double advance = measure_.WeightedAdvance(glyph, size, weight);
         const double want = Asked(x, x + advance) + carry;
@@ -325,7 +347,18 @@ class FlowSetter {
       space.weight = previous_weight_;
       space.advance = measure_.WeightedAdvance(glyph, previous_size_, previous_weight_);
       if (fit_) {
-        // Inks nothing: passes on all it is asked for.
+        // Inks nothing: passes on all it is asked for; where more ink was
+        // given than asked for, it widens to make up for it.
+        if (carry_ < 0 && space.advance > 0) {
+          const double rate = Asked(x, x + space.advance) / space.advance;
+          const double room =
+              rate > 0 ? std::min(space.advance * kSpaceRoom, -carry_ / rate) : space.advance;
+          if (room > space.advance) {
+            const double per_size = space.advance / previous_size_;
+            space.font_size = static_cast<std::int32_t>(std::lround(room / per_size));
+            space.advance = measure_.WeightedAdvance(glyph, space.font_size, previous_weight_);
+          }
+        }
         const double asked = Asked(x, x + space.advance);
         const double rest = std::clamp(asked + carry_, -plan_->limit - asked, plan_->limit + asked);
         carry_ = rest * kCarryAlong;
@@ -353,7 +386,7 @@ class FlowSetter {
     std::int32_t size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
     std::int32_t weight = WeightOf(gray);
     if (fit_) {
-      const Fitted fitted = Fit(glyph, x, carry_);
+      const Fitted fitted = Fit(glyph, x, carry_, size);
       size = fitted.size;
       weight = fitted.weight;
       carry_ = fitted.rest * kCarryAlong;
@@ -482,7 +515,7 @@ class FlowSetter {
       c.font_size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
       c.weight = WeightOf(gray);
       if (fit_) {
-        const Fitted fitted = Fit(c.glyph, x, carry);
+        const Fitted fitted = Fit(c.glyph, x, carry, c.font_size);
         c.font_size = fitted.size;
         c.weight = fitted.weight;
         carry = fitted.rest * kCarryAlong;
@@ -610,7 +643,7 @@ FlowInkPlan MakeFlowInkPlan(const MosaicSettings& s, GrayPicture& picture, const
   }
   const double ink_max = advance > 0 ? std::min(1.0, area / (advance * pitch)) : 0.0;
   for (std::size_t v = 0; v < 256; ++v) {
-    plan.target[v] = ink_max * std::pow(plan.darkness[v], kFlowDarknessPower);
+    plan.target[v] = ink_max * std::pow(plan.darkness[v], kFitDarknessPower);
   }
   plan.limit = ink_max * pitch * pitch;
   return plan;
