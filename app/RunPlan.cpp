@@ -27,8 +27,10 @@ const ParsedSettings& RunPlan::Settings() const {
 
 std::unique_ptr<InkMeter> InkFor(const RunPlan& plan, const TextLines& text) {
   const MosaicSettings& run = plan.Run();
-  if ((run.Tone.Mode != ToneMode::Auto && !run.FitInk && !run.Weighted()) ||
-      run.Layout == LayoutMode::Flow) {
+  // The flowing layout's tone matches the ink of a line without a meter;
+  // only its weights and fitted inks measure the glyphs.
+  const bool planned = run.FitInk || run.Weighted();
+  if (run.Layout == LayoutMode::Flow ? !planned : run.Tone.Mode != ToneMode::Auto && !planned) {
     return nullptr;
   }
   const MosaicSettings& settings = *plan.Settings();

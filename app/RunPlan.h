@@ -44,8 +44,8 @@ class RunPlan {
 
 // The ink of each size of the plan's document, for a tone stage that
 // matches it, and of each character and weight, for weights and fitted
-// inks; none for any other, and for a flowing run, whose characters'
-// ink is not that of the grid's cells. Raises the failure to parse the
+// inks; none for any other, and for a flowing run without weights or
+// fitted inks, whose tone does not measure the ink. Raises the failure to parse the
 // settings where it needs them.
 std::unique_ptr<InkMeter> InkFor(const RunPlan& plan, const TextLines& text);
 

@@ -3,7 +3,9 @@
 // Tesseract reads back from each one's mosaic on A4 at 300 dpi (the words
 // of three letters or more it reads, and how many of them are words of the
 // text), how much the same rendering looks like the photo (the reference
-// likeness tool on the box that the ink covers, r after a one-cell blur),
+// likeness tool on the box that the ink covers, r and SSIM after a
+// one-cell blur), for the plain flowing layout, with weights, with weights
+// and fitted inks, and through the "text" preset,
 // and the time of a flowing run of 40,000 characters into a PDF.
 //
 //   bench_flow [--speed] [folder of photos]   (default: the shared test photos)
@@ -106,17 +108,24 @@ std::string InkBox(const fs::path& png) {
          std::to_string(y1);
 }
 
-// r after a one-cell blur, from the reference tool.
-double Likeness(const fs::path& photo, const fs::path& png, const fs::path& dir) {
+struct Likeness {
+  double r = -1, ssim = -1;  // after a one-cell blur
+};
+
+// r and SSIM after a one-cell blur, from the reference tool.
+Likeness LikenessOf(const fs::path& photo, const fs::path& png, const fs::path& dir) {
   const fs::path out = dir / "likeness.txt";
   if (!gq::bench::Run("/usr/bin/python3 '" GQ_SHARED_DIR "/tools/likeness' '" + photo.string() +
                       "' '" + png.string() + "' 6 --width " + std::to_string(kCells) + " --box " +
                       InkBox(png) + " > '" + out.string() + "' 2>/dev/null")) {
-    return -1;
+    return {};
   }
   const std::string text = ReadAll(out);
-  const std::size_t at = text.find("r_blur=");
-  return at == std::string::npos ? -1 : std::stod(text.substr(at + 7));
+  const auto value = [&](const std::string& name) {
+    const std::size_t at = text.find(" " + name + "=");
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + name.size() + 2));
+  };
+  return {value("r_blur"), value("ssim_blur")};
 }
 
 // Counts the characters of a flowing run on their way to the document.
@@ -169,18 +178,23 @@ int main(int argc, char** argv) {
     const char* name;
     const char* options;
   };
-  const Layout layouts[] = {
-      {"grid", ""}, {"flow", "--layout flow"}, {"flow, tone none", "--layout flow --tone none"}};
+  const Layout layouts[] = {{"grid", ""},
+                            {"flow", "--layout flow"},
+                            {"flow, tone none", "--layout flow --tone none"},
+                            {"flow, weights", "--layout flow --weights 200-700"},
+                            {"flow, fit, weights", "--layout flow --fit-ink --weights 200-700"},
+                            {"preset text", "--preset text"}};
   if (!speed_only) {
     std::printf(
         "A4 at 300 dpi, %d cells across; Tesseract: words of 3+ letters read, of them words "
-        "of the text (share); likeness: r after a one-cell blur on the ink's box\n",
+        "of the text (share); likeness: r and SSIM after a one-cell blur on the ink's box\n",
         kCells);
     std::printf("%-24s", "photo");
-    for (const Layout& l : layouts) std::printf(" | %-28s", l.name);
+    for (const Layout& l : layouts) std::printf(" | %-36s", l.name);
     std::printf("\n");
   }
-  std::vector<double> sum_r(std::size(layouts)), sum_share(std::size(layouts));
+  std::vector<double> sum_r(std::size(layouts)), sum_ssim(std::size(layouts)),
+      sum_share(std::size(layouts));
   std::vector<int> sum_known(std::size(layouts));
   for (const fs::path& photo : photos) {
     if (speed_only) break;
@@ -191,17 +205,18 @@ int main(int argc, char** argv) {
                                   "' --font 'DejaVu Sans' --width " + std::to_string(kCells) +
                                   " --page A4 " + layouts[i].options + " -o '" + png.string() + "'";
       if (!gq::bench::Run(command)) {
-        std::printf(" | %-28s", "failed");
+        std::printf(" | %-36s", "failed");
         continue;
       }
       const Reading reading = have_tesseract ? Read(png, vocabulary, dir) : Reading{};
-      const double r = Likeness(photo, png, dir);
+      const Likeness like = LikenessOf(photo, png, dir);
       const double share = reading.read ? double(reading.known) / reading.read : 0;
-      sum_r[i] += r;
+      sum_r[i] += like.r;
+      sum_ssim[i] += like.ssim;
       sum_share[i] += share;
       sum_known[i] += reading.known;
-      std::printf(" | %4d read %4d known %3.0f%% r %.3f", reading.read, reading.known, 100 * share,
-                  r);
+      std::printf(" | %4d read %4d known %3.0f%% r %.3f ssim %.3f", reading.read, reading.known,
+                  100 * share, like.r, like.ssim);
       std::fflush(stdout);
     }
     std::printf("\n");
@@ -209,8 +224,9 @@ int main(int argc, char** argv) {
   if (!speed_only) {
     std::printf("%-24s", "mean");
     for (std::size_t i = 0; i < std::size(layouts); ++i) {
-      std::printf(" | %9s %4.0f known %3.0f%% r %.3f", "", double(sum_known[i]) / photos.size(),
-                  100 * sum_share[i] / photos.size(), sum_r[i] / photos.size());
+      std::printf(" | %9s %4.0f known %3.0f%% r %.3f ssim %.3f", "",
+                  double(sum_known[i]) / photos.size(), 100 * sum_share[i] / photos.size(),
+                  sum_r[i] / photos.size(), sum_ssim[i] / photos.size());
     }
     std::printf("\n");
   }

@@ -339,7 +339,7 @@ const Option kOptions[] = {
     {"--weights", "LOW-HIGH",
      "CSS font weights from 100 to 900 (200-700): the darker the\n"
      "pixel, the heavier its letter as well as the larger, of the\n"
-     "weights the font has in the range (grid layout)",
+     "weights the font has in the range",
      [](Parse& p, const std::string& n, const std::string& v) {
        const auto [low, high] =
            Checked(n, v, "two CSS weights from 100 to 900, the lighter first (200-700)",
@@ -359,7 +359,7 @@ const Option kOptions[] = {
     {"--fit-ink", nullptr,
      "each letter its own ink: the size (and weight) whose ink for\n"
      "the very character best matches its pixel, what it cannot\n"
-     "give passed on to the cells after it (grid layout)",
+     "give passed on to the characters after it",
      SetRunFlag<&MosaicSettings::FitInk>},
     {"--background", "COLOUR",
      "the colour of the page: #rgb, #rrggbb or a basic CSS\n"

@@ -33,6 +33,11 @@ double DocumentMeasure::Advance(std::string_view glyph, std::int32_t size) {
   return Made().Advance(glyph, size);
 }
 
+double DocumentMeasure::WeightedAdvance(std::string_view glyph, std::int32_t size,
+                                        std::int32_t weight) {
+  return Made().WeightedAdvance(glyph, size, weight);
+}
+
 FlowBox DocumentMeasure::Box(std::int32_t size) { return Made().Box(size); }
 
 FlowBox DocumentMeasure::Ink(std::string_view glyph, std::int32_t size) {

@@ -32,6 +32,7 @@ class DocumentMeasure final : public TextMeasure {
   DocumentMeasure& operator=(const DocumentMeasure&) = delete;
 
   double Advance(std::string_view glyph, std::int32_t size) override;
+  double WeightedAdvance(std::string_view glyph, std::int32_t size, std::int32_t weight) override;
   FlowBox Box(std::int32_t size) override;
   FlowBox Ink(std::string_view glyph, std::int32_t size) override;
   void Shape(std::span<Cell> run) override;

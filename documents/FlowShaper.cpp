@@ -62,6 +62,24 @@ double FlowShaper::Advance(std::string_view glyph, std::int32_t size) {
   return it->second * size;
 }
 
+double FlowShaper::WeightedAdvance(std::string_view glyph, std::int32_t size, std::int32_t weight) {
+  if (weight <= 0) return Advance(glyph, size);
+  auto [it, added] = weighted_[weight].try_emplace(std::string(glyph), 0.0);
+  if (added) {
+    utf8_.clear();
+    AppendShown(utf8_, text_.Utf8(glyph));
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
+    pango_layout_set_attributes(layout_.get(), attributes);
+    pango_attr_list_unref(attributes);
+    pango_layout_set_text(layout_.get(), utf8_.data(), static_cast<int>(utf8_.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_.get(), nullptr, &logical);
+    it->second = double(logical.width) / PANGO_SCALE / kMeasureSize;
+  }
+  return it->second * size;
+}
+
 FlowBox FlowShaper::Box(std::int32_t size) {
   const LineBox box = LineBoxFor(metrics_, size);
   return {static_cast<double>(box.height), box.baseline_halves / 2.0};
@@ -93,6 +111,12 @@ double FlowShaper::Lay(PangoLayout* layout, std::span<const Cell> run, bool colo
     size->start_index = start;
     size->end_index = end;
     pango_attr_list_insert(attributes, size);
+    if (cluster.weight > 0) {
+      PangoAttribute* weight = pango_attr_weight_new(static_cast<PangoWeight>(cluster.weight));
+      weight->start_index = start;
+      weight->end_index = end;
+      pango_attr_list_insert(attributes, weight);
+    }
     if (colours && cluster.colour >= 0) {
       const auto c = static_cast<std::uint32_t>(cluster.colour);
       PangoAttribute* colour = pango_attr_foreground_new(

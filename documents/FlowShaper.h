@@ -24,11 +24,12 @@ class FlowShaper final : public TextMeasure {
   // text gives the UTF-8 of the run's glyphs; it is kept by reference.
   FlowShaper(const std::string& family, const FontMetrics& metrics, CellText& text);
   double Advance(std::string_view glyph, std::int32_t size) override;
+  double WeightedAdvance(std::string_view glyph, std::int32_t size, std::int32_t weight) override;
   FlowBox Box(std::int32_t size) override;
   FlowBox Ink(std::string_view glyph, std::int32_t size) override;
   void Shape(std::span<Cell> run) override;
 
-  // Puts the run's text in the layout, each cluster in its size and, with
+  // Puts the run's text in the layout, each cluster in its size and weight and, with
   // colours, in its own colour (a cluster without one in the context's);
   // returns the x at which the layout's line starts, in the clusters' terms.
   double Lay(PangoLayout* layout, std::span<const Cell> run, bool colours);
@@ -52,6 +53,8 @@ class FlowShaper final : public TextMeasure {
   GObjectPtr<PangoLayout> layout_;
   // Per em, by glyph.
   std::unordered_map<std::string, double> advances_;
+  // Per em, by weight of its own, then glyph.
+  std::unordered_map<std::int32_t, std::unordered_map<std::string, double>> weighted_;
   std::string utf8_;
   std::vector<int> starts_;
   std::vector<double> lefts_, rights_, widths_;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/InkFit.h"
 #include "engine/SizeRule.h"
 #include "engine/ToneStage.h"
 #include "platform/Exceptions.h"
@@ -17,6 +19,9 @@
 namespace gq {
 
 namespace {
+
+// The characters of the text whose ink sets what black asks for.
+constexpr std::size_t kGlyphSample = 256;
 
 // The text as a flowing run takes it: the clusters (or bytes) of the feed,
 // in segments that a line may end after (a word and the spaces after it).
@@ -103,6 +108,50 @@ class FlowText {
   std::vector<std::uint32_t> offsets_;
 };
 
+// What a flowing run with weights or fitted inks knows before its first
+// line. The ink of a character is the area its glyph inks (the response's
+// GlyphArea) in the area of its advance and the line's height; a line of
+// the text's characters at the largest size and heaviest weight inks
+// ink_max of its area, what black asks for, and a gray value asks for
+// ink_max * d^kFitDarknessPower of the area under a character, d its
+// darkness before the match to the ink.
+struct FlowInkPlan {
+  bool fit = false;
+  const InkResponse* ink = nullptr;
+  std::array<double, 256> darkness{};  // by the picture's gray value
+  std::array<double, 256> target{};    // ink per area
+  std::int32_t low = 0, high = 0;
+  // Ascending; {0} without weights.
+  std::vector<std::int32_t> weights;
+  // The sizes a fitted character may take, ascending: those the rule
+  // gives, at least the smallest.
+  std::vector<std::int32_t> sizes;
+  // The most a character passes on, either way, in square pixels: about
+  // what one character at the largest size inks.
+  double limit = 0;
+};
+
+// Of what a character could not be given, the share passed on to the next
+// character of its line in reading order; the rest goes to the line below,
+// under the character.
+// On the camera photographs of bench_flow on A4 (r and SSIM after a
+// one-cell blur, and the words Tesseract reads), three quarters along
+// gave 0.927 and 0.597 against 0.907 and 0.597 for half.
+constexpr double kCarryAlong = 0.75;
+// A fitted character takes the sizes up to this many steps from the one
+// its gray value gives, with every weight: with every size the letters of
+// a word jump in size, and Tesseract read 59 % of the words it found as
+// words of the text, against 84 % here (82 % for the plain flowing layout).
+constexpr std::ptrdiff_t kFitSizeSteps = 3;
+// A space after letters that gave more ink than asked for widens up to
+// this many times to make up for it, as the plain flowing layout's spaces
+// widen where the picture is light.
+constexpr double kSpaceRoom = 3.0;
+// What a fitted character is asked for: ink_max * d to this power, which
+// spends more of the sizes and weights on the dark tones (SSIM 0.591
+// against 0.584 with 1, correlation 0.930 against 0.922).
+constexpr double kFitDarknessPower = 1.2;
+
 // A space widens the area of the word before it at most this many times.
 constexpr double kMostRoom = 2.0;
 
@@ -114,7 +163,8 @@ class FlowSetter {
  public:
   FlowSetter(const MosaicSettings& s, GrayPicture& picture, const SizeTable& sizes,
              const std::array<double, 256>* wanted, const FlowSizes& flow, FlowText& text,
-             RandomGenerator& random, TextMeasure& measure, CellSink& sink)
+             RandomGenerator& random, TextMeasure& measure, CellSink& sink, const FlowInkPlan* plan,
+             double pitch)
       : s_(s),
         picture_(picture),
         sizes_(sizes),
@@ -127,7 +177,15 @@ class FlowSetter {
         grid_(s.GridSize),
         margin_(static_cast<double>(FlowMargin(s))),
         width_(picture.Width()),
-        previous_size_(flow.largest) {}
+        previous_size_(flow.largest),
+        plan_(plan),
+        fit_(plan && plan->fit),
+        pitch_(pitch) {
+    if (fit_) {
+      below_.assign(static_cast<std::size_t>(width_), 0.0);
+      next_below_.assign(static_cast<std::size_t>(width_), 0.0);
+    }
+  }
 
   // A line of the page, its block's top at top, over the rows first to
   // end (not included) of the picture, its middle on row middle. Each
@@ -149,6 +207,18 @@ class FlowSetter {
       sums_[i + 1] += sums_[i];
     }
     rows_ = rows;
+    if (fit_) {
+      // What the columns ask for, and what the line above passed on to them.
+      below_.swap(next_below_);
+      std::fill(next_below_.begin(), next_below_.end(), 0.0);
+      asked_.assign(static_cast<std::size_t>(width_) + 1, 0.0);
+      carried_.assign(static_cast<std::size_t>(width_) + 1, 0.0);
+      const double cell = grid_ * pitch_;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(width_); ++i) {
+        asked_[i + 1] = asked_[i] + plan_->target[gray_[i]] * cell;
+        carried_[i + 1] = carried_[i] + below_[i];
+      }
+    }
     if (s_.Colour) {
       const std::uint8_t* rgb = picture_.ColourRow(middle);
       const std::uint8_t* mid = rgb ? nullptr : picture_.Row(middle);
@@ -185,6 +255,74 @@ class FlowSetter {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, width_ - 1));
   }
 
+  // The sum of a prefix-summed value of the columns over the page's x from
+  // a to b, each column by the share of it the span covers.
+  double Span(const std::vector<double>& prefix, double a, double b) const {
+    const auto at = [&](double page_x) {
+      const double u = std::clamp((page_x - margin_) / grid_, 0.0, double(width_));
+      const auto i = std::min(static_cast<std::size_t>(u), static_cast<std::size_t>(width_) - 1);
+      return prefix[i] + (u - double(i)) * (prefix[i + 1] - prefix[i]);
+    };
+    return b > a ? at(b) - at(a) : 0.0;
+  }
+  // The ink in square pixels the characters over the page's x from a to b
+  // are asked for: the picture's and what the line above passed on.
+  double Asked(double a, double b) const { return Span(asked_, a, b) + Span(carried_, a, b); }
+
+  // Passes what a character over the page's x from a to b could not be
+  // given on to the line below, under it.
+  void PassDown(double a, double b, double rest) {
+    if (rest == 0) return;
+    const double u0 = std::clamp((a - margin_) / grid_, 0.0, double(width_));
+    const double u1 = std::clamp((b - margin_) / grid_, 0.0, double(width_));
+    if (u1 - u0 < 1e-9) {
+      next_below_[static_cast<std::size_t>(Column(a))] += rest;
+      return;
+    }
+    for (auto i = static_cast<std::size_t>(u0); i < static_cast<std::size_t>(width_); ++i) {
+      const double share = std::min(u1, double(i + 1)) - std::max(u0, double(i));
+      if (share <= 0) break;
+      next_below_[i] += rest * share / (u1 - u0);
+    }
+  }
+
+  // The size and weight of a character at x whose ink best matches what it
+  // is asked for with what was carried along to it, of the sizes near own
+  // (the one its gray value gives); of equal ones the smaller size and the
+  // lighter weight. Gives what it passes on.
+  struct Fitted {
+    std::int32_t size, weight;
+    double advance, rest;
+  };
+  Fitted Fit(std::string_view glyph, double x, double carry, std::int32_t own) {
+    Fitted best{plan_->sizes.front(), plan_->weights.front(), 0, 0};
+    double best_miss = std::numeric_limits<double>::infinity();
+    const auto at = static_cast<std::ptrdiff_t>(
+        std::lower_bound(plan_->sizes.begin(), plan_->sizes.end(), own) - plan_->sizes.begin());
+    const auto n = static_cast<std::ptrdiff_t>(plan_->sizes.size());
+    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, at - kFitSizeSteps);
+         k < std::min<std::ptrdiff_t>(n, at + kFitSizeSteps + 1); ++k) {
+      const std::int32_t size = plan_->sizes[static_cast<std::size_t>(k)];
+      for (const std::int32_t weight : plan_->weights) {
+        const double advance = measure_.WeightedAdvance(glyph, size, weight);
+        const double want = Asked(x, x + advance) + carry;
+        const double rest = want - plan_->ink->GlyphArea(glyph, size, weight);
+        if (std::abs(rest) < best_miss - 1e-9) {
+          best_miss = std::abs(rest);
+          best = {size, weight, advance, rest};
+        }
+      }
+    }
+    best.rest = std::clamp(best.rest, -plan_->limit, plan_->limit);
+    return best;
+  }
+
+  // The weight of a character of the gray value when the ink is not fitted.
+  std::int32_t WeightOf(std::uint8_t gray) const {
+    if (!plan_ || !s_.Weighted()) return 0;
+    return WeightOfDarkness(plan_->darkness[gray], plan_->low, plan_->high, plan_->weights);
+  }
+
   // The mean gray value of the line's columns from first to last.
   std::uint8_t MeanGray(std::int32_t first, std::int32_t last) const {
     const auto n = static_cast<std::uint64_t>(last - first + 1) * rows_;
@@ -206,13 +344,31 @@ class FlowSetter {
       space.glyph = glyph;
       space.left = x;
       space.font_size = previous_size_;
-      space.advance = measure_.Advance(glyph, previous_size_);
-      if (room_ > 0 && space.advance > 0) {
+      space.weight = previous_weight_;
+      space.advance = measure_.WeightedAdvance(glyph, previous_size_, previous_weight_);
+      if (fit_) {
+        // Inks nothing: passes on all it is asked for; where more ink was
+        // given than asked for, it widens to make up for it.
+        if (carry_ < 0 && space.advance > 0) {
+          const double rate = Asked(x, x + space.advance) / space.advance;
+          const double room =
+              rate > 0 ? std::min(space.advance * kSpaceRoom, -carry_ / rate) : space.advance;
+          if (room > space.advance) {
+            const double per_size = space.advance / previous_size_;
+            space.font_size = static_cast<std::int32_t>(std::lround(room / per_size));
+            space.advance = measure_.WeightedAdvance(glyph, space.font_size, previous_weight_);
+          }
+        }
+        const double asked = Asked(x, x + space.advance);
+        const double rest = std::clamp(asked + carry_, -plan_->limit - asked, plan_->limit + asked);
+        carry_ = rest * kCarryAlong;
+        down_ = rest - carry_;
+      } else if (room_ > 0 && space.advance > 0) {
         // As wide as the room the word before it leaves.
         const double per_size = space.advance / previous_size_;
         space.font_size =
             static_cast<std::int32_t>(std::lround((space.advance + room_) / per_size));
-        space.advance = measure_.Advance(glyph, space.font_size);
+        space.advance = measure_.WeightedAdvance(glyph, space.font_size, previous_weight_);
       }
       room_ = 0;
       if (s_.Colour) {
@@ -220,7 +376,7 @@ class FlowSetter {
       }
       return space;
     }
-    const double guess = measure_.Advance(glyph, previous_size_);
+    const double guess = measure_.WeightedAdvance(glyph, previous_size_, previous_weight_);
     const std::int32_t column = Column(x + guess / 2);
     const std::int32_t from = Column(x);
     const std::int32_t to = std::max(from, Column(x + guess - 0.001));
@@ -228,14 +384,24 @@ class FlowSetter {
     const CellSize& rule = sizes_[gray];
     if (rule.error != CellSize::Error::None) RaiseCellError(rule.error);
     std::int32_t size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
+    std::int32_t weight = WeightOf(gray);
+    if (fit_) {
+      const Fitted fitted = Fit(glyph, x, carry_, size);
+      size = fitted.size;
+      weight = fitted.weight;
+      carry_ = fitted.rest * kCarryAlong;
+      down_ = fitted.rest - carry_;
+    }
     if (s_.RandomExtra > 0) size += random_.Draw(s_.RandomExtra);
     previous_size_ = size;
+    previous_weight_ = weight;
     Cell cluster;
     cluster.glyph = glyph;
     cluster.left = x;
     cluster.font_size = size;
-    cluster.advance = measure_.Advance(glyph, size);
-    if (wanted_) {
+    cluster.weight = weight;
+    cluster.advance = measure_.WeightedAdvance(glyph, size, weight);
+    if (wanted_ && !fit_) {
       // Lighter than its size can show: the word's space makes up for it.
       const double want = std::max((*wanted_)[gray], size / kMostRoom);
       if (want < size) room_ += cluster.advance * (size / want - 1);
@@ -248,6 +414,8 @@ class FlowSetter {
   // fit; whole means the line's only run.
   void SetRun(double left, double right, double line_width, bool whole, double baseline) {
     run_.clear();
+    run_down_.clear();
+    carry_ = 0;
     double pen = left;
     for (;;) {
       // A run starts with a character, not a space.
@@ -257,16 +425,19 @@ class FlowSetter {
       const std::size_t first = text_.Next();
       const std::size_t end = text_.End();
       trial_.clear();
+      trial_down_.clear();
       room_ = 0;
       double x = pen;
       double ink_end = pen;  // the right edge of the last character that is not a space
       for (std::size_t i = first; i < end; ++i) {
         trial_.push_back(Place(i, x));
+        trial_down_.push_back(down_);
         x += trial_.back().advance;
         if (!text_.IsSpace(i)) ink_end = x;
       }
       if (ink_end <= right) {
         run_.insert(run_.end(), trial_.begin(), trial_.end());
+        run_down_.insert(run_down_.end(), trial_down_.begin(), trial_down_.end());
         text_.Take(end - first);
         pen = x;
         // Characters without an advance would never fill the run.
@@ -281,18 +452,28 @@ class FlowSetter {
         if (k == 0 && whole) k = 1;
         if (k > 0) {
           run_.insert(run_.end(), trial_.begin(), trial_.begin() + static_cast<std::ptrdiff_t>(k));
+          run_down_.insert(run_down_.end(), trial_down_.begin(),
+                           trial_down_.begin() + static_cast<std::ptrdiff_t>(k));
           text_.Take(k);
         }
       }
       break;
     }
     // The spaces at the end of a run are not set.
-    while (!run_.empty() && IsSpaceGlyph(run_.back())) run_.pop_back();
+    while (!run_.empty() && IsSpaceGlyph(run_.back())) {
+      run_.pop_back();
+      run_down_.pop_back();
+    }
     if (!run_.empty()) {
       // Kept for a second shaping.
       reading_.assign(run_.begin(), run_.end());
       measure_.Shape(run_);
       Resize(left);
+      if (fit_) {
+        for (std::size_t i = 0; i < run_.size(); ++i) {
+          PassDown(run_[i].left, run_[i].left + run_[i].advance, run_down_[i]);
+        }
+      }
       sink_.PutRun(CellRun{run_, baseline});
     }
     text_.Release();
@@ -308,19 +489,40 @@ class FlowSetter {
       moved = std::abs(run_[i].left - reading_[i].left) > 0.5 * run_[i].advance + 0.5;
     }
     if (!moved) return;
+    // Fitted inks are carried on in reading order, from where each
+    // character is shown.
+    double carry = 0;
     for (std::size_t i = 0; i < run_.size(); ++i) {
       Cell& c = run_[i];
       const double x = c.left;
       const double width = std::max(c.advance, 0.001);
       c.left = i == 0 ? left : 0;
-      if (IsSpaceGlyph(c)) continue;
+      if (IsSpaceGlyph(c)) {
+        if (fit_) {
+          const double asked = Asked(x, x + c.advance);
+          const double rest =
+              std::clamp(asked + carry, -plan_->limit - asked, plan_->limit + asked);
+          carry = rest * kCarryAlong;
+          run_down_[i] = rest - carry;
+        }
+        continue;
+      }
       const std::int32_t from = Column(x);
       const std::int32_t to = std::max(from, Column(x + width - 0.001));
-      const CellSize& rule = sizes_[MeanGray(from, to)];
+      const std::uint8_t gray = MeanGray(from, to);
+      const CellSize& rule = sizes_[gray];
       if (rule.error != CellSize::Error::None) RaiseCellError(rule.error);
       c.font_size = std::max(rule.emits ? rule.size : 0, flow_.smallest);
+      c.weight = WeightOf(gray);
+      if (fit_) {
+        const Fitted fitted = Fit(c.glyph, x, carry, c.font_size);
+        c.font_size = fitted.size;
+        c.weight = fitted.weight;
+        carry = fitted.rest * kCarryAlong;
+        run_down_[i] = fitted.rest - carry;
+      }
       if (s_.RandomExtra > 0) c.font_size += random_.Draw(s_.RandomExtra);
-      c.advance = measure_.Advance(c.glyph, c.font_size);
+      c.advance = measure_.WeightedAdvance(c.glyph, c.font_size, c.weight);
       if (s_.Colour) c.colour = colours_[static_cast<std::size_t>(Column(x + width / 2))];
     }
     measure_.Shape(run_);
@@ -344,6 +546,17 @@ class FlowSetter {
   const double margin_;
   const std::int32_t width_;
   std::int32_t previous_size_;
+  std::int32_t previous_weight_ = 0;
+  const FlowInkPlan* plan_;
+  const bool fit_;
+  const double pitch_;
+  // For fitted inks: what the character placed last passes on along its
+  // line and down; by column, what the line above passed on to this one
+  // and this one to the next; prefix sums of what this line's columns ask
+  // for and were passed.
+  double carry_ = 0, down_ = 0;
+  std::vector<double> below_, next_below_, asked_, carried_;
+  std::vector<double> run_down_, trial_down_;
   double room_ = 0;
   std::vector<std::uint8_t> gray_;
   std::vector<std::uint64_t> sums_;
@@ -382,6 +595,58 @@ FlowBox LineOf(const MosaicSettings& s, const TextLines& text, TextMeasure& meas
   }
   if (above + below <= 0) return measure.Box(largest);
   return {std::ceil(above + below), std::ceil(above)};
+}
+
+// The plan of a run with weights or fitted inks, its lines pitch apart.
+FlowInkPlan MakeFlowInkPlan(const MosaicSettings& s, GrayPicture& picture, const SizeTable& sizes,
+                            const FlowSizes& flow, const InkResponse& ink, const TextLines& text,
+                            TextMeasure& measure, double pitch) {
+  FlowInkPlan plan;
+  plan.fit = s.FitInk;
+  plan.ink = &ink;
+  const GrayHistogram histogram =
+      ToneNeedsHistogram(s.Tone) ? HistogramOf(picture) : GrayHistogram{};
+  const ToneTable before =
+      s.Tone.IsIdentity() ? IdentityTone() : BeforeMatchTone(s.Tone, histogram);
+  for (std::size_t v = 0; v < 256; ++v) {
+    const double light = before[v] / 255.0;
+    plan.darkness[v] = s.Invert ? light : 1.0 - light;
+  }
+  if (s.Weighted()) {
+    plan.low = s.WeightLow;
+    plan.high = s.WeightHigh;
+    plan.weights = ink.Weights(s.WeightLow, s.WeightHigh);
+  }
+  if (plan.weights.empty()) plan.weights = {0};
+  std::set<std::int32_t> rule_sizes{flow.smallest};
+  for (int v = 0; v < 256; ++v) {
+    const CellSize& cell = sizes[static_cast<std::uint8_t>(v)];
+    if (cell.error == CellSize::Error::None && cell.emits) {
+      rule_sizes.insert(std::max(cell.size, flow.smallest));
+    }
+  }
+  plan.sizes.assign(rule_sizes.begin(), rule_sizes.end());
+  // The ink of a line of the text's first characters at the largest size
+  // and the heaviest weight, read on a feed of its own.
+  const std::int32_t largest = plan.sizes.back();
+  const std::int32_t heaviest = plan.weights.back();
+  TextFeeds feeds;
+  double area = 0, advance = 0;
+  for (std::size_t i = 0; i < kGlyphSample; ++i) {
+    const std::string glyph =
+        s.Unicode ? std::string(feeds.clusters.Next(text, s.Case, s.SkipSpaces, true))
+                  : std::string(1, feeds.bytes.NextChar(text, s.Case, s.SkipSpaces, true));
+    const bool space = s.Unicode ? IsWhiteSpace(FirstCodePoint(glyph))
+                                 : static_cast<unsigned char>(glyph[0]) <= 32;
+    if (!space) area += ink.GlyphArea(glyph, largest, heaviest);
+    advance += measure.WeightedAdvance(glyph, largest, heaviest);
+  }
+  const double ink_max = advance > 0 ? std::min(1.0, area / (advance * pitch)) : 0.0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    plan.target[v] = ink_max * std::pow(plan.darkness[v], kFitDarknessPower);
+  }
+  plan.limit = ink_max * pitch * pitch;
+  return plan;
 }
 
 }  // namespace
@@ -476,9 +741,15 @@ void PutFlow(const MosaicSettings& s, GrayPicture& picture, const TextLines& tex
   const FlowBox box = LineOf(s, text, *measure, flow.largest);
   const double pitch = std::max(1.0, box.height);
   const auto lines = static_cast<std::int32_t>(std::floor(double(height * grid) / pitch));
+  // Without a meter, the ink of the glyphs is estimated from their sizes.
+  const EstimatedInk estimate(s.GridSize);
+  std::optional<FlowInkPlan> plan;
+  if (s.FitInk || s.Weighted()) {
+    plan = MakeFlowInkPlan(s, picture, sizes, flow, ink ? *ink : estimate, text, *measure, pitch);
+  }
   FlowText flow_text(s, text, feeds);
   FlowSetter setter(s, picture, sizes, tone.wanted ? &*tone.wanted : nullptr, flow, flow_text,
-                    random, *measure, sink);
+                    random, *measure, sink, plan ? &*plan : nullptr, pitch);
   progress.SetMaximum(lines);
   for (std::int32_t i = 0; i < lines; ++i) {
     progress.SetPosition(i);

@@ -24,6 +24,12 @@ class TextMeasure {
   // The advance of a glyph (as in a Cell) at a font size, in CSS
   // pixels, shaped on its own.
   virtual double Advance(std::string_view glyph, std::int32_t size) = 0;
+  // The advance at a CSS weight (0: the document's own); as at the
+  // document's own when not overridden.
+  virtual double WeightedAdvance(std::string_view glyph, std::int32_t size, std::int32_t weight) {
+    (void)weight;
+    return Advance(glyph, size);
+  }
   // The line block of a font size.
   virtual FlowBox Box(std::int32_t size) = 0;
   // How far the ink of a glyph at a font size reaches above its baseline
@@ -34,7 +40,7 @@ class TextMeasure {
     return Box(size);
   }
   // Sets the left of every cell of a run after the first as the run is
-  // shaped as one piece of text, each cell at its own size (kerning,
+  // shaped as one piece of text, each cell at its own size and weight (kerning,
   // ligatures, joined letters), and each cell's advance; the first keeps
   // its left. As measured one by one when not overridden.
   virtual void Shape(std::span<Cell> run) {

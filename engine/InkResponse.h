@@ -42,6 +42,16 @@ class InkResponse {
     (void)glyph;
     return WeightedInk(font_size, weight);
   }
+  // The area a glyph inks drawn alone at a size and weight, in square
+  // pixels, for the flowing layout, whose characters are not in cells:
+  // guessed from the size when not measured, as a letter covering
+  // EstimatedInk's share of its size's square, more for a heavier weight.
+  virtual double GlyphArea(std::string_view glyph, std::int32_t font_size,
+                           std::int32_t weight) const {
+    (void)glyph;
+    const double heavier = weight > 0 ? weight / 400.0 : 1.0;
+    return 0.11 * heavier * double(font_size) * double(font_size);
+  }
 };
 
 }  // namespace gq

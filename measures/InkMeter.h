@@ -63,7 +63,8 @@ class InkMeter final : public InkResponse {
   double GlyphInk(std::string_view glyph, std::int32_t font_size,
                   std::int32_t weight) const override;
   // The inked area of a glyph drawn alone, in square pixels.
-  double GlyphArea(std::string_view glyph, std::int32_t font_size, std::int32_t weight) const;
+  double GlyphArea(std::string_view glyph, std::int32_t font_size,
+                   std::int32_t weight) const override;
 
  private:
   struct Patch;

@@ -302,6 +302,45 @@ TEST_F(Browser, FlowPngLooksLikeTheFlowHtmlDocument) {
   }
 }
 
+// A flowing run with weights: the HTML document's cells carry them, each
+// line is shaped at them, and Chromium draws the lines where and as the PNG
+// draws them.
+TEST_F(Browser, FlowPngWithWeightsLooksLikeTheFlowHtmlDocument) {
+  if (const std::string why = MissingFont("DejaVu Sans"); !why.empty()) GTEST_SKIP() << why;
+  for (const bool fit : {false, true}) {
+    SCOPED_TRACE(fit ? "weights, inks fitted" : "weights by darkness");
+    MosaicSettings settings;
+    settings.Layout = LayoutMode::Flow;
+    settings.Tone.Mode = ToneMode::Auto;
+    settings.WeightLow = 200;
+    settings.WeightHigh = 700;
+    settings.FitInk = fit;
+    DocumentDescription document = Document(DocumentFormat::Png, dir / "flow.png");
+    document.FontName = "DejaVu Sans";
+    const MosaicSettings parsed = ParseSettings(settings);
+    const InkMeter ink(parsed, document, SampleGlyphs(parsed, StringTextLines(test::kMosaicText)));
+    if (ink.Weights(200, 700).size() < 2) GTEST_SKIP() << "DejaVu Sans has one face of 200 to 700";
+    const PagePixels own{6 * test::QuiltDrawing::kWidth + 12, 6 * test::QuiltDrawing::kHeight + 12};
+    DocumentDescription html_document = Document(DocumentFormat::Html, dir / "flow.htm");
+    html_document.FontName = document.FontName;
+    test::QuiltPicture picture;
+    RunInto(settings, html_document, picture, test::kMosaicText, {}, &ink);
+    const std::string html_text = test::ReadFile(html_document.Path);
+    EXPECT_NE(html_text.find("font-weight:200;"), std::string::npos);
+    EXPECT_NE(html_text.find("font-weight:700;"), std::string::npos);
+    ASSERT_TRUE(Screenshot(dir, html_document.Path, own.width, own.height, dir / "html.png"));
+    const GrayPage html = Load(dir / "html.png");
+    RunInto(settings, document, picture, test::kMosaicText, {}, &ink);
+    const auto [sharp, blurred, off] = ComparePng(document.Path, html, 2);
+    std::printf(
+        "Flow PNG with weights against the HTML in Chromium: pixels %.4f, blurred by 2 pixels "
+        "%.4f; the PNG two pixels lower: blurred %.4f\n",
+        sharp, blurred, off);
+    EXPECT_GT(blurred, 0.95);
+    EXPECT_GT(blurred, off + 0.05);
+  }
+}
+
 test::RgbPage LoadRgb(const std::string& path) {
   QImage image(QString::fromStdString(path));
   test::RgbPage page;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -39,6 +40,7 @@ struct Placed {
   double x, advance;
   std::int32_t size;
   std::int32_t colour;
+  std::int32_t weight = 0;
 };
 struct SetRun {
   double baseline;
@@ -67,7 +69,8 @@ class FlowRecorder : public CellSink {
     }
     SetRun r{*run.baseline, {}};
     for (const Cell& c : run.cells) {
-      r.clusters.push_back({std::string(c.glyph), c.left, c.advance, c.font_size, c.colour});
+      r.clusters.push_back(
+          {std::string(c.glyph), c.left, c.advance, c.font_size, c.colour, c.weight});
     }
     runs.push_back(std::move(r));
   }
@@ -416,6 +419,199 @@ TEST(FlowLayout, ColourOfThePixel) {
   for (const Placed& p : out.runs.front().clusters) EXPECT_EQ(p.colour, 0);
   const FlowRecorder plain = RunFlow(FlowSettings(), Columns(40, 10, Black), "ab");
   for (const Placed& p : plain.runs.front().clusters) EXPECT_LT(p.colour, 0);
+}
+
+// A font of three faces, 200, 400 and 700: a heavier face is wider (its
+// advance grows with the weight) and inks more; "i" inks half what most
+// letters do, "m" twice, "x" nothing, like a space.
+class WeightedMeasure : public HalfEmMeasure {
+ public:
+  double WeightedAdvance(std::string_view glyph, std::int32_t size, std::int32_t weight) override {
+    return Advance(glyph, size) * (weight > 0 ? 0.75 + weight / 1600.0 : 1.0);
+  }
+};
+class FaceInk final : public InkResponse {
+ public:
+  double Ink(std::int32_t size) const override { return std::min(1.0, 0.01 * size); }
+  std::vector<std::int32_t> Weights(std::int32_t low, std::int32_t high) const override {
+    std::vector<std::int32_t> in;
+    for (const std::int32_t w : {200, 400, 700}) {
+      if (w >= low && w <= high) in.push_back(w);
+    }
+    return in;
+  }
+  double GlyphArea(std::string_view glyph, std::int32_t size, std::int32_t weight) const override {
+    if (glyph == " " || glyph == "x") return 0;
+    const double shape = glyph == "i" ? 0.5 : glyph == "m" ? 2.0 : 1.0;
+    return 0.08 * shape * size * size * (weight > 0 ? weight / 400.0 : 1.0);
+  }
+};
+
+class WeightedRecorder : public FlowRecorder {
+ public:
+  TextMeasure* Measured() override { return &weighted; }
+  WeightedMeasure weighted;
+};
+// The same, its runs shaped from right to left as the mirror of the
+// reading order.
+class RightToLeftRecorder final : public WeightedRecorder {
+ public:
+  class Mirror final : public WeightedMeasure {
+   public:
+    void Shape(std::span<Cell> run) override {
+      double width = 0;
+      for (const Cell& c : run) width += c.advance;
+      double x = run[0].left + width;
+      for (Cell& c : run) {
+        x -= c.advance;
+        c.left = x;
+      }
+    }
+  } mirror;
+  TextMeasure* Measured() override { return &mirror; }
+};
+
+void RunInkedFlow(FlowRecorder& sink, const MosaicSettings& s, RowsPicture picture,
+                  const std::string& text) {
+  StringTextLines lines(text);
+  TextFeeds feeds;
+  RandomGenerator random;
+  const FaceInk ink;
+  GenerateMosaic(s, {picture, lines}, {feeds, random, NoProgressSink(), &ink, sink.Measured()},
+                 sink);
+}
+
+MosaicSettings InkedSettings(bool fit, bool weights) {
+  MosaicSettings s = FlowSettings();
+  s.Tone.Mode = ToneMode::None;
+  s.FitInk = fit;
+  if (weights) {
+    s.WeightLow = 200;
+    s.WeightHigh = 700;
+  }
+  return s;
+}
+
+std::uint8_t Gray(std::int32_t, std::int32_t) { return 128; }
+
+// With weights, the darker columns get the heavier faces, and each
+// character advances as wide as its face at its size is; without them,
+// no character has a weight of its own.
+TEST(FlowInk, WeightsFollowTheDarkness) {
+  for (const bool weights : {false, true}) {
+    WeightedRecorder sink;
+    RunInkedFlow(sink, InkedSettings(false, weights), Columns(60, 20, Ramp),
+                 "the quick brown fox jumps over the lazy dog ");
+    ASSERT_FALSE(sink.runs.empty());
+    for (const SetRun& r : sink.runs) {
+      const Placed& first = r.clusters.front();
+      const Placed& last = r.clusters.back();
+      for (const Placed& p : r.clusters) {
+        EXPECT_DOUBLE_EQ(p.advance, sink.weighted.WeightedAdvance(p.glyph, p.size, p.weight));
+        if (weights) {
+          EXPECT_TRUE(p.weight == 200 || p.weight == 400 || p.weight == 700) << p.weight;
+        } else {
+          EXPECT_EQ(p.weight, 0);
+        }
+      }
+      if (weights) {
+        EXPECT_EQ(first.weight, 700);  // black on the left
+        EXPECT_EQ(last.weight, 200);
+      }
+    }
+  }
+}
+
+// The ink of each character of a run by the faces' inks, per area of the
+// page from its left, and the mean of a span of the run.
+double InkOf(const Placed& p) { return FaceInk().GlyphArea(p.glyph, p.size, p.weight); }
+double InkBetween(const SetRun& r, double from, double to) {
+  double ink = 0;
+  for (const Placed& p : r.clusters) {
+    const double middle = p.x + p.advance / 2;
+    if (middle >= from && middle < to) ink += InkOf(p);
+  }
+  return ink / (to - from);
+}
+
+// A flat gray comes out flat: the fitted ink of the first third of every
+// line as that of its last third, the first lines as the last, whatever
+// the letters' own inks; and a darker gray prints more ink.
+TEST(FlowInk, FlatGrayStaysFlat) {
+  struct Case {
+    std::uint8_t (*gray)(std::int32_t, std::int32_t);
+    bool weights;
+  };
+  const Case cases[] = {{Gray, false}, {Gray, true}};
+  for (const Case& c : cases) {
+    WeightedRecorder sink;
+    RunInkedFlow(sink, InkedSettings(true, c.weights), Columns(90, 40, c.gray),
+                 "mini mimic in time amid minims immix ");
+    ASSERT_GT(sink.runs.size(), 4u);
+    const double left = 6, right = 6 + 90 * 6.0, third = (right - left) / 3;
+    double first_lines = 0, last_lines = 0;
+    for (std::size_t i = 0; i < sink.runs.size(); ++i) {
+      const SetRun& r = sink.runs[i];
+      const double a = InkBetween(r, left, left + third);
+      const double b = InkBetween(r, right - third, right);
+      EXPECT_NEAR(a / b, 1.0, 0.2) << "line " << i << " weights " << c.weights;
+      if (i < 2) first_lines += a + b;
+      if (i + 2 >= sink.runs.size()) last_lines += a + b;
+    }
+    EXPECT_NEAR(first_lines / last_lines, 1.0, 0.15) << "weights " << c.weights;
+    // Each letter its own ink: the light "i" is set larger than the dark "m".
+    double i_size = 0, m_size = 0;
+    int is = 0, ms = 0;
+    for (const SetRun& r : sink.runs) {
+      for (const Placed& p : r.clusters) {
+        if (p.glyph == "i") i_size += p.size, ++is;
+        if (p.glyph == "m") m_size += p.size, ++ms;
+      }
+    }
+    EXPECT_GT(i_size / is, m_size / ms + 1) << "weights " << c.weights;
+  }
+  // Darker grays ink more.
+  double previous = 0;
+  for (const std::uint8_t v : {224, 160, 96, 32}) {
+    WeightedRecorder sink;
+    std::vector<std::vector<std::uint8_t>> rows(30, std::vector<std::uint8_t>(90, v));
+    RunInkedFlow(sink, InkedSettings(true, true), RowsPicture(std::move(rows)),
+                 "the quick brown fox jumps over the lazy dog ");
+    double ink = 0;
+    for (const SetRun& r : sink.runs) ink += InkBetween(r, 6, 6 + 90 * 6.0);
+    EXPECT_GT(ink, previous * 1.1) << int(v);
+    previous = ink;
+  }
+}
+
+// What a character that inks nothing (a space, or the blank "x") could not
+// give is made up by the character read after it: on a left-to-right line
+// the one shown on its right, on a right-to-left line the one on its left.
+TEST(FlowInk, ErrorCarriedTheWayTheLineIsRead) {
+  for (const bool right_to_left : {false, true}) {
+    WeightedRecorder ltr;
+    RightToLeftRecorder rtl;
+    WeightedRecorder& sink = right_to_left ? rtl : ltr;
+    RunInkedFlow(sink, InkedSettings(true, false), Columns(90, 40, Gray), "aaaaaaxaaaaaaa ");
+    double read_after = 0, read_before = 0;
+    int n = 0;
+    for (const SetRun& r : sink.runs) {
+      std::vector<Placed> shown = r.clusters;
+      std::sort(shown.begin(), shown.end(),
+                [](const Placed& a, const Placed& b) { return a.x < b.x; });
+      for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+        if (shown[i].glyph != "x") continue;
+        const Placed& on_left = shown[i - 1];
+        const Placed& on_right = shown[i + 1];
+        if (on_left.glyph != "a" || on_right.glyph != "a") continue;
+        read_after += InkOf(right_to_left ? on_left : on_right);
+        read_before += InkOf(right_to_left ? on_right : on_left);
+        ++n;
+      }
+    }
+    ASSERT_GT(n, 10);
+    EXPECT_GT(read_after, 1.3 * read_before) << "right to left " << right_to_left;
+  }
 }
 
 }  // namespace
