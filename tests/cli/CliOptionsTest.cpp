@@ -9,35 +9,12 @@
 #include "app/RunPlan.h"
 #include "cli/CliOptions.h"
 #include "engine/MosaicPresets.h"
+#include "support/SameRun.h"
 
 namespace gq {
 namespace {
 
 using Args = std::vector<std::string>;
-
-// Every setting a preset sets, and those it leaves, compared one by one so
-// that a failure names the one that differs.
-void ExpectSameRun(const MosaicSettings& got, const MosaicSettings& want) {
-  EXPECT_EQ(got.Texts.MinSize, want.Texts.MinSize);
-  EXPECT_EQ(got.Texts.MaxSize, want.Texts.MaxSize);
-  EXPECT_EQ(got.Texts.Levels, want.Texts.Levels);
-  EXPECT_EQ(got.Texts.GridSize, want.Texts.GridSize);
-  EXPECT_EQ(got.Texts.RandomExtra, want.Texts.RandomExtra);
-  EXPECT_EQ(got.Texts.BaseExtra, want.Texts.BaseExtra);
-  EXPECT_EQ(got.Tone.Mode, want.Tone.Mode);
-  EXPECT_EQ(got.Tone.Brightness, want.Tone.Brightness);
-  EXPECT_EQ(got.Tone.Contrast, want.Tone.Contrast);
-  EXPECT_EQ(got.Tone.Gamma, want.Tone.Gamma);
-  EXPECT_EQ(got.Tone.Threshold, want.Tone.Threshold);
-  EXPECT_EQ(got.Layout, want.Layout);
-  EXPECT_EQ(got.WeightLow, want.WeightLow);
-  EXPECT_EQ(got.WeightHigh, want.WeightHigh);
-  EXPECT_EQ(got.FitInk, want.FitInk);
-  EXPECT_EQ(got.Case, want.Case);
-  EXPECT_EQ(got.SkipSpaces, want.SkipSpaces);
-  EXPECT_EQ(got.Unicode, want.Unicode);
-  EXPECT_EQ(got.Colour, want.Colour);
-}
 
 // The run the options describe, as it is planned (the tone a layout takes
 // where none is chosen applied).
@@ -52,11 +29,11 @@ MosaicSettings Preset(const char* name) {
 
 TEST(CliOptions, EachPresetIsTheStartingPointOfTheRun) {
   // classic is the run without a preset.
-  ExpectSameRun(Parsed({"--preset", "classic"}), Parsed({}));
+  test::ExpectSameRun(Parsed({"--preset", "classic"}), Parsed({}));
   for (const MosaicPreset& preset : Presets()) {
     SCOPED_TRACE(preset.Name);
-    ExpectSameRun(Parsed({"--preset", preset.Name}), Preset(preset.Name));
-    ExpectSameRun(Parsed({std::string("--preset=") + preset.Name}), Preset(preset.Name));
+    test::ExpectSameRun(Parsed({"--preset", preset.Name}), Preset(preset.Name));
+    test::ExpectSameRun(Parsed({std::string("--preset=") + preset.Name}), Preset(preset.Name));
   }
   // The photo and text presets reach the weights and the fitting, which
   // the classic run leaves off.
@@ -139,7 +116,7 @@ TEST(CliOptions, TheOptionsGivenWinOverThePresetBeforeItOrAfter) {
     SCOPED_TRACE(c.name);
     MosaicSettings expected = Preset(c.preset);
     c.change(expected);
-    ExpectSameRun(Parsed(c.args), expected);
+    test::ExpectSameRun(Parsed(c.args), expected);
   }
 }
 

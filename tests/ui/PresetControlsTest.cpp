@@ -20,6 +20,7 @@
 #include "engine/ToneLimits.h"
 #include "sources/PictureSource.h"
 #include "sources/TextSource.h"
+#include "support/SameRun.h"
 #include "ui/ToneInputs.h"
 
 namespace gq {
@@ -71,28 +72,6 @@ class PresetControlsTest : public ::testing::Test, public test::WindowFixture {
   test::TempDir scratch;
 };
 
-// Every setting a preset sets, and those it leaves, one by one.
-void ExpectSameRun(const MosaicSettings& got, const MosaicSettings& want) {
-  EXPECT_EQ(got.Texts.MinSize, want.Texts.MinSize);
-  EXPECT_EQ(got.Texts.MaxSize, want.Texts.MaxSize);
-  EXPECT_EQ(got.Texts.Levels, want.Texts.Levels);
-  EXPECT_EQ(got.Texts.GridSize, want.Texts.GridSize);
-  EXPECT_EQ(got.Texts.RandomExtra, want.Texts.RandomExtra);
-  EXPECT_EQ(got.Texts.BaseExtra, want.Texts.BaseExtra);
-  EXPECT_EQ(got.Tone.Mode, want.Tone.Mode);
-  EXPECT_EQ(got.Tone.Brightness, want.Tone.Brightness);
-  EXPECT_EQ(got.Tone.Contrast, want.Tone.Contrast);
-  EXPECT_DOUBLE_EQ(got.Tone.Gamma, want.Tone.Gamma);
-  EXPECT_EQ(got.Tone.Threshold, want.Tone.Threshold);
-  EXPECT_EQ(got.Layout, want.Layout);
-  EXPECT_EQ(got.WeightLow, want.WeightLow);
-  EXPECT_EQ(got.WeightHigh, want.WeightHigh);
-  EXPECT_EQ(got.FitInk, want.FitInk);
-  EXPECT_EQ(got.Case, want.Case);
-  EXPECT_EQ(got.SkipSpaces, want.SkipSpaces);
-  EXPECT_EQ(got.Unicode, want.Unicode);
-}
-
 TEST_F(PresetControlsTest, TheWindowStartsAtClassicWithTheWeightsAndTheFittingOff) {
   ASSERT_EQ(Combo("Preset")->count(), static_cast<int>(Presets().size()));
   for (int i = 0; i < Combo("Preset")->count(); ++i) {
@@ -103,7 +82,7 @@ TEST_F(PresetControlsTest, TheWindowStartsAtClassicWithTheWeightsAndTheFittingOf
   EXPECT_TRUE(Combo("Weights")->isEditable());
   EXPECT_EQ(Combo("Weights")->currentText(), "off");
   EXPECT_FALSE(Fit()->isChecked());
-  ExpectSameRun(form.ReadSettings(), MosaicSettings{});
+  test::ExpectSameRun(form.ReadSettings(), MosaicSettings{});
 }
 
 TEST_F(PresetControlsTest, EachPresetFillsTheBoxesWithItsRun) {
@@ -128,7 +107,7 @@ TEST_F(PresetControlsTest, EachPresetFillsTheBoxesWithItsRun) {
     MosaicSettings expected = ApplyPreset(preset, MosaicSettings{});
     expected.SkipSpaces = true;
     expected.Case = CaseMode::Upper;
-    ExpectSameRun(form.ReadSettings(), expected);
+    test::ExpectSameRun(form.ReadSettings(), expected);
     // The boxes show it as they show the initial texts.
     EXPECT_EQ(Box("Edit2")->text().toStdString(), preset.Texts.Levels);
     EXPECT_EQ(Box("Gamma")->text(), "1.0");
@@ -152,11 +131,11 @@ TEST_F(PresetControlsTest, BoxesChangedAfterThePresetHoldUntilItIsChosenAgain) {
   changed.WeightHigh = 600;
   changed.FitInk = false;
   changed.Tone.Mode = ToneMode::Equalize;
-  ExpectSameRun(form.ReadSettings(), changed);
+  test::ExpectSameRun(form.ReadSettings(), changed);
   EXPECT_EQ(Combo("Preset")->currentText().toStdString(), FindPreset("photo")->Caption);
   // Chosen once more, it fills them again.
   Choose("photo");
-  ExpectSameRun(form.ReadSettings(), photo);
+  test::ExpectSameRun(form.ReadSettings(), photo);
 }
 
 TEST_F(PresetControlsTest, APresetsToneStaysWithAnotherLayoutAndClassicsFollowsIt) {
