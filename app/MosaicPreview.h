@@ -64,11 +64,8 @@ struct PreviewInput {
   std::function<void()> check = {};
 };
 
-// The drawing of a preview and what the run would write.
-struct PreviewDrawing {
-  // The mosaic as the PNG document draws it at 96 pixels per inch; without
-  // pixels when it would be larger than a PNG may be.
-  DrawnImage image;
+// What a preview's run would write, as the preview tells it.
+struct PreviewFigures {
   std::int64_t cells = 0;
   // Set in lines: columns and rows give the page's size in pixels.
   bool flow = false;
@@ -77,6 +74,13 @@ struct PreviewDrawing {
   // The size output.htm would have, counted as it would be written.
   std::int64_t html_bytes = 0;
   LikenessFigures likeness;
+};
+
+// The drawing of a preview and what the run would write.
+struct PreviewDrawing : PreviewFigures {
+  // The mosaic as the PNG document draws it at 96 pixels per inch; without
+  // pixels when it would be larger than a PNG may be.
+  DrawnImage image;
 };
 
 // Draws the run of the plan (its settings and its document's font and

@@ -43,11 +43,7 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
                                throw Superseded{};
                              }
                            }});
-    result.cells = drawing.cells;
-    result.flow = drawing.flow;
-    result.columns = drawing.columns;
-    result.rows = drawing.rows;
-    result.html_bytes = drawing.html_bytes;
+    static_cast<PreviewFigures&>(result) = drawing;
     const DrawnImage& drawn = drawing.image;
     if (drawn.pixels) {
       // The image shares the drawing's pixels and keeps them.
@@ -57,7 +53,6 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
           [](void* held) { delete static_cast<std::shared_ptr<const unsigned char>*>(held); },
           keep);
     }
-    result.likeness = drawing.likeness;
   } catch (const Superseded&) {
     return std::nullopt;
   } catch (const Exception& e) {

@@ -39,7 +39,7 @@ struct PreviewJob {
 inline constexpr std::int64_t kReduceAbove = 1'000'000;
 inline constexpr std::int64_t kReducedCells = 250'000;
 
-struct PreviewResult {
+struct PreviewResult : PreviewFigures {
   std::uint64_t generation = 0;
   // Drawn from the picture reduced, ahead of the whole drawing.
   bool reduced = false;
@@ -48,13 +48,6 @@ struct PreviewResult {
   // The mosaic as the PNG document draws it at 96 pixels per inch; null
   // when it would be larger than a PNG may be.
   QImage image;
-  std::int64_t cells = 0;
-  // Set in lines: columns and rows give the page's size in pixels.
-  bool flow = false;
-  std::int32_t columns = 0;
-  std::int32_t rows = 0;
-  std::int64_t html_bytes = 0;
-  LikenessFigures likeness;
   std::int64_t missing = 0;
 };
 
