@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine/FlowLayout.h"
 #include "engine/InkFit.h"
+#include "engine/InkSearch.h"
 #include "engine/SizeRule.h"
 #include "engine/ToneStage.h"
 #include "platform/Exceptions.h"
@@ -106,6 +108,8 @@ class RowMaker {
     if (fit) {
       inks_.emplace(ink, plan);
       diffusion_.emplace(width);
+      ink_ = &ink;
+      search_.emplace(width, kSplit);
     }
   }
 
@@ -121,6 +125,10 @@ class RowMaker {
     Cell* const cells = cells_.data();
     std::size_t count = 0;
     if constexpr (kUnicode) arena_.Clear();
+    if (search_) {
+      PutSearched(picture, row, y);
+      return;
+    }
     if (plan_) {
       PutPlanned(row, width);
       return;
@@ -182,12 +190,11 @@ class RowMaker {
     }
   }
 
-  // A row of a run with weights or fitted inks: each cell's character is
-  // taken first, then its size and weight chosen for it.
+  // A row of a run with weights whose inks are not fitted: each cell's
+  // weight follows its darkness.
   void PutPlanned(const Row& row, std::int32_t width) {
     Cell* const cells = cells_.data();
     std::size_t count = 0;
-    if (diffusion_) diffusion_->BeginRow();
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint8_t v = row.gray[x];
       const CellSize& size = sizes_[v];
@@ -195,30 +202,117 @@ class RowMaker {
         HandOver(count);
         RaiseCellError(size.error);
       }
-      if (!size.emits) continue;  // paper: what was carried to it is dropped
-      Cell& cell = cells[count++];
+      if (!size.emits) continue;
       const std::string_view glyph = NextGlyph();
-      InkChoice choice{size.size, size.half, plan_->weight[v]};
-      if (diffusion_) {
-        const double target = plan_->target[v];
-        const double wanted = diffusion_->Wanted(x, target);
-        const GlyphInks inks = inks_->Of(glyph, plan_->size_index[v]);
-        const auto [c, ink] = inks.Nearest(wanted);
-        diffusion_->Place(x, target, wanted, ink, inks.Blank());
-        choice = plan_->choices[c];
-      }
-      cell.font_size = Wrap32(static_cast<std::uint32_t>(choice.size) +
-                              static_cast<std::uint32_t>(random_.Draw(s_.RandomExtra)));
-      cell.left = Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_) - choice.half;
-      cell.top = row.top_anchor - choice.half;
-      cell.weight = choice.weight;
-      if constexpr (kColour) {
-        cell.colour = row.rgb ? ColourOf(row.rgb + 3 * static_cast<std::size_t>(x))
-                              : static_cast<std::int32_t>(v * 0x010101u);
-      }
-      cell.glyph = glyph;
+      Put(cells[count++], row, x, {size.size, size.half, plan_->weight[v]}, glyph);
     }
     HandOver(count);
+  }
+
+  void Put(Cell& cell, const Row& row, std::int32_t x, const InkChoice& choice,
+           std::string_view glyph) {
+    cell.font_size = Wrap32(static_cast<std::uint32_t>(choice.size) +
+                            static_cast<std::uint32_t>(random_.Draw(s_.RandomExtra)));
+    cell.left = Wrap32(origin_ + static_cast<std::uint32_t>(x) * grid_) - choice.half;
+    cell.top = row.top_anchor - choice.half;
+    cell.weight = choice.weight;
+    if constexpr (kColour) {
+      cell.colour = row.rgb ? ColourOf(row.rgb + 3 * static_cast<std::size_t>(x))
+                            : static_cast<std::int32_t>(row.gray[x] * 0x010101u);
+    }
+    cell.glyph = glyph;
+  }
+
+  // A fitted run's rows are searched a band at a time: the rows of the
+  // band and those up to kAhead beyond it are given their cells and
+  // searched together, kPasses times, then the band is handed over. The
+  // prints are measured in kSplit parts each side of a block, as letters
+  // in one row ink the same strip of their blocks and overlap there more
+  // than at random. On the shared photographs at 160 cells across, SSIM
+  // after the blur goes from 0.81 to 0.85 with 4 passes in place of 2,
+  // and by 0.015 with 2 parts in place of 1.
+  static constexpr std::int32_t kBand = 16;
+  static constexpr std::int32_t kAhead = 8;
+  static constexpr int kPasses = 4;
+  static constexpr std::int32_t kSplit = 2;
+  // The rows below a row that its prints are expected to reach.
+  static constexpr std::int32_t kPrintRows = 12;
+
+  void PutSearched(GrayPicture& picture, Row& row, std::int32_t y) {
+    const std::int32_t height = picture.Height();
+    if (y >= next_band_) {
+      const std::int32_t until = std::min(height, y + kBand + kAhead);
+      while (placed_ < until && !stopped_) PlaceRow(picture, placed_++);
+      search_->Search(y, placed_, kPasses);
+      next_band_ = y + kBand;
+      search_->DropBefore(y - InkSearch::kReach - kPrintRows);
+      // Placing read rows ahead of this one.
+      row.gray = picture.Row(y);
+      if constexpr (kColour) row.rgb = picture.ColourRow(y);
+    }
+    std::size_t count = 0;
+    if (y < placed_) {
+      for (const SearchCell& cell : search_->Cells(y)) {
+        Put(cells_[count++], row, cell.x, plan_->choices[cell.options[cell.at]->choice],
+            inks_->Name(cell.glyph));
+      }
+    }
+    HandOver(count);
+    if (stopped_ && y == placed_ - 1) RaiseCellError(stop_error_);
+  }
+
+  // Gives row r its cells, each its character and the choice the error
+  // carried along the rows gives it, after giving the rows its prints
+  // reach their picture. A gray value that fails stops the run's cells
+  // at its pixel.
+  void PlaceRow(GrayPicture& picture, std::int32_t r) {
+    const std::int32_t height = picture.Height();
+    const auto width = static_cast<std::size_t>(picture.Width());
+    gray_.resize(width);
+    for (std::int32_t g = search_->Given(); g < std::min(height, r + kPrintRows + 1); ++g) {
+      const std::uint8_t* values = picture.Row(g);
+      for (std::size_t x = 0; x < width; ++x) {
+        gray_[x] = static_cast<float>(1.0 - plan_->target[values[x]]);
+      }
+      search_->Target(g, gray_.data());
+    }
+    const std::uint8_t* values = picture.Row(r);
+    std::vector<SearchCell> placed;
+    diffusion_->BeginRow();
+    for (std::int32_t x = 0; x < static_cast<std::int32_t>(width); ++x) {
+      const std::uint8_t v = values[x];
+      const CellSize& size = sizes_[v];
+      if (size.error != CellSize::Error::None) {
+        stopped_ = true;
+        stop_error_ = size.error;
+        break;
+      }
+      if (!size.emits) continue;
+      const int id = inks_->Id(NextGlyph());
+      const GlyphInks inks = inks_->Of(id);
+      const double target = plan_->target[v];
+      const double wanted = diffusion_->Wanted(x, target);
+      const std::size_t at = inks.NearestAt(wanted);
+      diffusion_->Place(x, target, wanted, inks.inks[at], inks.Blank());
+      placed.push_back({x, static_cast<std::uint16_t>(inks.n), static_cast<std::uint16_t>(at),
+                        OptionsOf(id, inks), id});
+    }
+    search_->Place(r, std::move(placed));
+  }
+
+  // The prints of a glyph's choices, in the order of their ink.
+  const ChoicePrint* const* OptionsOf(int id, const GlyphInks& inks) {
+    if (options_.size() <= static_cast<std::size_t>(id))
+      options_.resize(static_cast<std::size_t>(id) + 1);
+    std::vector<const ChoicePrint*>& list = options_[static_cast<std::size_t>(id)];
+    if (list.empty()) {
+      for (std::size_t k = 0; k < inks.n; ++k) {
+        const InkChoice& choice = plan_->choices[inks.choice[k]];
+        list.push_back(&print_store_.emplace_back(MakeChoicePrint(
+            ink_->Footprint(inks_->Name(id), choice.size, choice.weight, kSplit), inks.choice[k])));
+      }
+    }
+    return list.data();
   }
 
   std::string_view NextGlyph() {
@@ -254,6 +348,15 @@ class RowMaker {
   const InkPlan* plan_ = nullptr;
   std::optional<GlyphInkTable> inks_;
   std::optional<InkDiffusion> diffusion_;
+  // For the search of the prints.
+  const InkResponse* ink_ = nullptr;
+  std::optional<InkSearch> search_;
+  std::int32_t placed_ = 0, next_band_ = 0;
+  bool stopped_ = false;
+  CellSize::Error stop_error_ = CellSize::Error::None;
+  std::vector<float> gray_;
+  std::vector<std::vector<const ChoicePrint*>> options_;  // by glyph
+  std::deque<ChoicePrint> print_store_;
 };
 
 template <bool kUnicode, bool kColour>

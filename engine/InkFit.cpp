@@ -55,9 +55,7 @@ InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const 
   for (std::size_t v = 0; v < 256; ++v) {
     const CellSize& cell = sizes[static_cast<std::uint8_t>(v)];
     if (cell.error != CellSize::Error::None || !cell.emits) continue;
-    plan.size_index[v] = static_cast<std::uint16_t>(
-        std::lower_bound(plan.sizes.begin(), plan.sizes.end(), cell.size) - plan.sizes.begin());
-    plan.target[v] = aimed ? ink_max * std::pow(darkness[v], kDarknessPower)
+    plan.target[v] = aimed ? ink_max * darkness[v]
                            : std::clamp(ink.WeightedInk(cell.size, plan.weight[v]), 0.0, 1.0);
   }
   return plan;
@@ -65,31 +63,22 @@ InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const 
 
 int GlyphInkTable::Add(std::string_view glyph) {
   const std::vector<InkChoice>& choices = plan_.choices;
-  std::vector<float> inks(choices.size());
-  for (std::size_t c = 0; c < choices.size(); ++c) {
-    inks[c] = static_cast<float>(
-        std::clamp(ink_.GlyphInk(glyph, choices[c].size, choices[c].weight), 0.0, 1.0));
-  }
-  const std::size_t sizes = plan_.sizes.size();
-  const std::size_t weights = plan_.weights.size();
   std::vector<std::pair<float, std::uint16_t>> sorted;
-  for (std::size_t own = 0; own < sizes; ++own) {
-    // The choices are by size, then weight.
-    const std::size_t first = own > kSizeSteps ? own - kSizeSteps : 0;
-    const std::size_t last = std::min(sizes - 1, own + kSizeSteps);
-    sorted.clear();
-    for (std::size_t c = first * weights; c < (last + 1) * weights; ++c) {
-      sorted.emplace_back(inks[c], static_cast<std::uint16_t>(c));
-    }
-    // Of equal inks, the smaller size and the lighter weight first.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    spans_.push_back({inks_.size(), sorted.size()});
-    for (const auto& [ink, c] : sorted) {
-      inks_.push_back(ink);
-      order_.push_back(c);
-    }
+  for (std::size_t c = 0; c < choices.size(); ++c) {
+    sorted.emplace_back(static_cast<float>(std::clamp(
+                            ink_.GlyphInk(glyph, choices[c].size, choices[c].weight), 0.0, 1.0)),
+                        static_cast<std::uint16_t>(c));
   }
+  // Of equal inks, the smaller size and the lighter weight first (the
+  // choices are by size, then weight).
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  spans_.push_back({inks_.size(), sorted.size()});
+  for (const auto& [ink, c] : sorted) {
+    inks_.push_back(ink);
+    order_.push_back(c);
+  }
+  names_.emplace_back(glyph);
   return glyphs_++;
 }
 

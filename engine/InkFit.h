@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,10 +34,8 @@ struct InkPlan {
   std::array<std::int32_t, 256> weight{};
   // Every size of the rule with every weight, by size, then weight.
   std::vector<InkChoice> choices;
-  // The sizes of the rule, ascending, and for each gray value that gives a
-  // cell the index of its size among them.
+  // The sizes of the rule, ascending.
   std::vector<std::int32_t> sizes;
-  std::array<std::uint16_t, 256> size_index{};
   // The weights of the run, ascending; {0} without --weights.
   std::vector<std::int32_t> weights;
 };
@@ -48,10 +47,13 @@ std::int32_t WeightOfDarkness(double darkness, std::int32_t low, std::int32_t hi
 
 // The plan of the run's settings (parsed), sizes the rule with its whole
 // tone stage, before that stage without the match to the ink of "auto".
-// A cell asks for the ink "auto" aims at, ink_max * d^kDarknessPower, the
-// largest ink of any size and weight; with any other tone, the ink of the
-// size and weight its value gives. The weights are those the ink response
-// draws in the range; none leaves weights off.
+// With "auto" a cell asks for ink_max * d, d its darkness after the tone
+// stage and ink_max the largest ink of any size and weight: the fitted
+// grid sees where each letter's ink falls, so it can aim at the tone
+// itself, on the scale of the darkest the run can print. With any other
+// tone it asks for the ink of the size and weight its value gives. The
+// weights are those the ink response draws in the range; none leaves
+// weights off.
 InkPlan MakeInkPlan(const MosaicSettings& parsed, const SizeTable& sizes, const ToneTable& before,
                     const InkResponse& ink);
 
@@ -63,6 +65,11 @@ struct GlyphInks {
 
   // The choice whose ink is nearest what is wanted, and its ink.
   std::pair<std::size_t, double> Nearest(double wanted) const {
+    const std::size_t at = NearestAt(wanted);
+    return {choice[at], inks[at]};
+  }
+  // Where in the list that choice is.
+  std::size_t NearestAt(double wanted) const {
     std::size_t lo = 0, hi = n;
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
@@ -76,31 +83,21 @@ struct GlyphInks {
     if (lo > 0 && (lo == n || wanted - inks[lo - 1] <= inks[lo] - wanted)) best = lo - 1;
     // Of equal inks, the first: the smallest size, the lightest weight.
     while (best > 0 && inks[best - 1] == inks[best]) --best;
-    return {choice[best], inks[best]};
+    return best;
   }
   // Whether the glyph inks nothing at any size and weight: a space.
   bool Blank() const { return inks[n - 1] <= 0; }
 };
 
-// A cell may take the sizes of the rule up to this many steps from its
-// own, with every weight. A letter much larger than its pixel asks for
-// reaches far into the cells around it, which the error carried along the
-// rows does not see: on the shared photographs at 160 cells across, 2
-// steps look most like them (SSIM after the blur 0.713 with weights,
-// against 0.705 with every size; at sizes 0 to 24, 0.692 against 0.663).
-inline constexpr std::size_t kSizeSteps = 2;
-
 // The ink of each choice of a plan for each glyph, asked of the response
-// once per glyph; for each size of the rule the choices a cell of that
-// size may take, sorted by their ink.
+// once per glyph, sorted by their ink.
 class GlyphInkTable {
  public:
   GlyphInkTable(const InkResponse& ink, const InkPlan& plan) : ink_(ink), plan_(plan) {
     bytes_.fill(-1);
   }
-  // The choices of a cell of the rule's size of index size_index; valid
-  // while the table lives.
-  GlyphInks Of(std::string_view glyph, std::size_t size_index) {
+  // The glyph's number in the table, from 0 in the order they came.
+  int Id(std::string_view glyph) {
     int* index;
     if (glyph.size() == 1) {
       index = &bytes_[static_cast<unsigned char>(glyph[0])];
@@ -108,9 +105,17 @@ class GlyphInkTable {
       index = &long_.try_emplace(std::string(glyph), -1).first->second;
     }
     if (*index < 0) *index = Add(glyph);
-    const Span& span = spans_[static_cast<std::size_t>(*index) * plan_.sizes.size() + size_index];
+    return *index;
+  }
+  // The choices of a glyph; valid while the table lives.
+  GlyphInks Of(int id) const {
+    const Span& span = spans_[static_cast<std::size_t>(id)];
     return {inks_.data() + span.at, order_.data() + span.at, span.n};
   }
+  GlyphInks Of(std::string_view glyph) { return Of(Id(glyph)); }
+  // The bytes of the glyph of a number; they stay where they are while
+  // the table lives.
+  std::string_view Name(int id) const { return names_[static_cast<std::size_t>(id)]; }
 
  private:
   struct Span {
@@ -123,7 +128,8 @@ class GlyphInkTable {
   std::array<int, 256> bytes_;
   std::unordered_map<std::string, int> long_;
   int glyphs_ = 0;
-  std::vector<Span> spans_;  // by glyph, then size
+  std::deque<std::string> names_;
+  std::vector<Span> spans_;  // by glyph
   std::vector<float> inks_;
   std::vector<std::uint16_t> order_;
 };

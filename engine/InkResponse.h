@@ -7,6 +7,18 @@
 
 namespace gq {
 
+// Where a glyph drawn in its cell puts its ink on the grid: the share of
+// each block it covers, w blocks across and h down, row after row, the
+// first block x0 blocks right of and y0 below the cell's own (both most
+// often negative: a large letter reaches into the cells around it).
+//
+// The blocks may be measured in parts: split parts each side of a block,
+// and then x0, y0, w and h count parts.
+struct GlyphFootprint {
+  std::int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<float> cover;
+};
+
 // How much ink a cell of each font size puts on its block of the grid, as
 // the document draws it: 0 for none, 1 for the whole block. The tone stage
 // of "auto" matches it to the picture's darkness; the documents measure it
@@ -51,6 +63,13 @@ class InkResponse {
     (void)glyph;
     const double heavier = weight > 0 ? weight / 400.0 : 1.0;
     return 0.11 * heavier * double(font_size) * double(font_size);
+  }
+  // Where the glyph at a size and weight inks the grid: unmeasured, its
+  // ink on its own block only.
+  virtual GlyphFootprint Footprint(std::string_view glyph, std::int32_t font_size,
+                                   std::int32_t weight, std::int32_t split) const {
+    const auto ink = static_cast<float>(GlyphInk(glyph, font_size, weight));
+    return {0, 0, split, split, std::vector<float>(static_cast<std::size_t>(split * split), ink)};
   }
 };
 

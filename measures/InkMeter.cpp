@@ -184,6 +184,88 @@ struct InkMeter::Patch {
     return static_cast<double>(sum) / 255.0;
   }
 
+  GlyphFootprint MeasureFootprint(std::string_view glyph, std::int32_t size, std::int32_t weight,
+                                  std::int32_t split) {
+    GlyphFootprint print;
+    if (size <= 0 || !surface || grid <= 0) return print;
+    size = std::min(size, largest);
+    const Shape& shape = shapes.Of(glyph, setup.text, weight);
+    if (shape.runs.empty()) return print;
+    // Blocks each side of the cell's own: the glyph's box with a margin
+    // of its size for what it draws beyond it.
+    const auto reach = static_cast<std::int32_t>((2 * size + grid - 1) / grid) + 1;
+    const std::int32_t blocks = 2 * reach + 1;
+    const std::int64_t side_px = std::int64_t{blocks} * grid;
+    if (side_px > 4096) return print;
+    CairoSurfacePtr canvas(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(side_px),
+                                                      static_cast<int>(side_px)));
+    CairoPtr draw(cairo_create(canvas.get()));
+    // The cell's block starts half a pitch before its glyph's anchor, and
+    // the glyph's box half its size before that.
+    const double own = static_cast<double>(std::int64_t{reach} * grid);
+    const auto half = static_cast<double>(std::llrint(size / 2.0));
+    const double left = own + grid / 2.0 - half;
+    const double baseline = own + grid / 2.0 - half + setup.BoxFor(size).baseline_halves / 2.0;
+    cairo_matrix_t font_matrix, identity;
+    cairo_matrix_init_scale(&font_matrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    std::vector<cairo_glyph_t> positions;
+    for (const GlyphRun& run : shape.runs) {
+      positions.clear();
+      for (const ShapedGlyph& g : run.glyphs) {
+        positions.push_back({g.index, left + g.x * size, baseline + g.y * size});
+      }
+      ScaledFontPtr font(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
+                                                  OptionsFor(run.font)));
+      cairo_set_scaled_font(draw.get(), font.get());
+      cairo_show_glyphs(draw.get(), positions.data(), static_cast<int>(positions.size()));
+    }
+    cairo_surface_flush(canvas.get());
+    const unsigned char* data = cairo_image_surface_get_data(canvas.get());
+    const int stride = cairo_image_surface_get_stride(canvas.get());
+    // The canvas in parts of blocks: split each side of a block, each the
+    // pixels whose scaled place falls in it.
+    const std::int32_t parts = blocks * split;
+    std::vector<double> sums(static_cast<std::size_t>(parts) * static_cast<std::size_t>(parts));
+    std::vector<double> counts(static_cast<std::size_t>(parts));
+    for (std::int64_t x = 0; x < side_px; ++x)
+      counts[static_cast<std::size_t>(x * split / grid)] += 1;
+    for (std::int64_t y = 0; y < side_px; ++y) {
+      const unsigned char* row = data + y * stride;
+      double* out = sums.data() +
+                    static_cast<std::size_t>(y * split / grid) * static_cast<std::size_t>(parts);
+      for (std::int64_t x = 0; x < side_px; ++x) out[x * split / grid] += row[x];
+    }
+    for (std::int32_t py = 0; py < parts; ++py) {
+      for (std::int32_t px = 0; px < parts; ++px) {
+        sums[static_cast<std::size_t>(py * parts + px)] /=
+            255.0 * counts[static_cast<std::size_t>(py)] * counts[static_cast<std::size_t>(px)];
+      }
+    }
+    // The smallest box of parts the glyph touches.
+    std::int32_t bx0 = parts, by0 = parts, bx1 = -1, by1 = -1;
+    for (std::int32_t by = 0; by < parts; ++by) {
+      for (std::int32_t bx = 0; bx < parts; ++bx) {
+        if (sums[static_cast<std::size_t>(by * parts + bx)] < 1e-4) continue;
+        bx0 = std::min(bx0, bx);
+        by0 = std::min(by0, by);
+        bx1 = std::max(bx1, bx);
+        by1 = std::max(by1, by);
+      }
+    }
+    if (bx1 < 0) return print;
+    print.x0 = bx0 - reach * split;
+    print.y0 = by0 - reach * split;
+    print.w = bx1 - bx0 + 1;
+    print.h = by1 - by0 + 1;
+    for (std::int32_t by = by0; by <= by1; ++by) {
+      for (std::int32_t bx = bx0; bx <= bx1; ++bx) {
+        print.cover.push_back(
+            static_cast<float>(std::min(1.0, sums[static_cast<std::size_t>(by * parts + bx)])));
+      }
+    }
+    return print;
+  }
   // The font options of a run's font: the patch's, with the axes of a
   // variable font.
   cairo_font_options_t* OptionsFor(int font) {
@@ -276,6 +358,11 @@ double InkMeter::GlyphInk(std::string_view glyph, std::int32_t font_size,
 double InkMeter::GlyphArea(std::string_view glyph, std::int32_t font_size,
                            std::int32_t weight) const {
   return patch_->Area(glyph, font_size, weight);
+}
+
+GlyphFootprint InkMeter::Footprint(std::string_view glyph, std::int32_t font_size,
+                                   std::int32_t weight, std::int32_t split) const {
+  return patch_->MeasureFootprint(glyph, font_size, weight, split);
 }
 
 }  // namespace gq

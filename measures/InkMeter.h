@@ -65,6 +65,10 @@ class InkMeter final : public InkResponse {
   // The inked area of a glyph drawn alone, in square pixels.
   double GlyphArea(std::string_view glyph, std::int32_t font_size,
                    std::int32_t weight) const override;
+  // The glyph drawn alone where a cell puts it, its coverage summed over
+  // the grid's blocks around the cell.
+  GlyphFootprint Footprint(std::string_view glyph, std::int32_t font_size, std::int32_t weight,
+                           std::int32_t split) const override;
 
  private:
   struct Patch;

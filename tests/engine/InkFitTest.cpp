@@ -108,6 +108,33 @@ double MeanInk(const std::vector<Placed>& cells, int x0, int x1, int y0, int y1)
   return n ? sum / n : 0.0;
 }
 
+// The mean ink of each column of a grid of width by height cells, after
+// the cells' inks are blurred along the rows by a Gaussian of one cell
+// (the edges extended).
+std::vector<double> BlurredColumns(const std::vector<Placed>& cells, int width, int height) {
+  std::vector<double> ink(static_cast<std::size_t>(width * height), 0.0);
+  for (const Placed& c : cells) {
+    const auto x = static_cast<int>((c.left + std::llrint(c.size / 2.0)) / 6 - 2);
+    const auto y = static_cast<int>((c.top + std::llrint(c.size / 2.0)) / 6 - 2);
+    if (x >= 0 && x < width && y >= 0 && y < height)
+      ink[static_cast<std::size_t>(y * width + x)] = InkOf(c);
+  }
+  double weights[9], sum = 0;
+  for (int k = -4; k <= 4; ++k) sum += weights[k + 4] = std::exp(-0.5 * k * k);
+  std::vector<double> columns(static_cast<std::size_t>(width), 0.0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double v = 0;
+      for (int k = -4; k <= 4; ++k) {
+        const int at = std::clamp(x + k, 0, width - 1);
+        v += weights[k + 4] / sum * ink[static_cast<std::size_t>(y * width + at)];
+      }
+      columns[static_cast<std::size_t>(x)] += v / height;
+    }
+  }
+  return columns;
+}
+
 struct FlatCase {
   const char* name;
   std::uint8_t gray;
@@ -149,8 +176,13 @@ TEST(InkFit, FlatGraysComeOutFlat) {
     EXPECT_NEAR(MeanInk(cells, 0, 96, 0, 48), target, 0.01);
     EXPECT_NEAR(MeanInk(cells, 0, 48, 0, 48), MeanInk(cells, 48, 96, 0, 48), 0.01);
     EXPECT_NEAR(MeanInk(cells, 0, 96, 0, 24), MeanInk(cells, 0, 96, 24, 48), 0.01);
+    // The eye sees letters merged: a space's ink made up by the letter
+    // beside it, across the edge of a band, is no streak.
+    const std::vector<double> columns = BlurredColumns(cells, 96, 48);
     for (int band = 0; band < 96; band += 8) {
-      EXPECT_NEAR(MeanInk(cells, band, band + 8, 0, 48), target, 0.03) << "columns " << band;
+      const double mean =
+          std::accumulate(columns.begin() + band, columns.begin() + band + 8, 0.0) / 8;
+      EXPECT_NEAR(mean, target, 0.03) << "columns " << band;
     }
   }
 }
@@ -244,8 +276,8 @@ TEST(InkFit, RowsCarryTheirErrorTheWayTheyAreRead) {
 }
 
 // A glyph's choices are looked up by their sorted inks: the nearest ink
-// is the one a look at every choice of a size near the cell's own finds.
-TEST(InkFit, TheSortedLookUpFindsTheNearestInkOfTheSizesNearTheCells) {
+// is the one a look at every choice finds.
+TEST(InkFit, TheSortedLookUpFindsTheNearestInk) {
   FakeInk ink;
   InkPlan plan;
   plan.sizes = {2, 4, 6, 9, 13, 20};
@@ -255,27 +287,19 @@ TEST(InkFit, TheSortedLookUpFindsTheNearestInkOfTheSizesNearTheCells) {
   }
   GlyphInkTable table(ink, plan);
   for (const char* glyph : {"a", "i", "m", " ", "\xC3\xA9"}) {
-    for (std::size_t own = 0; own < plan.sizes.size(); ++own) {
-      SCOPED_TRACE(std::string(glyph) + " at size " + std::to_string(plan.sizes[own]));
-      std::vector<float> inks;
-      std::vector<std::size_t> near;
-      for (std::size_t c = 0; c < plan.choices.size(); ++c) {
-        const std::size_t size = c / plan.weights.size();
-        if (size + kSizeSteps < own || size > own + kSizeSteps) continue;
-        near.push_back(c);
-        inks.push_back(
-            static_cast<float>(ink.GlyphInk(glyph, plan.choices[c].size, plan.choices[c].weight)));
-      }
-      const GlyphInks sorted = table.Of(glyph, own);
-      ASSERT_EQ(sorted.n, near.size());
-      EXPECT_EQ(sorted.Blank(), std::string_view(glyph) == " ");
-      for (double wanted = -0.2; wanted < 1.3; wanted += 0.01) {
-        const auto [c, found] = sorted.Nearest(wanted);
-        EXPECT_FLOAT_EQ(found, inks[NearestInk(inks.data(), inks.size(), wanted)]) << wanted;
-        const std::size_t at = std::find(near.begin(), near.end(), c) - near.begin();
-        ASSERT_LT(at, near.size()) << "choice " << c << " is not near the cell's size";
-        EXPECT_FLOAT_EQ(found, inks[at]);
-      }
+    SCOPED_TRACE(glyph);
+    std::vector<float> inks;
+    for (const InkChoice& c : plan.choices) {
+      inks.push_back(static_cast<float>(ink.GlyphInk(glyph, c.size, c.weight)));
+    }
+    const GlyphInks sorted = table.Of(glyph);
+    ASSERT_EQ(sorted.n, plan.choices.size());
+    EXPECT_EQ(sorted.Blank(), std::string_view(glyph) == " ");
+    EXPECT_EQ(table.Name(table.Id(glyph)), glyph);
+    for (double wanted = -0.2; wanted < 1.3; wanted += 0.01) {
+      const auto [c, found] = sorted.Nearest(wanted);
+      EXPECT_FLOAT_EQ(found, inks[NearestInk(inks.data(), inks.size(), wanted)]) << wanted;
+      EXPECT_FLOAT_EQ(found, inks[c]);
     }
   }
 }
@@ -293,6 +317,54 @@ TEST(InkFit, ALightFieldBesideADarkerOneGetsItsOwnInk) {
   // Past the first few columns, the light field gets the ink it asks for,
   // though its "i"s ink half of what the dark field asks for.
   EXPECT_NEAR(MeanInk(fit, 33, 60, 0, 20), FakeInk().Ink(classic.back().size), 0.03);
+}
+
+// A letter that also inks half as much in the block to its right: the
+// fitting counts that ink where it falls, so the letters come out smaller
+// and the paper each block keeps is what the gray asks for.
+class SpillingInk : public FakeInk {
+ public:
+  GlyphFootprint Footprint(std::string_view glyph, std::int32_t size, std::int32_t weight,
+                           std::int32_t split) const override {
+    const auto own = static_cast<float>(GlyphInk(glyph, size, weight));
+    GlyphFootprint print{0, 0, 2 * split, split, {}};
+    for (std::int32_t y = 0; y < split; ++y) {
+      for (std::int32_t x = 0; x < 2 * split; ++x) print.cover.push_back(x < split ? own : own / 2);
+    }
+    return print;
+  }
+};
+
+TEST(InkFit, InkReachingIntoTheNextBlockIsCountedThere) {
+  RowsPicture picture = Flat(150, 64, 32);
+  StringTextLines lines("minimum");
+  TextFeeds feeds;
+  RandomGenerator random;
+  SpillingInk ink;
+  Recording sink;
+  MosaicSettings s;
+  s.FitInk = true;
+  s.Texts.MinSize = "2";
+  s.Texts.MaxSize = "20";
+  s.Texts.Levels = "9";
+  GenerateMosaic(s, {picture, lines}, {feeds, random, NoProgressSink(), &ink}, sink);
+  ASSERT_EQ(sink.cells.size(), 64u * 32u);
+  MosaicSettings parsed = ParseSettings(s);
+  const InkPlan plan = MakeInkPlan(parsed, SizeTable(parsed), IdentityTone(), ink);
+  const double asked = plan.target[150];
+  // Each block's paper: what its own letter and the one on its left leave.
+  double own = 0, inked = 0;
+  int n = 0;
+  for (std::size_t i = 0; i < sink.cells.size(); ++i) {
+    const double a = InkOf(sink.cells[i]);
+    const double left = i % 64 == 0 ? 0.0 : InkOf(sink.cells[i - 1]) / 2;
+    own += a;
+    inked += 1 - (1 - a) * (1 - left);
+    ++n;
+  }
+  // Letters of the ink asked would leave the blocks 0.125 darker.
+  EXPECT_NEAR(inked / n, asked, 0.05);
+  EXPECT_LT(own / n, asked - 0.05) << "the letters do not shrink for the ink they spill";
 }
 
 }  // namespace

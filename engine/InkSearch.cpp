@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+#include "engine/InkSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace gq {
+
+namespace {
+
+// The blur the cost sees: a Gaussian of one cell, four cells each side.
+constexpr int kBlurReach = 4;
+
+// A cell's print is taken no darker than this, so that the paper it
+// leaves, by which a change divides, is never none.
+constexpr float kDarkest = 0.97f;
+
+const ChoicePrint kNoPrint{};
+
+// The value of a print's part at (dx, dy) from the cell's first part: 1
+// outside the print.
+float KeepAt(const ChoicePrint& p, std::int32_t dx, std::int32_t dy,
+             const std::vector<float>& values) {
+  const std::int32_t i = dx - p.x0, j = dy - p.y0;
+  if (i < 0 || j < 0 || i >= p.w || j >= p.h) return 1.0f;
+  return values[static_cast<std::size_t>(j * p.w + i)];
+}
+
+}  // namespace
+
+ChoicePrint MakeChoicePrint(const GlyphFootprint& print, std::uint16_t choice) {
+  ChoicePrint made{print.x0, print.y0, print.w, print.h, {}, {}, choice};
+  for (float cover : print.cover) {
+    const float keep = 1.0f - std::clamp(cover, 0.0f, kDarkest);
+    made.keep.push_back(keep);
+    made.inverse.push_back(1.0f / keep);
+  }
+  return made;
+}
+
+InkSearch::InkSearch(std::int32_t width, std::int32_t split)
+    : width_(std::max(width, 0)), split_(std::max(split, 1)) {
+  std::vector<double> blur(2 * kBlurReach + 1);
+  double sum = 0;
+  for (int i = -kBlurReach; i <= kBlurReach; ++i) {
+    blur[static_cast<std::size_t>(i + kBlurReach)] = std::exp(-0.5 * i * i);
+    sum += blur[static_cast<std::size_t>(i + kBlurReach)];
+  }
+  for (double& b : blur) b /= sum;
+  // The cost of a change d of the gray is |blur * d|^2, whose kernel is
+  // the blur's autocorrelation; beyond kReach it is below 0.3 % of its
+  // middle and left out.
+  kernel_.assign(kReach + 1, 0.0);
+  for (int k = 0; k <= kReach; ++k) {
+    for (int i = -kBlurReach; i <= kBlurReach; ++i) {
+      const int j = i + k;
+      if (j < -kBlurReach || j > kBlurReach) continue;
+      kernel_[static_cast<std::size_t>(k)] += blur[static_cast<std::size_t>(i + kBlurReach)] *
+                                              blur[static_cast<std::size_t>(j + kBlurReach)];
+    }
+  }
+}
+
+void InkSearch::Target(std::int32_t y, const float* gray) {
+  (void)y;
+  Row& row = rows_.emplace_back();
+  row.target.assign(gray, gray + width_);
+  row.gray.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(split_ * split_),
+                  1.0f);
+  row.weighted.assign(static_cast<std::size_t>(width_), 0.0f);
+}
+
+void InkSearch::Place(std::int32_t y, std::vector<SearchCell> cells) {
+  Row& row = At(y);
+  const auto row_parts = static_cast<std::size_t>(width_) * static_cast<std::size_t>(split_);
+  for (const SearchCell& cell : cells) {
+    Try(cell.x, y, kNoPrint, *cell.options[cell.at]);
+    Apply();
+  }
+  row.cells = std::move(cells);
+  row.placed = true;
+  // The gray of each block, the mean of its parts.
+  std::vector<float> d(static_cast<std::size_t>(width_), 0.0f);
+  const float share = 1.0f / static_cast<float>(split_ * split_);
+  for (std::size_t k = 0; k < row.gray.size(); ++k)
+    d[(k % row_parts) / static_cast<std::size_t>(split_)] += row.gray[k] * share;
+  for (std::size_t x = 0; x < d.size(); ++x) d[x] -= row.target[x];
+  Spread(0, y, width_, 1, d.data());
+}
+
+void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::int32_t y = first; y < last; ++y) {
+      for (SearchCell& cell : At(y).cells) {
+        const ChoicePrint& own = *cell.options[cell.at];
+        double best = -1e-9;
+        int chosen = -1;
+        // The choices near its own in ink, and some further: a cell far
+        // from its best gets there in a few steps.
+        for (int step : {-8, -4, -2, -1, 1, 2, 4, 8}) {
+          const int at = cell.at + step;
+          if (at < 0 || at >= cell.n) continue;
+          const double cost = Try(cell.x, y, own, *cell.options[at]);
+          if (cost < best) {
+            best = cost;
+            chosen = at;
+          }
+        }
+        if (chosen < 0) continue;
+        Try(cell.x, y, own, *cell.options[chosen]);
+        Apply();
+        cell.at = static_cast<std::uint16_t>(chosen);
+      }
+    }
+  }
+}
+
+void InkSearch::DropBefore(std::int32_t y) {
+  while (!rows_.empty() && base_ < y) {
+    rows_.pop_front();
+    ++base_;
+  }
+}
+
+double InkSearch::Try(std::int32_t x, std::int32_t y, const ChoicePrint& from,
+                      const ChoicePrint& to) {
+  // The box of both prints in parts of blocks, within the rows held and
+  // the grid's columns.
+  const std::int32_t s = split_;
+  std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
+  std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+  for (const ChoicePrint* p : {&from, &to}) {
+    if (p->w <= 0) continue;
+    x0 = std::min(x0, x * s + p->x0);
+    y0 = std::min(y0, y * s + p->y0);
+    x1 = std::max(x1, x * s + p->x0 + p->w);
+    y1 = std::max(y1, y * s + p->y0 + p->h);
+  }
+  if (x1 < x0) {  // neither inks anything
+    bw_ = bh_ = sw_ = sh_ = 0;
+    return 0.0;
+  }
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, width_ * s);
+  y0 = std::max(y0, base_ * s);
+  y1 = std::min(y1, Given() * s);
+  sx_ = x0;
+  sy_ = y0;
+  sw_ = std::max(x1 - x0, 0);
+  sh_ = std::max(y1 - y0, 0);
+  bx_ = x0 / s;
+  by_ = y0 / s;
+  bw_ = sw_ > 0 ? (x1 + s - 1) / s - bx_ : 0;
+  bh_ = sh_ > 0 ? (y1 + s - 1) / s - by_ : 0;
+  const auto n = static_cast<std::size_t>(bw_) * static_cast<std::size_t>(bh_);
+  change_.assign(static_cast<std::size_t>(sw_) * static_cast<std::size_t>(sh_), 0.0f);
+  counted_.assign(n, 0.0f);
+  if (n == 0) return 0.0;
+  const float share = 1.0f / static_cast<float>(s * s);
+  const auto row_parts = static_cast<std::size_t>(width_) * static_cast<std::size_t>(s);
+  for (std::int32_t j = 0; j < sh_; ++j) {
+    const std::int32_t gy = sy_ + j;
+    Row& row = At(gy / s);
+    float* gray = row.gray.data() + static_cast<std::size_t>(gy % s) * row_parts;
+    float* counted = counted_.data() + static_cast<std::size_t>(gy / s - by_) * bw_;
+    for (std::int32_t i = 0; i < sw_; ++i) {
+      const std::int32_t gx = sx_ + i;
+      const float factor = KeepAt(to, gx - x * s, gy - y * s, to.keep) *
+                           KeepAt(from, gx - x * s, gy - y * s, from.inverse);
+      if (factor == 1.0f) continue;
+      const float d = gray[gx] * (factor - 1.0f);
+      change_[static_cast<std::size_t>(j * sw_ + i)] = d;
+      if (row.placed) counted[gx / s - bx_] += d * share;
+    }
+  }
+  double linear = 0;
+  for (std::int32_t j = 0; j < bh_; ++j) {
+    const float* weighted = At(by_ + j).weighted.data();
+    for (std::int32_t i = 0; i < bw_; ++i)
+      linear += counted_[static_cast<std::size_t>(j * bw_ + i)] * weighted[bx_ + i];
+  }
+  // The change's own cost, d' K d, the kernel taken along rows first.
+  scratch_.assign(n, 0.0f);
+  for (std::int32_t j = 0; j < bh_; ++j) {
+    for (std::int32_t i = 0; i < bw_; ++i) {
+      double sum = 0;
+      for (std::int32_t k = 0; k < bw_; ++k) {
+        const auto dist = static_cast<std::size_t>(std::abs(i - k));
+        if (dist <= static_cast<std::size_t>(kReach))
+          sum += counted_[static_cast<std::size_t>(j * bw_ + k)] * kernel_[dist];
+      }
+      scratch_[static_cast<std::size_t>(j * bw_ + i)] = static_cast<float>(sum);
+    }
+  }
+  double quadratic = 0;
+  for (std::int32_t j = 0; j < bh_; ++j) {
+    for (std::int32_t m = 0; m < bh_; ++m) {
+      const auto dist = static_cast<std::size_t>(std::abs(j - m));
+      if (dist > static_cast<std::size_t>(kReach)) continue;
+      double sum = 0;
+      for (std::int32_t i = 0; i < bw_; ++i) {
+        sum += scratch_[static_cast<std::size_t>(j * bw_ + i)] *
+               counted_[static_cast<std::size_t>(m * bw_ + i)];
+      }
+      quadratic += sum * kernel_[dist];
+    }
+  }
+  return 2.0 * linear + quadratic;
+}
+
+void InkSearch::Apply() {
+  const std::int32_t s = split_;
+  const auto row_parts = static_cast<std::size_t>(width_) * static_cast<std::size_t>(s);
+  for (std::int32_t j = 0; j < sh_; ++j) {
+    const std::int32_t gy = sy_ + j;
+    float* gray = At(gy / s).gray.data() + static_cast<std::size_t>(gy % s) * row_parts;
+    for (std::int32_t i = 0; i < sw_; ++i)
+      gray[sx_ + i] += change_[static_cast<std::size_t>(j * sw_ + i)];
+  }
+  Spread(bx_, by_, bw_, bh_, counted_.data());
+}
+
+void InkSearch::Spread(std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh,
+                       const float* d) {
+  if (bw <= 0 || bh <= 0) return;
+  const std::int32_t sx0 = std::max(bx - kReach, 0);
+  const std::int32_t sx1 = std::min(bx + bw + kReach, width_);
+  const std::int32_t sw = sx1 - sx0;
+  // Along the rows first: each row of d spread over the columns.
+  std::vector<float> along(static_cast<std::size_t>(bh) * static_cast<std::size_t>(sw), 0.0f);
+  bool any = false;
+  for (std::int32_t j = 0; j < bh; ++j) {
+    const float* in = d + static_cast<std::size_t>(j) * static_cast<std::size_t>(bw);
+    float* out = along.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(sw);
+    for (std::int32_t i = 0; i < bw; ++i) {
+      const float v = in[i];
+      if (v == 0.0f) continue;
+      any = true;
+      const std::int32_t cx = bx + i;
+      const std::int32_t lo = std::max(cx - kReach, sx0), hi = std::min(cx + kReach + 1, sx1);
+      for (std::int32_t x = lo; x < hi; ++x) {
+        out[x - sx0] += static_cast<float>(v * kernel_[static_cast<std::size_t>(std::abs(x - cx))]);
+      }
+    }
+  }
+  if (!any) return;
+  const std::int32_t ry0 = std::max(by - kReach, base_);
+  const std::int32_t ry1 = std::min(by + bh + kReach, Given());
+  for (std::int32_t r = ry0; r < ry1; ++r) {
+    float* weighted = At(r).weighted.data();
+    for (std::int32_t j = 0; j < bh; ++j) {
+      const auto dist = static_cast<std::size_t>(std::abs(r - (by + j)));
+      if (dist > static_cast<std::size_t>(kReach)) continue;
+      const auto k = static_cast<float>(kernel_[dist]);
+      const float* in = along.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(sw);
+      for (std::int32_t x = 0; x < sw; ++x) weighted[sx0 + x] += k * in[x];
+    }
+  }
+}
+
+}  // namespace gq
