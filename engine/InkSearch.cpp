@@ -103,7 +103,7 @@ void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
         for (int step : {-8, -4, -2, -1, 1, 2, 4, 8}) {
           const int at = cell.at + step;
           if (at < 0 || at >= cell.n) continue;
-          const double cost = Try(cell.x, y, own, *cell.options[at]);
+          const double cost = Try(cell.x, y, own, *cell.options[at], best);
           if (cost < best) {
             best = cost;
             chosen = at;
@@ -126,7 +126,7 @@ void InkSearch::DropBefore(std::int32_t y) {
 }
 
 double InkSearch::Try(std::int32_t x, std::int32_t y, const ChoicePrint& from,
-                      const ChoicePrint& to) {
+                      const ChoicePrint& to, double bound) {
   // The box of both prints in parts of blocks, within the rows held and
   // the grid's columns.
   const std::int32_t s = split_;
@@ -182,6 +182,9 @@ double InkSearch::Try(std::int32_t x, std::int32_t y, const ChoicePrint& from,
     for (std::int32_t i = 0; i < bw_; ++i)
       linear += counted_[static_cast<std::size_t>(j * bw_ + i)] * weighted[bx_ + i];
   }
+  // The change's own cost is never negative: a change whose slope alone
+  // costs the bound is not worth the rest.
+  if (2.0 * linear >= bound) return 2.0 * linear;
   // The change's own cost, d' K d, the kernel taken along rows first.
   scratch_.assign(n, 0.0f);
   for (std::int32_t j = 0; j < bh_; ++j) {

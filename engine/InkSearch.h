@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include "engine/InkResponse.h"
@@ -78,8 +79,10 @@ class InkSearch {
   const Row& At(std::int32_t y) const { return rows_[static_cast<std::size_t>(y - base_)]; }
   bool Held(std::int32_t y) const { return y >= base_ && y < Given(); }
   // The change of the gray in the box of the two prints when the cell at
-  // (x, y) goes from one to the other; returns the cost's change.
-  double Try(std::int32_t x, std::int32_t y, const ChoicePrint& from, const ChoicePrint& to);
+  // (x, y) goes from one to the other; returns the cost's change, or
+  // something at least the bound once the change is sure to cost that.
+  double Try(std::int32_t x, std::int32_t y, const ChoicePrint& from, const ChoicePrint& to,
+             double bound = std::numeric_limits<double>::infinity());
   // Puts the change Try last worked out on the grid.
   void Apply();
   // Adds the kernel times the difference d over the box to the slope.
