@@ -357,9 +357,9 @@ const Option kOptions[] = {
        p.o.Request.Run.WeightHigh = high;
      }},
     {"--fit-ink", nullptr,
-     "each letter its own ink: the size (and weight) whose ink for\n"
-     "the very character best matches its pixel, what it cannot\n"
-     "give passed on to the characters after it",
+     "each letter its own ink: each character's size (and weight)\n"
+     "chosen where its ink falls, so that the letters seen from a\n"
+     "distance look most like the picture",
      SetRunFlag<&MosaicSettings::FitInk>},
     {"--background", "COLOUR",
      "the colour of the page: #rgb, #rrggbb or a basic CSS\n"
