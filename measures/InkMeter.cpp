@@ -145,6 +145,23 @@ struct InkMeter::Patch {
     return area;
   }
 
+  // Draws a shaped glyph at a size with its origin at (x, y).
+  void Draw(cairo_t* cr_to, const Shape& shape, std::int32_t size, double x, double y) {
+    cairo_matrix_t font_matrix, identity;
+    cairo_matrix_init_scale(&font_matrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    std::vector<cairo_glyph_t> positions;
+    for (const GlyphRun& run : shape.runs) {
+      positions.clear();
+      for (const ShapedGlyph& g : run.glyphs) {
+        positions.push_back({g.index, x + g.x * size, y + g.y * size});
+      }
+      ScaledFontPtr font(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
+                                                  OptionsFor(run.font)));
+      cairo_set_scaled_font(cr_to, font.get());
+      cairo_show_glyphs(cr_to, positions.data(), static_cast<int>(positions.size()));
+    }
+  }
   double MeasureAlone(std::string_view glyph, std::int32_t size, std::int32_t weight) {
     const Shape& shape = shapes.Of(glyph, setup.text, weight);
     if (shape.runs.empty()) return 0.0;
@@ -160,21 +177,7 @@ struct InkMeter::Patch {
     const int stride = cairo_image_surface_get_stride(alone.get());
     std::memset(data, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(alone_side));
     cairo_surface_mark_dirty(alone.get());
-    cairo_matrix_t font_matrix, identity;
-    cairo_matrix_init_scale(&font_matrix, size, size);
-    cairo_matrix_init_identity(&identity);
-    const double x = size + 4.0, y = 2.0 * size + 4.0;
-    std::vector<cairo_glyph_t> positions;
-    for (const GlyphRun& run : shape.runs) {
-      positions.clear();
-      for (const ShapedGlyph& g : run.glyphs) {
-        positions.push_back({g.index, x + g.x * size, y + g.y * size});
-      }
-      ScaledFontPtr font(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
-                                                  OptionsFor(run.font)));
-      cairo_set_scaled_font(alone_cr.get(), font.get());
-      cairo_show_glyphs(alone_cr.get(), positions.data(), static_cast<int>(positions.size()));
-    }
+    Draw(alone_cr.get(), shape, size, size + 4.0, 2.0 * size + 4.0);
     cairo_surface_flush(alone.get());
     std::uint64_t sum = 0;
     for (int row = 0; row < alone_side; ++row) {
@@ -206,20 +209,7 @@ struct InkMeter::Patch {
     const auto half = static_cast<double>(std::llrint(size / 2.0));
     const double left = own + grid / 2.0 - half;
     const double baseline = own + grid / 2.0 - half + setup.BoxFor(size).baseline_halves / 2.0;
-    cairo_matrix_t font_matrix, identity;
-    cairo_matrix_init_scale(&font_matrix, size, size);
-    cairo_matrix_init_identity(&identity);
-    std::vector<cairo_glyph_t> positions;
-    for (const GlyphRun& run : shape.runs) {
-      positions.clear();
-      for (const ShapedGlyph& g : run.glyphs) {
-        positions.push_back({g.index, left + g.x * size, baseline + g.y * size});
-      }
-      ScaledFontPtr font(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
-                                                  OptionsFor(run.font)));
-      cairo_set_scaled_font(draw.get(), font.get());
-      cairo_show_glyphs(draw.get(), positions.data(), static_cast<int>(positions.size()));
-    }
+    Draw(draw.get(), shape, size, left, baseline);
     cairo_surface_flush(canvas.get());
     const unsigned char* data = cairo_image_surface_get_data(canvas.get());
     const int stride = cairo_image_surface_get_stride(canvas.get());
