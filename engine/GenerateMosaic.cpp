@@ -228,9 +228,10 @@ class RowMaker {
   // searched together, kPasses times, then the band is handed over. The
   // prints are measured in kSplit parts each side of a block, as letters
   // in one row ink the same strip of their blocks and overlap there more
-  // than at random. On the shared photographs at 160 cells across, SSIM
-  // after the blur goes from 0.81 to 0.85 with 4 passes in place of 2,
-  // and by 0.015 with 2 parts in place of 1.
+  // than at random. On the shared photographs at 160 cells across, with
+  // the photo preset, SSIM after the blur is 0.843 with 4 passes and
+  // 0.845 with 6; 2 parts in place of 1 gain 0.015, 3 another 0.01 at
+  // half as much time again.
   static constexpr std::int32_t kBand = 16;
   static constexpr std::int32_t kAhead = 8;
   static constexpr int kPasses = 4;

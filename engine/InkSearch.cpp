@@ -98,15 +98,31 @@ void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
         const ChoicePrint& own = *cell.options[cell.at];
         double best = -1e-9;
         int chosen = -1;
-        // The choices near its own in ink, and some further: a cell far
-        // from its best gets there in a few steps.
-        for (int step : {-8, -4, -2, -1, 1, 2, 4, 8}) {
+        // The next choice either way in ink; then further the way that
+        // lowered the cost, 2, 4 and 8 choices away, as a cell far from
+        // its best gets there in a few steps. (Trying every one of those
+        // both ways looks a little more like the photographs, SSIM after
+        // the blur 0.850 against 0.843, at twice the time.)
+        int way = 0;
+        for (int step : {-1, 1}) {
           const int at = cell.at + step;
           if (at < 0 || at >= cell.n) continue;
           const double cost = Try(cell.x, y, own, *cell.options[at], best);
           if (cost < best) {
             best = cost;
             chosen = at;
+            way = step;
+          }
+        }
+        if (way != 0) {
+          for (int step : {2, 4, 8}) {
+            const int at = cell.at + way * step;
+            if (at < 0 || at >= cell.n) break;
+            const double cost = Try(cell.x, y, own, *cell.options[at], best);
+            if (cost < best) {
+              best = cost;
+              chosen = at;
+            }
           }
         }
         if (chosen < 0) continue;
@@ -233,7 +249,8 @@ void InkSearch::Spread(std::int32_t bx, std::int32_t by, std::int32_t bw, std::i
   const std::int32_t sx1 = std::min(bx + bw + kReach, width_);
   const std::int32_t sw = sx1 - sx0;
   // Along the rows first: each row of d spread over the columns.
-  std::vector<float> along(static_cast<std::size_t>(bh) * static_cast<std::size_t>(sw), 0.0f);
+  std::vector<float>& along = along_;
+  along.assign(static_cast<std::size_t>(bh) * static_cast<std::size_t>(sw), 0.0f);
   bool any = false;
   for (std::int32_t j = 0; j < bh; ++j) {
     const float* in = d + static_cast<std::size_t>(j) * static_cast<std::size_t>(bw);

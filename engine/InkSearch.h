@@ -35,8 +35,9 @@ struct SearchCell {
 // footprints leave of the paper (overlapping ink inks it once, as where
 // letters fall at random), and the cost is the squared difference of that
 // gray and the picture's, both blurred by a Gaussian of one cell. Each
-// step tries for a cell the prints next to its own in ink and keeps the
-// one that lowers the cost most (a direct search, as halftoning does it).
+// step tries for a cell the prints next to its own in ink, then further
+// the way that lowers the cost, and keeps the one that lowers it most (a
+// direct search, as halftoning does it).
 //
 // The rows come in one after another and leave when done, so the search
 // holds only a band of rows, whatever the picture's height: a row is first
@@ -95,7 +96,7 @@ class InkSearch {
   // The change Try worked out: its box and the gray's change in it.
   std::int32_t bx_ = 0, by_ = 0, bw_ = 0, bh_ = 0;  // in blocks
   std::int32_t sx_ = 0, sy_ = 0, sw_ = 0, sh_ = 0;  // in parts
-  std::vector<float> change_, counted_, scratch_;
+  std::vector<float> change_, counted_, scratch_, along_;
 };
 
 }  // namespace gq

@@ -200,19 +200,29 @@ struct InkMeter::Patch {
     const std::int32_t blocks = 2 * reach + 1;
     const std::int64_t side_px = std::int64_t{blocks} * grid;
     if (side_px > 4096) return print;
-    CairoSurfacePtr canvas(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(side_px),
-                                                      static_cast<int>(side_px)));
-    CairoPtr draw(cairo_create(canvas.get()));
+    // One canvas for every footprint, grown as needed and cleared.
+    if (!print_canvas || print_side < side_px) {
+      print_side = static_cast<int>(side_px);
+      print_canvas.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, print_side, print_side));
+      print_cr.reset(cairo_create(print_canvas.get()));
+    }
+    cairo_surface_t* canvas = print_canvas.get();
+    cairo_t* draw = print_cr.get();
+    cairo_surface_flush(canvas);
+    std::memset(cairo_image_surface_get_data(canvas), 0,
+                static_cast<std::size_t>(cairo_image_surface_get_stride(canvas)) *
+                    static_cast<std::size_t>(print_side));
+    cairo_surface_mark_dirty(canvas);
     // The cell's block starts half a pitch before its glyph's anchor, and
     // the glyph's box half its size before that.
     const double own = static_cast<double>(std::int64_t{reach} * grid);
     const auto half = static_cast<double>(std::llrint(size / 2.0));
     const double left = own + grid / 2.0 - half;
     const double baseline = own + grid / 2.0 - half + setup.BoxFor(size).baseline_halves / 2.0;
-    Draw(draw.get(), shape, size, left, baseline);
-    cairo_surface_flush(canvas.get());
-    const unsigned char* data = cairo_image_surface_get_data(canvas.get());
-    const int stride = cairo_image_surface_get_stride(canvas.get());
+    Draw(draw, shape, size, left, baseline);
+    cairo_surface_flush(canvas);
+    const unsigned char* data = cairo_image_surface_get_data(canvas);
+    const int stride = cairo_image_surface_get_stride(canvas);
     // The canvas in parts of blocks: split each side of a block, each the
     // pixels whose scaled place falls in it.
     const std::int32_t parts = blocks * split;
@@ -319,6 +329,9 @@ struct InkMeter::Patch {
   CairoSurfacePtr alone;
   CairoPtr alone_cr;
   int alone_side = 0;
+  CairoSurfacePtr print_canvas;  // for footprints
+  CairoPtr print_cr;
+  int print_side = 0;
   std::optional<FamilyWeights> family;
 };
 
