@@ -2,12 +2,14 @@
 // The preview window's times, offscreen:
 //  - a change to a redrawn preview at the window's fit size: the copies the
 //    window takes, the pause after the change, the drawing and its display,
-//    at about 40,000 and 250,000 cells, and a photo of 400 x 400 pixels
+//    at about 40,000 and 250,000 cells, at 40,000 cells with "Fit each
+//    letter's ink" and weights 200-700, and a photo of 400 x 400 pixels
 //    in the flowing layout (the shared test photos' first, else waves);
 //  - keys typed into a number box while a preview of about 1,000,000 cells
 //    draws: the time from a key's event being posted to the box holding it.
 //   bench_preview [REPETITIONS [grid|flow|keys]]   (default: all three)
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
@@ -103,12 +105,16 @@ int main(int argc, char** argv) {
               gq::kPreviewPause);
   auto* layout = form.findChild<QComboBox*>(QStringLiteral("LayoutMode"));
   auto* brightness = form.findChild<QLineEdit*>(QStringLiteral("Brightness"));
+  auto* fit_ink = form.findChild<QCheckBox*>(QStringLiteral("FitInk"));
+  auto* weights = form.findChild<QComboBox*>(QStringLiteral("Weights"));
   const struct {
     int side;
-    bool flow;
-  } cases[] = {{200, false}, {500, false}, {400, true}};
-  for (const auto& [side, flow] : cases) {
+    bool flow, fit;
+  } cases[] = {{200, false, false}, {500, false, false}, {200, false, true}, {400, true, false}};
+  for (const auto& [side, flow, fit] : cases) {
     if (!part(flow ? "flow" : "grid")) continue;
+    fit_ink->setChecked(fit);
+    weights->setEditText(fit ? QStringLiteral("200-700") : QString());
     const std::filesystem::path file =
         dir.path() / ((flow ? "photo" : "picture") + std::to_string(side) + ".png");
     if (flow) {
@@ -147,12 +153,16 @@ int main(int argc, char** argv) {
       times.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("  %s%s: change to redrawn preview median %.0f ms, worst %.0f ms\n",
-                flow ? "flowing, photo 400 x 400, " : "",
+                flow  ? "flowing, photo 400 x 400, "
+                : fit ? "fitted inks, weights 200-700, "
+                      : "",
                 preview.Status().section(QLatin1Char(','), 0, flow ? 1 : 0).toUtf8().constData(),
                 Median(times), *std::max_element(times.begin(), times.end()));
   }
   layout->setCurrentIndex(0);
   brightness->setText(QStringLiteral("0"));
+  fit_ink->setChecked(false);
+  weights->setEditText(QString());
 
   // Keys while a million cells draw: one key every 150 ms, each asking for a
   // new drawing after the pause, which stops the one under way.

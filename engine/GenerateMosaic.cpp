@@ -311,6 +311,7 @@ class RowMaker {
         const InkChoice& choice = plan_->choices[inks.choice[k]];
         list.push_back(&print_store_.emplace_back(MakeChoicePrint(
             ink_->Footprint(inks_->Name(id), choice.size, choice.weight, kSplit), inks.choice[k])));
+        search_->Admit(*list.back());
       }
     }
     return list.data();

@@ -2,9 +2,11 @@
 #include "engine/InkSearch.h"
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace gq {
@@ -42,7 +44,10 @@ ChoicePrint MakeChoicePrint(const GlyphFootprint& print, std::uint16_t choice) {
 }
 
 InkSearch::InkSearch(std::int32_t width, std::int32_t split)
-    : width_(std::max(width, 0)), split_(std::max(split, 1)) {
+    : width_(std::max(width, 0)),
+      split_(std::max(split, 1)),
+      works_(std::max<std::size_t>(
+          1, std::min<std::size_t>(std::thread::hardware_concurrency(), kThreads))) {
   std::vector<double> blur(2 * kBlurReach + 1);
   double sum = 0;
   for (int i = -kBlurReach; i <= kBlurReach; ++i) {
@@ -77,8 +82,8 @@ void InkSearch::Place(std::int32_t y, std::vector<SearchCell> cells) {
   Row& row = At(y);
   const auto row_parts = static_cast<std::size_t>(width_) * static_cast<std::size_t>(split_);
   for (const SearchCell& cell : cells) {
-    Try(cell.x, y, kNoPrint, *cell.options[cell.at]);
-    Apply();
+    Try(works_[0], cell.x, y, kNoPrint, *cell.options[cell.at]);
+    Apply(works_[0]);
   }
   row.cells = std::move(cells);
   row.placed = true;
@@ -88,50 +93,89 @@ void InkSearch::Place(std::int32_t y, std::vector<SearchCell> cells) {
   for (std::size_t k = 0; k < row.gray.size(); ++k)
     d[(k % row_parts) / static_cast<std::size_t>(split_)] += row.gray[k] * share;
   for (std::size_t x = 0; x < d.size(); ++x) d[x] -= row.target[x];
-  Spread(0, y, width_, 1, d.data());
+  Spread(works_[0], 0, y, width_, 1, d.data());
 }
 
-void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
-  for (int pass = 0; pass < passes; ++pass) {
-    for (std::int32_t y = first; y < last; ++y) {
-      for (SearchCell& cell : At(y).cells) {
-        const ChoicePrint& own = *cell.options[cell.at];
-        double best = -1e-9;
-        int chosen = -1;
-        // The next choice either way in ink; then further the way that
-        // lowered the cost, 2, 4 and 8 choices away, as a cell far from
-        // its best gets there in a few steps. (Trying every one of those
-        // both ways looks a little more like the photographs, SSIM after
-        // the blur 0.850 against 0.843, at twice the time.)
-        int way = 0;
-        for (int step : {-1, 1}) {
-          const int at = cell.at + step;
-          if (at < 0 || at >= cell.n) continue;
-          const double cost = Try(cell.x, y, own, *cell.options[at], best);
-          if (cost < best) {
-            best = cost;
-            chosen = at;
-            way = step;
-          }
-        }
-        if (way != 0) {
-          for (int step : {2, 4, 8}) {
-            const int at = cell.at + way * step;
-            if (at < 0 || at >= cell.n) break;
-            const double cost = Try(cell.x, y, own, *cell.options[at], best);
-            if (cost < best) {
-              best = cost;
-              chosen = at;
-            }
-          }
-        }
-        if (chosen < 0) continue;
-        Try(cell.x, y, own, *cell.options[chosen]);
-        Apply();
-        cell.at = static_cast<std::uint16_t>(chosen);
+void InkSearch::Admit(const ChoicePrint& print) {
+  if (print.w <= 0) return;
+  const std::int32_t left = (std::max(-print.x0, 0) + split_ - 1) / split_;
+  const std::int32_t right = (std::max(print.x0 + print.w - split_, 0) + split_ - 1) / split_;
+  reach_ = std::max({reach_, left, right});
+}
+
+void InkSearch::Step(Work& w, SearchCell& cell, std::int32_t y) {
+  const ChoicePrint& own = *cell.options[cell.at];
+  double best = -1e-9;
+  int chosen = -1;
+  // The next choice either way in ink; then further the way that lowered
+  // the cost, 2, 4 and 8 choices away, as a cell far from its best gets
+  // there in a few steps. (Trying every one of those both ways looks a
+  // little more like the photographs, SSIM after the blur 0.850 against
+  // 0.843, at twice the time.)
+  int way = 0;
+  for (int step : {-1, 1}) {
+    const int at = cell.at + step;
+    if (at < 0 || at >= cell.n) continue;
+    const double cost = Try(w, cell.x, y, own, *cell.options[at], best);
+    if (cost < best) {
+      best = cost;
+      chosen = at;
+      way = step;
+    }
+  }
+  if (way != 0) {
+    for (int step : {2, 4, 8}) {
+      const int at = cell.at + way * step;
+      if (at < 0 || at >= cell.n) break;
+      const double cost = Try(w, cell.x, y, own, *cell.options[at], best);
+      if (cost < best) {
+        best = cost;
+        chosen = at;
       }
     }
   }
+  if (chosen < 0) return;
+  Try(w, cell.x, y, own, *cell.options[chosen]);
+  Apply(w);
+  cell.at = static_cast<std::uint16_t>(chosen);
+}
+
+void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
+  // Stripes of columns far enough apart that what a cell of one reads and
+  // what a cell of another changes never meet: every other stripe is
+  // searched at once, one thread a stripe, the stripes between after.
+  const std::int32_t stripe = std::max(kStripe, 2 * reach_ + kReach + 1);
+  const std::int32_t stripes = (width_ + stripe - 1) / stripe;
+  const auto threads = static_cast<std::int32_t>(std::min<std::size_t>(
+      {works_.size(), static_cast<std::size_t>(stripes / 2), static_cast<std::size_t>(kThreads)}));
+  const auto run = [&](Work& w, std::int32_t x0, std::int32_t x1) {
+    for (std::int32_t y = first; y < last; ++y) {
+      std::vector<SearchCell>& cells = At(y).cells;
+      auto it = std::lower_bound(cells.begin(), cells.end(), x0,
+                                 [](const SearchCell& c, std::int32_t x) { return c.x < x; });
+      for (; it != cells.end() && it->x < x1; ++it) Step(w, *it, y);
+    }
+  };
+  if (threads <= 1) {
+    for (int pass = 0; pass < passes; ++pass) run(works_[0], 0, width_);
+    return;
+  }
+  std::barrier<> phase(threads);
+  std::vector<std::thread> pool;
+  for (std::int32_t t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      for (int pass = 0; pass < passes; ++pass) {
+        for (std::int32_t parity = 0; parity < 2; ++parity) {
+          for (std::int32_t k = parity + 2 * t; k < stripes; k += 2 * threads) {
+            run(works_[static_cast<std::size_t>(t)], k * stripe,
+                std::min(width_, (k + 1) * stripe));
+          }
+          phase.arrive_and_wait();
+        }
+      }
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
 }
 
 void InkSearch::DropBefore(std::int32_t y) {
@@ -141,7 +185,7 @@ void InkSearch::DropBefore(std::int32_t y) {
   }
 }
 
-double InkSearch::Try(std::int32_t x, std::int32_t y, const ChoicePrint& from,
+double InkSearch::Try(Work& w, std::int32_t x, std::int32_t y, const ChoicePrint& from,
                       const ChoicePrint& to, double bound) {
   // The box of both prints in parts of blocks, within the rows held and
   // the grid's columns.
@@ -156,73 +200,73 @@ double InkSearch::Try(std::int32_t x, std::int32_t y, const ChoicePrint& from,
     y1 = std::max(y1, y * s + p->y0 + p->h);
   }
   if (x1 < x0) {  // neither inks anything
-    bw_ = bh_ = sw_ = sh_ = 0;
+    w.bw = w.bh = w.sw = w.sh = 0;
     return 0.0;
   }
   x0 = std::max(x0, 0);
   x1 = std::min(x1, width_ * s);
   y0 = std::max(y0, base_ * s);
   y1 = std::min(y1, Given() * s);
-  sx_ = x0;
-  sy_ = y0;
-  sw_ = std::max(x1 - x0, 0);
-  sh_ = std::max(y1 - y0, 0);
-  bx_ = x0 / s;
-  by_ = y0 / s;
-  bw_ = sw_ > 0 ? (x1 + s - 1) / s - bx_ : 0;
-  bh_ = sh_ > 0 ? (y1 + s - 1) / s - by_ : 0;
-  const auto n = static_cast<std::size_t>(bw_) * static_cast<std::size_t>(bh_);
-  change_.assign(static_cast<std::size_t>(sw_) * static_cast<std::size_t>(sh_), 0.0f);
-  counted_.assign(n, 0.0f);
+  w.sx = x0;
+  w.sy = y0;
+  w.sw = std::max(x1 - x0, 0);
+  w.sh = std::max(y1 - y0, 0);
+  w.bx = x0 / s;
+  w.by = y0 / s;
+  w.bw = w.sw > 0 ? (x1 + s - 1) / s - w.bx : 0;
+  w.bh = w.sh > 0 ? (y1 + s - 1) / s - w.by : 0;
+  const auto n = static_cast<std::size_t>(w.bw) * static_cast<std::size_t>(w.bh);
+  w.change.assign(static_cast<std::size_t>(w.sw) * static_cast<std::size_t>(w.sh), 0.0f);
+  w.counted.assign(n, 0.0f);
   if (n == 0) return 0.0;
   const float share = 1.0f / static_cast<float>(s * s);
   const auto row_parts = static_cast<std::size_t>(width_) * static_cast<std::size_t>(s);
-  for (std::int32_t j = 0; j < sh_; ++j) {
-    const std::int32_t gy = sy_ + j;
+  for (std::int32_t j = 0; j < w.sh; ++j) {
+    const std::int32_t gy = w.sy + j;
     Row& row = At(gy / s);
     float* gray = row.gray.data() + static_cast<std::size_t>(gy % s) * row_parts;
-    float* counted = counted_.data() + static_cast<std::size_t>(gy / s - by_) * bw_;
-    for (std::int32_t i = 0; i < sw_; ++i) {
-      const std::int32_t gx = sx_ + i;
+    float* counted = w.counted.data() + static_cast<std::size_t>(gy / s - w.by) * w.bw;
+    for (std::int32_t i = 0; i < w.sw; ++i) {
+      const std::int32_t gx = w.sx + i;
       const float factor = KeepAt(to, gx - x * s, gy - y * s, to.keep) *
                            KeepAt(from, gx - x * s, gy - y * s, from.inverse);
       if (factor == 1.0f) continue;
       const float d = gray[gx] * (factor - 1.0f);
-      change_[static_cast<std::size_t>(j * sw_ + i)] = d;
-      if (row.placed) counted[gx / s - bx_] += d * share;
+      w.change[static_cast<std::size_t>(j * w.sw + i)] = d;
+      if (row.placed) counted[gx / s - w.bx] += d * share;
     }
   }
   double linear = 0;
-  for (std::int32_t j = 0; j < bh_; ++j) {
-    const float* weighted = At(by_ + j).weighted.data();
-    for (std::int32_t i = 0; i < bw_; ++i)
-      linear += counted_[static_cast<std::size_t>(j * bw_ + i)] * weighted[bx_ + i];
+  for (std::int32_t j = 0; j < w.bh; ++j) {
+    const float* weighted = At(w.by + j).weighted.data();
+    for (std::int32_t i = 0; i < w.bw; ++i)
+      linear += w.counted[static_cast<std::size_t>(j * w.bw + i)] * weighted[w.bx + i];
   }
   // The change's own cost is never negative: a change whose slope alone
   // costs the bound is not worth the rest.
   if (2.0 * linear >= bound) return 2.0 * linear;
   // The change's own cost, d' K d, the kernel taken along rows first.
-  scratch_.assign(n, 0.0f);
-  for (std::int32_t j = 0; j < bh_; ++j) {
-    for (std::int32_t i = 0; i < bw_; ++i) {
+  w.scratch.assign(n, 0.0f);
+  for (std::int32_t j = 0; j < w.bh; ++j) {
+    for (std::int32_t i = 0; i < w.bw; ++i) {
       double sum = 0;
-      for (std::int32_t k = 0; k < bw_; ++k) {
+      for (std::int32_t k = 0; k < w.bw; ++k) {
         const auto dist = static_cast<std::size_t>(std::abs(i - k));
         if (dist <= static_cast<std::size_t>(kReach))
-          sum += counted_[static_cast<std::size_t>(j * bw_ + k)] * kernel_[dist];
+          sum += w.counted[static_cast<std::size_t>(j * w.bw + k)] * kernel_[dist];
       }
-      scratch_[static_cast<std::size_t>(j * bw_ + i)] = static_cast<float>(sum);
+      w.scratch[static_cast<std::size_t>(j * w.bw + i)] = static_cast<float>(sum);
     }
   }
   double quadratic = 0;
-  for (std::int32_t j = 0; j < bh_; ++j) {
-    for (std::int32_t m = 0; m < bh_; ++m) {
+  for (std::int32_t j = 0; j < w.bh; ++j) {
+    for (std::int32_t m = 0; m < w.bh; ++m) {
       const auto dist = static_cast<std::size_t>(std::abs(j - m));
       if (dist > static_cast<std::size_t>(kReach)) continue;
       double sum = 0;
-      for (std::int32_t i = 0; i < bw_; ++i) {
-        sum += scratch_[static_cast<std::size_t>(j * bw_ + i)] *
-               counted_[static_cast<std::size_t>(m * bw_ + i)];
+      for (std::int32_t i = 0; i < w.bw; ++i) {
+        sum += w.scratch[static_cast<std::size_t>(j * w.bw + i)] *
+               w.counted[static_cast<std::size_t>(m * w.bw + i)];
       }
       quadratic += sum * kernel_[dist];
     }
@@ -230,26 +274,26 @@ double InkSearch::Try(std::int32_t x, std::int32_t y, const ChoicePrint& from,
   return 2.0 * linear + quadratic;
 }
 
-void InkSearch::Apply() {
+void InkSearch::Apply(Work& w) {
   const std::int32_t s = split_;
   const auto row_parts = static_cast<std::size_t>(width_) * static_cast<std::size_t>(s);
-  for (std::int32_t j = 0; j < sh_; ++j) {
-    const std::int32_t gy = sy_ + j;
+  for (std::int32_t j = 0; j < w.sh; ++j) {
+    const std::int32_t gy = w.sy + j;
     float* gray = At(gy / s).gray.data() + static_cast<std::size_t>(gy % s) * row_parts;
-    for (std::int32_t i = 0; i < sw_; ++i)
-      gray[sx_ + i] += change_[static_cast<std::size_t>(j * sw_ + i)];
+    for (std::int32_t i = 0; i < w.sw; ++i)
+      gray[w.sx + i] += w.change[static_cast<std::size_t>(j * w.sw + i)];
   }
-  Spread(bx_, by_, bw_, bh_, counted_.data());
+  Spread(w, w.bx, w.by, w.bw, w.bh, w.counted.data());
 }
 
-void InkSearch::Spread(std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh,
+void InkSearch::Spread(Work& w, std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh,
                        const float* d) {
   if (bw <= 0 || bh <= 0) return;
   const std::int32_t sx0 = std::max(bx - kReach, 0);
   const std::int32_t sx1 = std::min(bx + bw + kReach, width_);
   const std::int32_t sw = sx1 - sx0;
   // Along the rows first: each row of d spread over the columns.
-  std::vector<float>& along = along_;
+  std::vector<float>& along = w.along;
   along.assign(static_cast<std::size_t>(bh) * static_cast<std::size_t>(sw), 0.0f);
   bool any = false;
   for (std::int32_t j = 0; j < bh; ++j) {

@@ -67,6 +67,8 @@ class InkSearch {
   // Forgets the rows before y.
   void DropBefore(std::int32_t y);
   std::int32_t Given() const { return base_ + static_cast<std::int32_t>(rows_.size()); }
+  // Tells the search of a print its cells may take, before they take it.
+  void Admit(const ChoicePrint& print);
 
  private:
   struct Row {
@@ -79,24 +81,37 @@ class InkSearch {
   Row& At(std::int32_t y) { return rows_[static_cast<std::size_t>(y - base_)]; }
   const Row& At(std::int32_t y) const { return rows_[static_cast<std::size_t>(y - base_)]; }
   bool Held(std::int32_t y) const { return y >= base_ && y < Given(); }
+  // What one thread works a change out in: its box in blocks and in
+  // parts, the gray's change by part and the counted change by block.
+  struct alignas(128) Work {
+    std::int32_t bx = 0, by = 0, bw = 0, bh = 0;  // in blocks
+    std::int32_t sx = 0, sy = 0, sw = 0, sh = 0;  // in parts
+    std::vector<float> change, counted, scratch, along;
+  };
   // The change of the gray in the box of the two prints when the cell at
   // (x, y) goes from one to the other; returns the cost's change, or
   // something at least the bound once the change is sure to cost that.
-  double Try(std::int32_t x, std::int32_t y, const ChoicePrint& from, const ChoicePrint& to,
-             double bound = std::numeric_limits<double>::infinity());
+  double Try(Work& w, std::int32_t x, std::int32_t y, const ChoicePrint& from,
+             const ChoicePrint& to, double bound = std::numeric_limits<double>::infinity());
   // Puts the change Try last worked out on the grid.
-  void Apply();
+  void Apply(Work& w);
   // Adds the kernel times the difference d over the box to the slope.
-  void Spread(std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh, const float* d);
+  void Spread(Work& w, std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh,
+              const float* d);
+  // One step of the search for one cell.
+  void Step(Work& w, SearchCell& cell, std::int32_t y);
+
+  // Stripes of at least this many columns are searched on kThreads
+  // threads at the most.
+  static constexpr std::int32_t kStripe = 16;
+  static constexpr std::size_t kThreads = 8;
 
   std::int32_t width_, split_;
   std::int32_t base_ = 0;
   std::deque<Row> rows_;
-  std::vector<double> kernel_;  // the blur's autocorrelation, 0 to 2 kReach
-  // The change Try worked out: its box and the gray's change in it.
-  std::int32_t bx_ = 0, by_ = 0, bw_ = 0, bh_ = 0;  // in blocks
-  std::int32_t sx_ = 0, sy_ = 0, sw_ = 0, sh_ = 0;  // in parts
-  std::vector<float> change_, counted_, scratch_, along_;
+  std::vector<double> kernel_;  // the blur's autocorrelation, 0 to kReach
+  std::vector<Work> works_;     // one a thread
+  std::int32_t reach_ = 0;      // the most blocks a print reaches beside its own
 };
 
 }  // namespace gq

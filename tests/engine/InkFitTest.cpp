@@ -367,5 +367,28 @@ TEST(InkFit, InkReachingIntoTheNextBlockIsCountedThere) {
   EXPECT_LT(own / n, asked - 0.05) << "the letters do not shrink for the ink they spill";
 }
 
+// The search runs on several threads over stripes of columns: a picture
+// wide enough for many stripes comes out the same on every run.
+TEST(InkFit, AWidePictureComesOutTheSameEveryTime) {
+  std::vector<std::vector<std::uint8_t>> rows(40, std::vector<std::uint8_t>(400));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    for (std::size_t x = 0; x < rows[y].size(); ++x) {
+      rows[y][x] = static_cast<std::uint8_t>(60 + (x * 7 + y * 3) % 150);
+    }
+  }
+  MosaicSettings s;
+  s.FitInk = true;
+  s.WeightLow = 200;
+  s.WeightHigh = 700;
+  RowsPicture first(rows), second(rows);
+  const std::vector<Placed> a = RunFake(s, first, "a minimum of ink");
+  const std::vector<Placed> b = RunFake(s, second, "a minimum of ink");
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].size, b[i].size) << "cell " << i;
+    ASSERT_EQ(a[i].weight, b[i].weight) << "cell " << i;
+  }
+}
+
 }  // namespace
 }  // namespace gq
