@@ -156,8 +156,11 @@ struct InkMeter::Patch {
       for (const ShapedGlyph& g : run.glyphs) {
         positions.push_back({g.index, x + g.x * size, y + g.y * size});
       }
-      ScaledFontPtr font(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
-                                                  OptionsFor(run.font)));
+      ScaledFontPtr& font = scaled_[{run.font, size}];
+      if (!font) {
+        font.reset(cairo_scaled_font_create(shapes.Face(run.font), &font_matrix, &identity,
+                                            OptionsFor(run.font)));
+      }
       cairo_set_scaled_font(cr_to, font.get());
       cairo_show_glyphs(cr_to, positions.data(), static_cast<int>(positions.size()));
     }
@@ -211,7 +214,7 @@ struct InkMeter::Patch {
     cairo_surface_flush(canvas);
     std::memset(cairo_image_surface_get_data(canvas), 0,
                 static_cast<std::size_t>(cairo_image_surface_get_stride(canvas)) *
-                    static_cast<std::size_t>(print_side));
+                    static_cast<std::size_t>(side_px));
     cairo_surface_mark_dirty(canvas);
     // The cell's block starts half a pitch before its glyph's anchor, and
     // the glyph's box half its size before that.
@@ -226,20 +229,28 @@ struct InkMeter::Patch {
     // The canvas in parts of blocks: split each side of a block, each the
     // pixels whose scaled place falls in it.
     const std::int32_t parts = blocks * split;
-    std::vector<double> sums(static_cast<std::size_t>(parts) * static_cast<std::size_t>(parts));
+    std::vector<std::uint32_t> part_of(static_cast<std::size_t>(side_px));
     std::vector<double> counts(static_cast<std::size_t>(parts));
-    for (std::int64_t x = 0; x < side_px; ++x)
-      counts[static_cast<std::size_t>(x * split / grid)] += 1;
+    for (std::int64_t x = 0; x < side_px; ++x) {
+      part_of[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x * split / grid);
+      counts[part_of[static_cast<std::size_t>(x)]] += 1;
+    }
+    std::vector<std::uint32_t> inked(static_cast<std::size_t>(parts) *
+                                     static_cast<std::size_t>(parts));
     for (std::int64_t y = 0; y < side_px; ++y) {
       const unsigned char* row = data + y * stride;
-      double* out = sums.data() +
-                    static_cast<std::size_t>(y * split / grid) * static_cast<std::size_t>(parts);
-      for (std::int64_t x = 0; x < side_px; ++x) out[x * split / grid] += row[x];
+      std::uint32_t* out = inked.data() + std::size_t{part_of[static_cast<std::size_t>(y)]} *
+                                              static_cast<std::size_t>(parts);
+      for (std::int64_t x = 0; x < side_px; ++x) {
+        out[part_of[static_cast<std::size_t>(x)]] += row[x];
+      }
     }
+    std::vector<double> sums(inked.size());
     for (std::int32_t py = 0; py < parts; ++py) {
       for (std::int32_t px = 0; px < parts; ++px) {
-        sums[static_cast<std::size_t>(py * parts + px)] /=
-            255.0 * counts[static_cast<std::size_t>(py)] * counts[static_cast<std::size_t>(px)];
+        const auto k = static_cast<std::size_t>(py * parts + px);
+        sums[k] = inked[k] / (255.0 * counts[static_cast<std::size_t>(py)] *
+                              counts[static_cast<std::size_t>(px)]);
       }
     }
     // The smallest box of parts the glyph touches.
@@ -329,6 +340,8 @@ struct InkMeter::Patch {
   CairoSurfacePtr alone;
   CairoPtr alone_cr;
   int alone_side = 0;
+  // The fonts glyphs alone are drawn in, by font and size.
+  std::map<std::pair<int, std::int32_t>, ScaledFontPtr> scaled_;
   CairoSurfacePtr print_canvas;  // for footprints
   CairoPtr print_cr;
   int print_side = 0;
