@@ -2,6 +2,7 @@
 #include "engine/InkSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cmath>
 #include <cstdlib>
@@ -141,13 +142,17 @@ void InkSearch::Step(Work& w, SearchCell& cell, std::int32_t y) {
 }
 
 void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
-  // Stripes of columns far enough apart that what a cell of one reads and
-  // what a cell of another changes never meet: every other stripe is
-  // searched at once, one thread a stripe, the stripes between after.
-  const std::int32_t stripe = std::max(kStripe, 2 * reach_ + kReach + 1);
+  // Stripes of columns far enough apart that what a cell of one reads or
+  // changes and what a cell of another changes never meet: a cell reads
+  // and changes the gray up to reach_ columns from its own and the slope
+  // kReach further, so two stripes with one between them are apart if it
+  // is 2 (reach_ + kReach) wide. Every other stripe is searched at once,
+  // the threads taking the stripes one after another, then the stripes
+  // between.
+  const std::int32_t stripe = 2 * (reach_ + kReach);
   const std::int32_t stripes = (width_ + stripe - 1) / stripe;
-  const auto threads = static_cast<std::int32_t>(std::min<std::size_t>(
-      {works_.size(), static_cast<std::size_t>(stripes / 2), static_cast<std::size_t>(kThreads)}));
+  const auto threads = static_cast<std::int32_t>(
+      std::min<std::size_t>({works_.size(), static_cast<std::size_t>(stripes / 4), kThreads}));
   const auto run = [&](Work& w, std::int32_t x0, std::int32_t x1) {
     for (std::int32_t y = first; y < last; ++y) {
       std::vector<SearchCell>& cells = At(y).cells;
@@ -156,19 +161,23 @@ void InkSearch::Search(std::int32_t first, std::int32_t last, int passes) {
       for (; it != cells.end() && it->x < x1; ++it) Step(w, *it, y);
     }
   };
-  if (threads <= 1) {
+  if (threads <= 1 || passes <= 0) {
     for (int pass = 0; pass < passes; ++pass) run(works_[0], 0, width_);
     return;
   }
+  // The next stripe of each pass and parity, counted in pairs.
+  std::vector<std::atomic<std::int32_t>> next(static_cast<std::size_t>(2 * passes));
+  for (auto& n : next) n.store(0);
   std::barrier<> phase(threads);
   std::vector<std::thread> pool;
   for (std::int32_t t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
+      Work& w = works_[static_cast<std::size_t>(t)];
       for (int pass = 0; pass < passes; ++pass) {
         for (std::int32_t parity = 0; parity < 2; ++parity) {
-          for (std::int32_t k = parity + 2 * t; k < stripes; k += 2 * threads) {
-            run(works_[static_cast<std::size_t>(t)], k * stripe,
-                std::min(width_, (k + 1) * stripe));
+          std::atomic<std::int32_t>& counter = next[static_cast<std::size_t>(2 * pass + parity)];
+          for (std::int32_t k; (k = parity + 2 * counter.fetch_add(1)) < stripes;) {
+            run(w, k * stripe, std::min(width_, (k + 1) * stripe));
           }
           phase.arrive_and_wait();
         }

@@ -101,9 +101,7 @@ class InkSearch {
   // One step of the search for one cell.
   void Step(Work& w, SearchCell& cell, std::int32_t y);
 
-  // Stripes of at least this many columns are searched on kThreads
-  // threads at the most.
-  static constexpr std::int32_t kStripe = 16;
+  // The search runs on kThreads threads at the most.
   static constexpr std::size_t kThreads = 8;
 
   std::int32_t width_, split_;

@@ -368,7 +368,8 @@ TEST(InkFit, InkReachingIntoTheNextBlockIsCountedThere) {
 }
 
 // The search runs on several threads over stripes of columns: a picture
-// wide enough for many stripes comes out the same on every run.
+// wide enough for many stripes comes out the same on every run, letters
+// that ink only their own block or also the next.
 TEST(InkFit, AWidePictureComesOutTheSameEveryTime) {
   std::vector<std::vector<std::uint8_t>> rows(40, std::vector<std::uint8_t>(400));
   for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -380,13 +381,30 @@ TEST(InkFit, AWidePictureComesOutTheSameEveryTime) {
   s.FitInk = true;
   s.WeightLow = 200;
   s.WeightHigh = 700;
-  RowsPicture first(rows), second(rows);
-  const std::vector<Placed> a = RunFake(s, first, "a minimum of ink");
-  const std::vector<Placed> b = RunFake(s, second, "a minimum of ink");
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ASSERT_EQ(a[i].size, b[i].size) << "cell " << i;
-    ASSERT_EQ(a[i].weight, b[i].weight) << "cell " << i;
+  s.Texts.MinSize = "2";
+  s.Texts.MaxSize = "20";
+  s.Texts.Levels = "9";
+  const FakeInk own;
+  const SpillingInk spilling;
+  for (const InkResponse* ink :
+       {static_cast<const InkResponse*>(&own), static_cast<const InkResponse*>(&spilling)}) {
+    std::vector<std::vector<Placed>> runs;
+    for (int run = 0; run < 4; ++run) {
+      RowsPicture picture(rows);
+      StringTextLines lines("a minimum of ink");
+      TextFeeds feeds;
+      RandomGenerator random;
+      Recording sink;
+      GenerateMosaic(s, {picture, lines}, {feeds, random, NoProgressSink(), ink}, sink);
+      runs.push_back(sink.cells);
+    }
+    for (std::size_t run = 1; run < runs.size(); ++run) {
+      ASSERT_EQ(runs[run].size(), runs[0].size());
+      for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        ASSERT_EQ(runs[run][i].size, runs[0][i].size) << "run " << run << ", cell " << i;
+        ASSERT_EQ(runs[run][i].weight, runs[0][i].weight) << "run " << run << ", cell " << i;
+      }
+    }
   }
 }
 
