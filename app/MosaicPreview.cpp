@@ -117,11 +117,18 @@ PreviewDrawing DrawPreview(const RunPlan& plan, const PreviewInput& input) {
   measured.Format = DocumentFormat::Html;
   DocumentMeasure measure(measured, plan.Run());
   render.FollowMeasure(&measure);
-  const std::unique_ptr<InkMeter> ink = InkFor(plan, input.text);
+  std::unique_ptr<InkMeter> made;
+  InkMeter* ink = nullptr;
+  if (input.meters) {
+    ink = input.meters->For(plan, input.text);
+  } else {
+    made = InkFor(plan, input.text);
+    ink = made.get();
+  }
   // The run resets its feeds; fresh ones read the same.
   TextFeeds feeds;
   GenerateMosaic(plan.Settings(), {input.picture, input.text},
-                 {feeds, input.random, NoProgressSink(), ink.get(), &measure}, sink);
+                 {feeds, input.random, NoProgressSink(), ink, &measure}, sink);
   PreviewDrawing drawing;
   drawing.cells = sink.cells_;
   drawing.flow = sink.flow_;

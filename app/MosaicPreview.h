@@ -62,6 +62,8 @@ struct PreviewInput {
   PixelStore* store = nullptr;
   // Called before the run and between its rows: raises to stop the drawing.
   std::function<void()> check = {};
+  // The ink meter is kept here from one drawing to the next where given.
+  KeptInkMeter* meters = nullptr;
 };
 
 // What a preview's run would write, as the preview tells it.

@@ -25,17 +25,41 @@ const ParsedSettings& RunPlan::Settings() const {
   return *parsed_;
 }
 
-std::unique_ptr<InkMeter> InkFor(const RunPlan& plan, const TextLines& text) {
+namespace {
+
+// Whether the plan's run measures ink at all.
+bool NeedsInk(const RunPlan& plan) {
   const MosaicSettings& run = plan.Run();
   // The flowing layout's tone matches the ink of a line without a meter;
   // only its weights and fitted inks measure the glyphs.
   const bool planned = run.FitInk || run.Weighted();
-  if (run.Layout == LayoutMode::Flow ? !planned : run.Tone.Mode != ToneMode::Auto && !planned) {
-    return nullptr;
-  }
+  return run.Layout == LayoutMode::Flow ? planned : run.Tone.Mode == ToneMode::Auto || planned;
+}
+
+}  // namespace
+
+std::unique_ptr<InkMeter> InkFor(const RunPlan& plan, const TextLines& text) {
+  if (!NeedsInk(plan)) return nullptr;
   const MosaicSettings& settings = *plan.Settings();
   return std::make_unique<InkMeter>(settings, plan.Request().Document,
                                     SampleGlyphs(settings, text));
+}
+
+InkMeter* KeptInkMeter::For(const RunPlan& plan, const TextLines& text) {
+  if (!NeedsInk(plan)) return nullptr;
+  const MosaicSettings& settings = *plan.Settings();
+  std::vector<std::string> glyphs = SampleGlyphs(settings, text);
+  const std::string& font = plan.Request().Document.FontName;
+  if (!meter_ || font != font_ || settings.GridSize != grid_ || settings.Unicode != unicode_ ||
+      glyphs != glyphs_) {
+    meter_.reset();
+    meter_ = std::make_unique<InkMeter>(settings, plan.Request().Document, glyphs);
+    font_ = font;
+    grid_ = settings.GridSize;
+    unicode_ = settings.Unicode;
+    glyphs_ = std::move(glyphs);
+  }
+  return meter_.get();
 }
 
 }  // namespace gq

@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/MosaicRequest.h"
 #include "engine/MosaicSettings.h"
@@ -48,5 +50,23 @@ class RunPlan {
 // fitted inks, whose tone does not measure the ink. Raises the failure to parse the
 // settings where it needs them.
 std::unique_ptr<InkMeter> InkFor(const RunPlan& plan, const TextLines& text);
+
+// The meter of the last run asked for, kept for the next run while what it
+// measures stays the same: the font, the grid's pitch, the character code
+// and the characters sampled from the text. For one thread, as the meter
+// is; the previews of a window ask it one after another.
+class KeptInkMeter {
+ public:
+  // InkFor's meter for the plan, or none where InkFor makes none; valid
+  // until the next call.
+  InkMeter* For(const RunPlan& plan, const TextLines& text);
+
+ private:
+  std::string font_;
+  std::int32_t grid_ = 0;
+  bool unicode_ = false;
+  std::vector<std::string> glyphs_;
+  std::unique_ptr<InkMeter> meter_;
+};
 
 }  // namespace gq

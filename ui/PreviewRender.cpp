@@ -23,7 +23,7 @@ struct Superseded {};
 
 std::optional<PreviewResult> RenderPreview(PreviewJob& job,
                                            const std::atomic<std::uint64_t>& newest,
-                                           PixelStore* store) {
+                                           PixelStore* store, KeptInkMeter* meters) {
   PreviewResult result;
   result.generation = job.generation;
   result.missing = job.missing;
@@ -38,11 +38,13 @@ std::optional<PreviewResult> RenderPreview(PreviewJob& job,
     const RunPlan plan(std::move(request));
     const std::uint64_t generation = job.generation;
     const PreviewDrawing drawing =
-        DrawPreview(plan, {job.picture, job.text, job.random, store, [&newest, generation] {
+        DrawPreview(plan, {job.picture, job.text, job.random, store,
+                           [&newest, generation] {
                              if (newest.load(std::memory_order_relaxed) != generation) {
                                throw Superseded{};
                              }
-                           }});
+                           },
+                           meters});
     static_cast<PreviewFigures&>(result) = drawing;
     const DrawnImage& drawn = drawing.image;
     if (drawn.pixels) {

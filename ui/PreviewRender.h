@@ -54,10 +54,11 @@ struct PreviewResult : PreviewFigures {
 // Draws the job. A newer generation than the job's in newest stops the
 // drawing: nothing is returned then.
 // The drawing's pixels come from the store where one is given (it
-// outlives the result's image).
+// outlives the result's image), and its ink meter from meters.
 std::optional<PreviewResult> RenderPreview(PreviewJob& job,
                                            const std::atomic<std::uint64_t>& newest,
-                                           PixelStore* store = nullptr);
+                                           PixelStore* store = nullptr,
+                                           KeptInkMeter* meters = nullptr);
 
 // How many characters of the text Windows-1252 lacks.
 std::int64_t CountMissingInCp1252(const QString& text);

@@ -81,13 +81,13 @@ void PreviewWorker::Loop() {
         std::int64_t{job.picture.Width()} * job.picture.Height() > kReduceAbove) {
       PreviewJob reduced = job;
       reduced.picture = job.picture.Reduced(kReducedCells);
-      std::optional<PreviewResult> first = RenderPreview(reduced, newest_, pixels_.get());
+      std::optional<PreviewResult> first = RenderPreview(reduced, newest_, pixels_.get(), &meters_);
       if (first) {
         first->reduced = true;
         done_(std::move(*first));
       }
     }
-    std::optional<PreviewResult> result = RenderPreview(job, newest_, pixels_.get());
+    std::optional<PreviewResult> result = RenderPreview(job, newest_, pixels_.get(), &meters_);
     if (result) done_(std::move(*result));
   }
 }

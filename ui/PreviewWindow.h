@@ -64,6 +64,7 @@ class PreviewWorker {
   // Declared before the thread, so that it outlives every drawing; the
   // images shown keep their own buffers.
   std::shared_ptr<PixelStore> pixels_;
+  KeptInkMeter meters_;  // the drawings', on the worker's thread
   std::thread thread_;
 };
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,75 @@ TEST(MosaicPreview, CountsTheHtmlDocumentTheRunWritesAndParsesOnce) {
                 static_cast<std::int64_t>(std::filesystem::file_size(request.Document.Path)));
     }
   }
+}
+
+// A kept meter serves the next drawing while the font, the pitch, the code
+// and the text's characters stay; any of them changed, a new one measures.
+// A drawing with a kept meter is the drawing without one.
+TEST(MosaicPreview, AKeptInkMeterServesWhileWhatItMeasuresStays) {
+  PictureSource source;
+  source.LoadFromFile(kPicture);
+  source.ScaleTo(40, std::nullopt);
+  HeldPicture held(source);
+  const StringTextLines text("Glyphs and quilts");
+  const StringTextLines other("Other letters");
+  const auto plan_of = [](const std::function<void(MosaicRequest&)>& change) {
+    MosaicRequest request;
+    request.Run.FitInk = true;
+    request.Run.WeightLow = 200;
+    request.Run.WeightHigh = 700;
+    request.Document.FontName = "DejaVu Sans";
+    change(request);
+    return RunPlan(request);
+  };
+  KeptInkMeter kept;
+  const RunPlan plan = plan_of([](MosaicRequest&) {});
+  InkMeter* first = kept.For(plan, text);
+  ASSERT_NE(first, nullptr);
+  // Another tone and other weights measure the same glyphs.
+  EXPECT_EQ(kept.For(plan_of([](MosaicRequest& r) { r.Run.Tone.Mode = ToneMode::Auto; }), text),
+            first);
+  EXPECT_EQ(kept.For(plan_of([](MosaicRequest& r) { r.Run.WeightHigh = 900; }), text), first);
+  struct Changed {
+    const char* name;
+    std::function<void(MosaicRequest&)> change;
+    bool other_text;
+  };
+  const Changed changes[] = {
+      {"font", [](MosaicRequest& r) { r.Document.FontName = "DejaVu Serif"; }, false},
+      {"pitch", [](MosaicRequest& r) { r.Run.Texts.GridSize = "8"; }, false},
+      {"code", [](MosaicRequest& r) { r.Run.Unicode = true; }, false},
+      {"text", [](MosaicRequest&) {}, true},
+  };
+  for (const Changed& c : changes) {
+    SCOPED_TRACE(c.name);
+    KeptInkMeter fresh;
+    fresh.For(plan, text);
+    const RunPlan changed = plan_of(c.change);
+    InkMeter* after = fresh.For(changed, c.other_text ? other : text);
+    ASSERT_NE(after, nullptr);
+    // The meter it made measures as a meter made for the change would.
+    const std::unique_ptr<InkMeter> made = InkFor(changed, c.other_text ? other : text);
+    EXPECT_DOUBLE_EQ(after->Ink(12), made->Ink(12));
+    EXPECT_DOUBLE_EQ(after->GlyphInk("G", 12, 700), made->GlyphInk("G", 12, 700));
+  }
+  // None where the run measures no ink.
+  EXPECT_EQ(kept.For(plan_of([](MosaicRequest& r) {
+                       r.Run.FitInk = false;
+                       r.Run.WeightLow = r.Run.WeightHigh = 0;
+                     }),
+                     text),
+            nullptr);
+  // The drawing with the kept meter is the one without.
+  RandomGenerator a, b;
+  const PreviewDrawing with = DrawPreview(plan, {held, text, a, nullptr, {}, &kept});
+  const PreviewDrawing without = DrawPreview(plan, {held, text, b});
+  ASSERT_TRUE(with.image.pixels && without.image.pixels);
+  EXPECT_EQ(with.cells, without.cells);
+  EXPECT_EQ(with.html_bytes, without.html_bytes);
+  EXPECT_EQ(0, std::memcmp(with.image.pixels.get(), without.image.pixels.get(),
+                           static_cast<std::size_t>(with.image.stride) *
+                               static_cast<std::size_t>(with.image.height)));
 }
 
 }  // namespace
