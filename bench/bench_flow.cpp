@@ -4,7 +4,8 @@
 // of three letters or more it reads, and how many of them are words of the
 // text), how much the same rendering looks like the photo (the reference
 // likeness tool on the box that the ink covers, r and SSIM after a
-// one-cell blur), for the plain flowing layout, with weights, with weights
+// one-cell blur, averaged over all photos and over the camera pictures),
+// for the plain flowing layout, with weights, with weights
 // and fitted inks, and through the "text" preset,
 // and the time of a flowing run of 40,000 characters into a PDF.
 //
@@ -196,8 +197,18 @@ int main(int argc, char** argv) {
   std::vector<double> sum_r(std::size(layouts)), sum_ssim(std::size(layouts)),
       sum_share(std::size(layouts));
   std::vector<int> sum_known(std::size(layouts));
+  // Of the shared photographs, the camera pictures have names in capitals;
+  // coins, moon and the deep field are of another kind, and the cameras'
+  // likeness is averaged apart as well.
+  const auto camera = [](const fs::path& p) {
+    const std::string name = p.filename().string();
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+  };
+  std::vector<double> camera_r(std::size(layouts)), camera_ssim(std::size(layouts));
+  int cameras = 0;
   for (const fs::path& photo : photos) {
     if (speed_only) break;
+    cameras += camera(photo);
     std::printf("%-24s", photo.filename().string().c_str());
     for (std::size_t i = 0; i < std::size(layouts); ++i) {
       const fs::path png = dir / "page.png";
@@ -215,6 +226,10 @@ int main(int argc, char** argv) {
       sum_ssim[i] += like.ssim;
       sum_share[i] += share;
       sum_known[i] += reading.known;
+      if (camera(photo)) {
+        camera_r[i] += like.r;
+        camera_ssim[i] += like.ssim;
+      }
       std::printf(" | %4d read %4d known %3.0f%% r %.3f ssim %.3f", reading.read, reading.known,
                   100 * share, like.r, like.ssim);
       std::fflush(stdout);
@@ -229,6 +244,14 @@ int main(int argc, char** argv) {
                   sum_r[i] / photos.size(), sum_ssim[i] / photos.size());
     }
     std::printf("\n");
+    if (cameras > 0) {
+      std::printf("%-24s", "mean of the cameras'");
+      for (std::size_t i = 0; i < std::size(layouts); ++i) {
+        std::printf(" | %25s r %.3f ssim %.3f", "", camera_r[i] / cameras,
+                    camera_ssim[i] / cameras);
+      }
+      std::printf("\n");
+    }
   }
 
   // Speed: a flowing run of about 40,000 characters into a PDF.
