@@ -340,7 +340,7 @@ void TForm1::CreateInkControls() {
       QStringLiteral("Gives each letter the size (and weight) at which that very letter prints "
                      "the gray of its place, so that a narrow \"i\" and a wide \"m\" look "
                      "alike, and makes up what one place cannot show, such as a space, in the "
-                     "places after it"));
+                     "places around it"));
 }
 
 void TForm1::SetTabOrder() {
