@@ -186,6 +186,22 @@ Header ReadHeader(ByteSource& source, const DibPlace& place) {
   return h;
 }
 
+// The colour table's entries the file holds and where the pixel data
+// begins: at the place given, where the colour table ends; else just
+// after the whole table.
+struct PixelStart {
+  std::uint32_t entries;
+  std::uint64_t offset;
+};
+PixelStart PixelsOf(const Header& h, const DibPlace& place) {
+  std::uint32_t entries = h.bits <= 8 ? h.palette_entries : 0;
+  if (!place.pixels) return {entries, MulAdd(h.palette_at, h.palette_entries, h.entry_size)};
+  if (*place.pixels < h.palette_at) Invalid(BitmapFault::PixelsInsideHeaders);
+  entries = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(entries, (*place.pixels - h.palette_at) / h.entry_size));
+  return {entries, *place.pixels};
+}
+
 Bitmap::Palette ReadPalette(ByteSource& source, const Header& h, std::uint32_t entries) {
   Bitmap::Palette palette{};  // entries the file lacks are black
   std::vector<std::uint8_t> raw(std::size_t{h.entry_size} * entries);
@@ -475,17 +491,7 @@ std::int64_t ReadRle(ByteSource& source, const Header& h, std::uint64_t pixel_of
 Dib ReadDib(ByteSource& source, const DibPlace& place) {
   const Header h = ReadHeader(source, place);
 
-  std::uint32_t entries = h.bits <= 8 ? h.palette_entries : 0;
-  std::uint64_t pixel_offset = 0;
-  if (place.pixels) {
-    // The colour table ends where the pixel data begins.
-    if (*place.pixels < h.palette_at) Invalid(BitmapFault::PixelsInsideHeaders);
-    entries = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(entries, (*place.pixels - h.palette_at) / h.entry_size));
-    pixel_offset = *place.pixels;
-  } else {
-    pixel_offset = MulAdd(h.palette_at, h.palette_entries, h.entry_size);
-  }
+  const auto [entries, pixel_offset] = PixelsOf(h, place);
 
   Dib dib;
   dib.compressed = h.compression == kRle8 || h.compression == kRle4;
@@ -550,15 +556,8 @@ std::size_t BlockReader::Read(std::uint64_t offset, std::size_t n, std::uint8_t*
 struct DibRows::State {
   State(ByteSource& source, const DibPlace& place)
       : h(ReadHeader(source, place)), reader(source), convert(h, nullptr) {
-    std::uint32_t entries = h.bits <= 8 ? h.palette_entries : 0;
-    if (place.pixels) {
-      if (*place.pixels < h.palette_at) Invalid(BitmapFault::PixelsInsideHeaders);
-      entries = static_cast<std::uint32_t>(
-          std::min<std::uint64_t>(entries, (*place.pixels - h.palette_at) / h.entry_size));
-      pixel_offset = *place.pixels;
-    } else {
-      pixel_offset = MulAdd(h.palette_at, h.palette_entries, h.entry_size);
-    }
+    const auto [entries, offset] = PixelsOf(h, place);
+    pixel_offset = offset;
     if (h.bits <= 8) palette = ReadPalette(source, h, entries);
     pixel_end = MulAdd(pixel_offset, h.stride, static_cast<std::uint64_t>(h.height));
     const std::uint64_t size = source.Size();
