@@ -376,6 +376,18 @@ TEST(FlowLayout, CharactersWithoutAnAdvanceEndTheRun) {
   for (const SetRun& r : sink.runs) EXPECT_LE(r.clusters.size(), 4096u);
 }
 
+// Sets a run from right to left, as the mirror of its reading order:
+// each cell keeps its advance, the first at the right end.
+void MirrorRun(std::span<Cell> run) {
+  double width = 0;
+  for (const Cell& c : run) width += c.advance;
+  double x = run[0].left + width;
+  for (Cell& c : run) {
+    x -= c.advance;
+    c.left = x;
+  }
+}
+
 // A run that the shaping sets from right to left takes its sizes from where
 // its characters are shown, not from where the reading order put them.
 TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
@@ -383,15 +395,7 @@ TEST(FlowLayout, SizesFollowWhereTheShapingPutsTheCharacters) {
    public:
     class RightToLeft final : public HalfEmMeasure {
      public:
-      void Shape(std::span<Cell> run) override {
-        double width = 0;
-        for (const Cell& c : run) width += c.advance;
-        double x = run[0].left + width;
-        for (Cell& c : run) {
-          x -= c.advance;
-          c.left = x;
-        }
-      }
+      void Shape(std::span<Cell> run) override { MirrorRun(run); }
     } rtl;
     TextMeasure* Measured() override { return &rtl; }
   } sink;
@@ -458,15 +462,7 @@ class RightToLeftRecorder final : public WeightedRecorder {
  public:
   class Mirror final : public WeightedMeasure {
    public:
-    void Shape(std::span<Cell> run) override {
-      double width = 0;
-      for (const Cell& c : run) width += c.advance;
-      double x = run[0].left + width;
-      for (Cell& c : run) {
-        x -= c.advance;
-        c.left = x;
-      }
-    }
+    void Shape(std::span<Cell> run) override { MirrorRun(run); }
   } mirror;
   TextMeasure* Measured() override { return &mirror; }
 };
