@@ -172,6 +172,28 @@ class Browser : public ::testing::Test {
     return {PageCorrelation(png, html), PageCorrelation(Blur(png, 2), html_blurred),
             PageCorrelation(Blur(Shifted(png, shift), 2), html_blurred)};
   }
+  // A run with weights into an HTML document, whose divs carry the
+  // lightest and the heaviest weight, shot by Chromium at the page's size,
+  // and the same run into the PNG document, compared with it.
+  Match WeightedPngAgainstHtml(const MosaicSettings& settings, const DocumentDescription& document,
+                               const InkMeter& ink, const PagePixels& own,
+                               const std::string& html_name, int shift, GrayPage* shot = nullptr) {
+    DocumentDescription html_document = Document(DocumentFormat::Html, dir / html_name);
+    html_document.FontName = document.FontName;
+    test::QuiltPicture picture;
+    RunInto(settings, html_document, picture, test::kMosaicText, {}, &ink);
+    const std::string html_text = test::ReadFile(html_document.Path);
+    EXPECT_NE(html_text.find("font-weight:200;"), std::string::npos);
+    EXPECT_NE(html_text.find("font-weight:700;"), std::string::npos);
+    if (!Screenshot(dir, html_document.Path, own.width, own.height, dir / "html.png")) {
+      ADD_FAILURE() << "Chromium took no shot of " << html_document.Path;
+      return {};
+    }
+    const GrayPage html = Load(dir / "html.png");
+    if (shot) *shot = html;
+    RunInto(settings, document, picture, test::kMosaicText, {}, &ink);
+    return ComparePng(document.Path, html, shift);
+  }
   TempDir dir;
 };
 
@@ -239,23 +261,16 @@ TEST_F(Browser, PngWithWeightsLooksLikeTheHtmlDocument) {
     const InkMeter ink(parsed, document, SampleGlyphs(parsed, StringTextLines(test::kMosaicText)));
     if (ink.Weights(200, 700).size() < 2) GTEST_SKIP() << "DejaVu Sans has one face of 200 to 700";
     const PagePixels own = OwnPage(settings, document.FontName);
-    DocumentDescription html_document = Document(DocumentFormat::Html, dir / "out.htm");
-    html_document.FontName = document.FontName;
-    test::QuiltPicture picture;
-    RunInto(settings, html_document, picture, test::kMosaicText, {}, &ink);
-    const std::string html_text = test::ReadFile(html_document.Path);
-    EXPECT_NE(html_text.find("font-weight:200;"), std::string::npos);
-    EXPECT_NE(html_text.find("font-weight:700;"), std::string::npos);
-    ASSERT_TRUE(Screenshot(dir, html_document.Path, own.width, own.height, dir / "html.png"));
-    const GrayPage html = Load(dir / "html.png");
-    RunInto(settings, document, picture, test::kMosaicText, {}, &ink);
-    const Match weighted = ComparePng(document.Path, html, 1);
+    GrayPage html;
+    const Match weighted =
+        WeightedPngAgainstHtml(settings, document, ink, own, "out.htm", 1, &html);
     std::printf("%s: PNG against HTML in Chromium: pixels %.4f, blurred by 2 pixels %.4f\n", c.name,
                 weighted.sharp, weighted.blurred);
     EXPECT_GT(weighted.blurred, 0.99);
     if (!c.fit) {
       // The same cells drawn in the document's own weight.
       MosaicSettings own_weight;
+      test::QuiltPicture picture;
       RunInto(own_weight, document, picture, test::kMosaicText, {}, &ink);
       const Match plain = ComparePng(document.Path, html, 1);
       std::printf("the same cells without weights: pixels %.4f, blurred %.4f\n", plain.sharp,
@@ -321,17 +336,8 @@ TEST_F(Browser, FlowPngWithWeightsLooksLikeTheFlowHtmlDocument) {
     const InkMeter ink(parsed, document, SampleGlyphs(parsed, StringTextLines(test::kMosaicText)));
     if (ink.Weights(200, 700).size() < 2) GTEST_SKIP() << "DejaVu Sans has one face of 200 to 700";
     const PagePixels own{6 * test::QuiltDrawing::kWidth + 12, 6 * test::QuiltDrawing::kHeight + 12};
-    DocumentDescription html_document = Document(DocumentFormat::Html, dir / "flow.htm");
-    html_document.FontName = document.FontName;
-    test::QuiltPicture picture;
-    RunInto(settings, html_document, picture, test::kMosaicText, {}, &ink);
-    const std::string html_text = test::ReadFile(html_document.Path);
-    EXPECT_NE(html_text.find("font-weight:200;"), std::string::npos);
-    EXPECT_NE(html_text.find("font-weight:700;"), std::string::npos);
-    ASSERT_TRUE(Screenshot(dir, html_document.Path, own.width, own.height, dir / "html.png"));
-    const GrayPage html = Load(dir / "html.png");
-    RunInto(settings, document, picture, test::kMosaicText, {}, &ink);
-    const auto [sharp, blurred, off] = ComparePng(document.Path, html, 2);
+    const auto [sharp, blurred, off] =
+        WeightedPngAgainstHtml(settings, document, ink, own, "flow.htm", 2);
     std::printf(
         "Flow PNG with weights against the HTML in Chromium: pixels %.4f, blurred by 2 pixels "
         "%.4f; the PNG two pixels lower: blurred %.4f\n",
