@@ -518,17 +518,21 @@ TEST(Cli, APictureTooLargeOnceScaledIsRefusedAlikeInEveryKind) {
   EXPECT_EQ(RunCli(dir, {"-q", "tall.png", "--width", "1", "-o", "x.htm"}).status, 0);
 }
 
+// What the tool writes to a terminal that script(1) gives it, run in dir
+// with args (each with a space before it, for the shell); it must succeed.
+std::string OnTerminal(const std::filesystem::path& dir, const std::string& args) {
+  const gq::test::ProgramResult r =
+      RunProgram({"script", "-qec", "'" GQ_CLI "'" + args, "/dev/null"}, {dir});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
 TEST(Cli, ProgressOnlyOnATerminal) {
   TempDir dir;
   // script(1) gives the tool a terminal; without one it stays quiet. It
   // takes the tool's command line as one string for the shell.
   if (!HaveCommand("script")) GTEST_SKIP() << "no script(1)";
-  auto on_terminal = [&](const std::string& args) {
-    const gq::test::ProgramResult r =
-        RunProgram({"script", "-qec", "'" GQ_CLI "'" + args, "/dev/null"}, {dir.path()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
-  };
+  auto on_terminal = [&](const std::string& args) { return OnTerminal(dir.path(), args); };
   EXPECT_NE(on_terminal("").find("100%"), std::string::npos);
   EXPECT_EQ(on_terminal(" -q").find('%'), std::string::npos);
   EXPECT_EQ(RunCli(dir, {}).err.find('%'), std::string::npos);
@@ -2428,12 +2432,7 @@ namespace {
 TEST(Cli, ABatchShowsOneProgressLineForTheLot) {
   TempDir dir;
   if (!HaveCommand("script")) GTEST_SKIP() << "no script(1)";
-  auto on_terminal = [&](const std::string& args) {
-    const gq::test::ProgramResult r =
-        RunProgram({"script", "-qec", "'" GQ_CLI "'" + args, "/dev/null"}, {dir.path()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
-  };
+  auto on_terminal = [&](const std::string& args) { return OnTerminal(dir.path(), args); };
   // Ended before the documents are named.
   WriteFile(dir / "a.bmp", BlackBmp(40, 10));
   WriteFile(dir / "b.bmp", BlackBmp(40, 10));

@@ -54,19 +54,7 @@ class PresetControlsTest : public ::testing::Test, public test::WindowFixture {
   // The HTML document the engine alone makes of the built-in picture and
   // text with these settings, in the window's document.
   std::string EngineHtml(const MosaicSettings& settings) const {
-    PictureSource sample;
-    StringTextLines lines(InitialText());
-    TextFeeds feeds;
-    RandomGenerator fresh;
-    const fs::path path = scratch.path() / "engine.htm";
-    {
-      const DocumentDescription document = form.ReadDocument();
-      HtmlDocument sink(path.string(), document);
-      DocumentMeasure measure(document, settings);
-      GenerateMosaic(settings, {sample, lines}, {feeds, fresh, NoProgressSink(), nullptr, &measure},
-                     sink);
-    }
-    return ReadFile(path);
+    return test::EngineHtml(form, scratch.path(), settings);
   }
   fs::path Output() const { return cwd.dir.path() / kOutputFileName; }
   test::TempDir scratch;

@@ -44,19 +44,7 @@ class ToneControlsTest : public ::testing::Test, public test::WindowFixture {
   // The HTML document the engine alone makes of the built-in picture and
   // text with these settings, in the window's document.
   std::string EngineHtml(const MosaicSettings& settings) const {
-    PictureSource sample;
-    StringTextLines lines(InitialText());
-    TextFeeds feeds;
-    RandomGenerator fresh;
-    const fs::path path = scratch.path() / "engine.htm";
-    {
-      const DocumentDescription document = form.ReadDocument();
-      HtmlDocument sink(path.string(), document);
-      DocumentMeasure measure(document, settings);
-      GenerateMosaic(settings, {sample, lines}, {feeds, fresh, NoProgressSink(), nullptr, &measure},
-                     sink);
-    }
-    return ReadFile(path);
+    return test::EngineHtml(form, scratch.path(), settings);
   }
   // Clicks "Generate Glyphquilt!", then "Export..." into a file of its own:
   // both write the expected document.

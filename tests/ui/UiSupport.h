@@ -17,7 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "documents/DocumentMeasure.h"
+#include "documents/HtmlDocument.h"
+#include "engine/GenerateMosaic.h"
 #include "engine/RandomGenerator.h"
+#include "sources/PictureSource.h"
+#include "sources/TextSource.h"
 #include "support/BitmapFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/Glyphquilt.h"
@@ -26,6 +31,25 @@
 #include "ui/qt/MessageReports.h"
 
 namespace gq::test {
+
+// The HTML document the engine alone makes of the built-in picture and text
+// with these settings, in the window's document, written in dir.
+inline std::string EngineHtml(const TForm1& form, const std::filesystem::path& dir,
+                              const MosaicSettings& settings) {
+  PictureSource sample;
+  StringTextLines lines(InitialText());
+  TextFeeds feeds;
+  RandomGenerator fresh;
+  const std::filesystem::path path = dir / "engine.htm";
+  {
+    const DocumentDescription document = form.ReadDocument();
+    HtmlDocument sink(path.string(), document);
+    DocumentMeasure measure(document, settings);
+    GenerateMosaic(settings, {sample, lines}, {feeds, fresh, NoProgressSink(), nullptr, &measure},
+                   sink);
+  }
+  return ReadFile(path);
+}
 
 // The widget of the given object name and kind within `parent`. A test that
 // looks for a widget that is not there fails, and stops with an exception.
